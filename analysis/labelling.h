@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include <opencv2/core.hpp>
+
+namespace objcount {
+
+// Regions of this many pixels or fewer are erased.
+constexpr int MIN_AREA = 50;
+
+enum class LabellingOutcome { complete, limit_reached };
+
+// Labels the 4-connected regions of FinalLabel_image (0 and 255 on entry) in
+// place: regions larger than MIN_AREA get 1, 2, 3 ... in the scan order of
+// their first pixels, smaller ones become background. On return `label` is
+// one more than the number of kept regions. A 255th kept region stops the
+// pass with limit_reached.
+LabellingOutcome label_components(cv::Mat& FinalLabel_image,
+                                  std::uint8_t& label);
+
+}  // namespace objcount

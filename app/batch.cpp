@@ -1,0 +1,118 @@
+#include "app/batch.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "analysis/binarise.h"
+#include "analysis/centroids.h"
+#include "analysis/labelling.h"
+#include "analysis/result_image.h"
+#include "app/names.h"
+#include "app/working_set.h"
+#include "display/display.h"
+#include "report/reports.h"
+
+namespace objcount {
+
+namespace {
+
+enum class DisplayState { unknown, shown, absent };
+
+struct Run {
+  cv::Scalar color;
+  NameBuffers names;
+  Reports reports;
+  GravityTable Gravity;
+  DisplayState display = DisplayState::unknown;
+};
+
+int stop(Run& run, const char* message) {
+  std::fputs(message, stdout);
+  close_reports(run.reports);
+  return 1;
+}
+
+void write_centroids(Run& run, WorkingSet& ws, std::uint8_t label) {
+  measure_centroids(ws.FinalLabel_image, ws.Center_Cal_image, label,
+                    run.Gravity);
+  for (int k = FIRST_LABEL; k < label; ++k) {
+    write_centroid_line(run.reports, k, run.Gravity[k]);
+  }
+  write_block_end(run.reports);
+  draw_centroid_marks(ws.Result_image, run.Gravity, label);
+}
+
+bool windows_can_be_shown(Run& run) {
+  if (run.display == DisplayState::unknown) {
+    run.display =
+        display_reachable() ? DisplayState::shown : DisplayState::absent;
+    if (run.display == DisplayState::absent) {
+      std::fputs(
+          "objcount: no display; result pictures are saved without being "
+          "shown\n",
+          stderr);
+    }
+  }
+  return run.display == DisplayState::shown;
+}
+
+void display_and_save(Run& run, const WorkingSet& ws) {
+  // Should the window toolkit abort the process, the reports keep what they
+  // have so far.
+  std::fflush(nullptr);
+  const bool shown = windows_can_be_shown(run);
+  if (shown) {
+    show_windows(ws.Orig_image, ws.Result_image);
+    wait_for_key();
+  }
+  build_result_name(run.names);
+  save_result_image(run.names.Result_name, ws.Result_image);
+  if (shown) close_windows();
+}
+
+// Runs every stage on one sample; returns the exit status of a stop, or 0.
+int process_sample(Run& run, int n) {
+  build_image_name(run.names, n);
+  WorkingSet ws;
+  if (!load_sample(run.names.Image_name, ws)) {
+    return stop(run, "not found image!\n");
+  }
+  if (!has_8bit_channels(ws.Orig_image)) {
+    char message[160];
+    std::snprintf(message, sizeof message, "%s: not an 8-bit image\n",
+                  run.names.Image_name);
+    return stop(run, message);
+  }
+  create_working_images(ws);
+  binarise_red_plane(ws.Orig_image, ws.R_image, ws.Binary_image,
+                     ws.FinalLabel_image, ws.Center_Cal_image);
+  std::uint8_t label = 0;
+  if (label_components(ws.FinalLabel_image, label) ==
+      LabellingOutcome::limit_reached) {
+    return stop(run, "limit\n");
+  }
+  std::uint8_t number = 0;
+  draw_result_image(ws.FinalLabel_image, run.color, ws.Result_image, number);
+  write_sample_head(run.reports, run.names.Image_name, number - 1);
+  write_centroids(run, ws, label);
+  display_and_save(run, ws);
+  release_working_set(ws);
+  return 0;
+}
+
+}  // namespace
+
+int run_batch() {
+  Run run;
+  run.color = LABEL_NUMBER_COLOR;
+  set_fixed_names(run.names);
+  if (!open_reports(run.reports)) return stop(run, "file open error!!\n");
+  for (int n = 0; n < SAMPLE_COUNT; ++n) {
+    const int status = process_sample(run, n);
+    if (status != 0) return status;
+  }
+  close_reports(run.reports);
+  return 0;
+}
+
+}  // namespace objcount

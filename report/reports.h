@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdio>
+
+#include "analysis/centroids.h"
+
+namespace objcount {
+
+constexpr const char* COUNT_REPORT_NAME = "result(number of samples).txt";
+constexpr const char* GRAVITY_REPORT_NAME = "result(gravity).txt";
+
+struct Reports {
+  std::FILE* count_report = nullptr;
+  std::FILE* gravity_report = nullptr;
+};
+
+// Opens (and empties) both reports in the working directory and writes the
+// count report's header. False when either cannot be opened; the gravity
+// report is not tried when the count report fails. Whatever did open stays
+// open, to be closed by close_reports.
+bool open_reports(Reports& reports);
+
+// The sample's line in the count report and the head of its block in the
+// centroid report, both with the same count.
+void write_sample_head(Reports& reports, const char* Image_name, int count);
+
+void write_centroid_line(Reports& reports, int k, cv::Point centre);
+
+void write_block_end(Reports& reports);
+
+// Closes the count report, then the centroid report; either may be absent.
+void close_reports(Reports& reports);
+
+}  // namespace objcount

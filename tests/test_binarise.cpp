@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "analysis/binarise.h"
+
+namespace {
+
+struct PixelCase {
+  cv::Vec3b bgr;
+  std::uint8_t expected;
+};
+
+// Red alone decides; the comparison is "at least 40".
+const PixelCase PIXEL_CASES[] = {
+    {{0, 0, 39}, 0},       {{0, 0, 40}, 255},     {{255, 255, 39}, 0},
+    {{0, 0, 255}, 255},    {{255, 255, 255}, 255}, {{255, 0, 0}, 0},
+    {{0, 255, 0}, 0},      {{0, 0, 0}, 0},        {{17, 200, 41}, 255},
+};
+
+struct Planes {
+  cv::Mat R, Binary, FinalLabel, CenterCal;
+};
+
+// Working planes filled with junk, to show that every pixel is written.
+Planes planes_for(cv::Size size) {
+  Planes p{cv::Mat(size, CV_8UC1, cv::Scalar(7)),
+           cv::Mat(size, CV_8UC1, cv::Scalar(7)),
+           cv::Mat(size, CV_8UC1, cv::Scalar(7)),
+           cv::Mat(size, CV_8UC1, cv::Scalar(7))};
+  return p;
+}
+
+TEST(Binarise, RedAloneDecidesOnAnOddWidthRow) {
+  const int width = static_cast<int>(std::size(PIXEL_CASES));
+  cv::Mat orig(2, width, CV_8UC3);
+  for (int j = 0; j < width; ++j) {
+    orig.at<cv::Vec3b>(0, j) = PIXEL_CASES[j].bgr;
+    orig.at<cv::Vec3b>(1, width - 1 - j) = PIXEL_CASES[j].bgr;
+  }
+  Planes p = planes_for(orig.size());
+  objcount::binarise_red_plane(orig, p.R, p.Binary, p.FinalLabel, p.CenterCal);
+  for (int j = 0; j < width; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(p.Binary.at<std::uint8_t>(0, j), PIXEL_CASES[j].expected);
+    EXPECT_EQ(p.Binary.at<std::uint8_t>(1, width - 1 - j),
+              PIXEL_CASES[j].expected);
+    EXPECT_EQ(p.R.at<std::uint8_t>(0, j), PIXEL_CASES[j].bgr[2]);
+  }
+  EXPECT_EQ(cv::countNonZero(p.FinalLabel != p.Binary), 0);
+  EXPECT_EQ(cv::countNonZero(p.CenterCal), 0);
+}
+
+TEST(Binarise, GreyLevelStandsInForRedAndFourChannelsUseChannelTwo) {
+  cv::Mat grey = (cv::Mat_<std::uint8_t>(1, 3) << 39, 40, 200);
+  cv::Mat bgra(1, 3, CV_8UC4);
+  bgra.at<cv::Vec4b>(0, 0) = {255, 255, 39, 255};
+  bgra.at<cv::Vec4b>(0, 1) = {0, 0, 40, 0};
+  bgra.at<cv::Vec4b>(0, 2) = {0, 0, 200, 0};
+  for (const cv::Mat& orig : {grey, bgra}) {
+    SCOPED_TRACE(orig.channels());
+    Planes p = planes_for(orig.size());
+    objcount::binarise_red_plane(orig, p.R, p.Binary, p.FinalLabel,
+                                 p.CenterCal);
+    const cv::Mat expected = (cv::Mat_<std::uint8_t>(1, 3) << 0, 255, 255);
+    EXPECT_EQ(cv::countNonZero(p.Binary != expected), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "analysis_fixture.h"
+
+namespace {
+
+using objcount_test::analyse;
+using objcount_test::black_picture;
+using objcount_test::paint_object;
+
+const cv::Vec3b GREEN(0, 255, 0);
+
+struct CentreCase {
+  const char* name;
+  std::vector<cv::Rect> boxes;
+  cv::Point expected;
+};
+
+const CentreCase CENTRE_CASES[] = {
+    {"51 pixels on row 5, columns 10 to 60", {{10, 5, 51, 1}}, {35, 5}},
+    // Column 36 for rows 0..89 and column 35 for rows 80..89: mean column
+    // 35.9, mean row 48.5; both fractions are dropped.
+    {"mean column 35.9", {{36, 0, 1, 90}, {35, 80, 1, 10}}, {35, 48}},
+};
+
+TEST(Centroids, AreTheTruncatedMeanColumnAndRow) {
+  for (const CentreCase& c : CENTRE_CASES) {
+    SCOPED_TRACE(c.name);
+    cv::Mat picture = black_picture(100, 70);
+    for (const cv::Rect& box : c.boxes) paint_object(picture, box);
+    const auto a = analyse(picture);
+    ASSERT_EQ(a.label, 2);
+    EXPECT_EQ(a.Gravity[1], c.expected);
+    EXPECT_EQ(a.Result_image.at<cv::Vec3b>(c.expected), GREEN);
+  }
+}
+
+TEST(Centroids, RingCentreLiesInItsHoleAndIsMarked) {
+  cv::Mat picture = black_picture(101, 101);
+  cv::circle(picture, {50, 50}, 30, cv::Scalar(0, 0, 255), 6, cv::LINE_8);
+  const auto a = analyse(picture);
+  ASSERT_EQ(a.label, 2);
+  const cv::Point centre = a.Gravity[1];
+  EXPECT_LE(std::abs(centre.x - 50), 1);
+  EXPECT_LE(std::abs(centre.y - 50), 1);
+  EXPECT_EQ(a.FinalLabel_image.at<uchar>(centre), 0);
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      EXPECT_EQ(a.Result_image.at<cv::Vec3b>(centre.y + dy, centre.x + dx),
+                GREEN);
+    }
+  }
+}
+
+// Regions hugging the border: the part of the mark inside the picture is
+// drawn and nothing is written outside it.
+TEST(Centroids, MarksAtTheBorderAreClipped) {
+  const struct {
+    cv::Rect box;
+    cv::Point centre;
+  } cases[] = {
+      {{0, 0, 60, 1}, {29, 0}},    // top row
+      {{0, 0, 1, 60}, {0, 29}},    // left column
+      {{9, 59, 60, 1}, {38, 59}},  // bottom row
+      {{69, 0, 1, 60}, {69, 29}},  // right column
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    cv::Mat picture = black_picture(60, 70);
+    paint_object(picture, c.box);
+    const auto a = analyse(picture);
+    ASSERT_EQ(a.Gravity[1], c.centre);
+    int green = 0;
+    for (int i = 0; i < picture.rows; ++i) {
+      for (int j = 0; j < picture.cols; ++j) {
+        green += a.Result_image.at<cv::Vec3b>(i, j) == GREEN;
+      }
+    }
+    EXPECT_EQ(green, 6);
+  }
+}
+
+TEST(Centroids, MaskIsClearAgainAfterMeasuring) {
+  cv::Mat labels(40, 40, CV_8UC1, cv::Scalar(0));
+  labels(cv::Rect(0, 0, 10, 10)).setTo(1);
+  labels(cv::Rect(20, 20, 10, 10)).setTo(2);
+  cv::Mat mask(labels.size(), CV_8UC1, cv::Scalar(0));
+  objcount::GravityTable gravity{};
+  objcount::measure_centroids(labels, mask, 3, gravity);
+  EXPECT_EQ(gravity[1], cv::Point(4, 4));
+  EXPECT_EQ(gravity[2], cv::Point(24, 24));
+  EXPECT_EQ(cv::countNonZero(mask), 0);
+}
+
+}  // namespace
