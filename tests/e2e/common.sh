@@ -1,0 +1,51 @@
+# Shared by the end-to-end scripts. Arguments: OBJCOUNT PICTURE_TOOL
+# SEND_WM_DELETE EXAMPLES_FOLDER.
+set -u
+
+OBJCOUNT=$1
+PICTURE_TOOL=$2
+SEND_WM_DELETE=$3
+EXAMPLES=$4
+FAILURES=0
+
+SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/objcount-e2e-XXXXXX")
+trap 'rm -rf "$SCRATCH"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  FAILURES=$((FAILURES + 1))
+}
+
+expect_eq() {  # WHAT EXPECTED ACTUAL
+  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+# A new working folder holding the four examples.
+fresh_folder() {
+  local folder="$SCRATCH/$1"
+  mkdir -p "$folder"
+  cp "$EXAMPLES"/Sample?.bmp "$folder"/
+  echo "$folder"
+}
+
+# Runs objcount without a display in FOLDER; sets RC, OUT and ERR.
+run_headless() {
+  local folder=$1
+  shift
+  (cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY "$OBJCOUNT" "$@" \
+    </dev/null >stdout.txt 2>stderr.txt)
+  RC=$?
+  OUT=$(cat "$folder/stdout.txt")
+  ERR=$(cat "$folder/stderr.txt")
+  rm -f "$folder/stdout.txt" "$folder/stderr.txt"
+}
+
+count_header="Image file name, number of sample"
+
+finish() {
+  if [ "$FAILURES" -ne 0 ]; then
+    echo "$FAILURES check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed"
+}

@@ -1,0 +1,47 @@
+# A complete run without a display: every file written, status 0, and one
+# note on standard error.
+. "$(dirname "$0")/common.sh"
+
+folder=$(fresh_folder complete)
+# Never read: a fifth sample that would stop the run if it were.
+echo "not a picture" >"$folder/Sample4.bmp"
+run_headless "$folder" --ignored "arguments"
+expect_eq "status" 0 "$RC"
+expect_eq "standard output" "" "$OUT"
+expect_eq "standard error" \
+  "objcount: no display; result pictures are saved without being shown" \
+  "$(echo "$ERR" | grep -v '^QStandardPaths')"
+
+for n in 0 1 2 3; do
+  sample=$("$PICTURE_TOOL" size "$folder/Sample$n.bmp")
+  result=$("$PICTURE_TOOL" size "$folder/Result$n.bmp")
+  expect_eq "Result$n.bmp size and channels" "${sample% *} 3" "$result"
+done
+[ -e "$folder/Result4.bmp" ] && fail "a fifth result was written"
+
+count_report="$folder/result(number of samples).txt"
+gravity_report="$folder/result(gravity).txt"
+expect_eq "count report names" \
+  "$count_header|Sample0.bmp|Sample1.bmp|Sample2.bmp|Sample3.bmp" \
+  "$(sed 's/, [0-9]*$//' "$count_report" | paste -sd'|')"
+# Every block: name and count, the titles, one line per region, one empty
+# line; the counts agree with the count report.
+awk -v counts="$(tail -n +2 "$count_report" | paste -sd' ')" '
+  BEGIN { split(counts, c, " "); block = 0; state = "head" }
+  state == "head" { block++; split($0, h, ", ");
+                    if (h[2] != c[2 * block]) bad = "count of block " block
+                    want = h[2]; state = "titles"; next }
+  state == "titles" { if ($0 != "Lable, X, Y") bad = "titles"; state = "lines"
+                      seen = 0; next }
+  state == "lines" && $0 == "" { if (seen != want) bad = "lines of " block
+                                 state = "head"; next }
+  state == "lines" { seen++; if ($1 != seen ",") bad = "label order"
+                     if ($0 !~ /^[0-9]+, [0-9]+, [0-9]+$/) bad = "line " $0 }
+  END { if (block != 4 || state != "head") bad = bad " blocks"
+        if (bad != "") { print bad; exit 1 } }
+' "$gravity_report" || fail "centroid report layout"
+
+# The examples have regions in every sample: the run is not trivially empty.
+grep -q ', 0$' "$count_report" && fail "an example without regions"
+
+finish

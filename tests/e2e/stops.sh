@@ -1,0 +1,104 @@
+# The run's stops: message on standard output, status 1, earlier samples
+# complete and nothing of the failing sample written.
+. "$(dirname "$0")/common.sh"
+
+count_report="result(number of samples).txt"
+gravity_report="result(gravity).txt"
+
+# Samples 0 .. K-1 complete, nothing from K on.
+expect_complete_before() {  # FOLDER K
+  local folder=$1 k=$2 n
+  for n in 0 1 2 3; do
+    if [ "$n" -lt "$k" ]; then
+      [ -f "$folder/Result$n.bmp" ] || fail "Result$n.bmp missing"
+      grep -qx "Sample$n.bmp, [0-9]*" "$folder/$count_report" ||
+        fail "count line of Sample$n.bmp missing"
+      grep -qx "Sample$n.bmp, [0-9]*" "$folder/$gravity_report" ||
+        fail "centroid block of Sample$n.bmp missing"
+    else
+      [ -e "$folder/Result$n.bmp" ] && fail "Result$n.bmp written"
+      grep -q "Sample$n.bmp" "$folder/$count_report" "$folder/$gravity_report" &&
+        fail "report text of Sample$n.bmp written"
+    fi
+  done
+  expect_eq "blocks in the centroid report" "$k" \
+    "$(grep -c '^Lable, X, Y$' "$folder/$gravity_report")"
+  expect_eq "empty lines ending blocks" "$k" \
+    "$(grep -c '^$' "$folder/$gravity_report")"
+}
+
+# A missing sample.
+folder=$(fresh_folder missing)
+rm "$folder/Sample2.bmp"
+run_headless "$folder"
+expect_eq "missing: status" 1 "$RC"
+expect_eq "missing: message" "not found image!" "$OUT"
+expect_complete_before "$folder" 2
+
+# Unreadable samples, each as Sample1.bmp.
+folder=$(fresh_folder unreadable)
+: >"$folder/zero-bytes"
+echo "plain text, not a picture" >"$folder/text"
+"$PICTURE_TOOL" header 40000 40000 "$folder/reader-throws"
+mkdir "$folder/folder"
+for bad in zero-bytes text reader-throws folder; do
+  rm -rf "$folder/Sample1.bmp" "$folder"/Result*.bmp
+  cp -r "$folder/$bad" "$folder/Sample1.bmp"
+  run_headless "$folder"
+  expect_eq "$bad: status" 1 "$RC"
+  expect_eq "$bad: message" "not found image!" "$OUT"
+  expect_complete_before "$folder" 1
+done
+
+# Another depth under a .bmp name.
+folder=$(fresh_folder depth)
+convert -size 80x60 xc:red -depth 16 "PNG48:$folder/Sample1.bmp"
+run_headless "$folder"
+expect_eq "16-bit: status" 1 "$RC"
+expect_eq "16-bit: message" "Sample1.bmp: not an 8-bit image" "$OUT"
+expect_complete_before "$folder" 1
+
+# A 255th region.
+folder=$(fresh_folder limit)
+"$PICTURE_TOOL" squares 255 "$folder/Sample1.bmp"
+run_headless "$folder"
+expect_eq "limit: status" 1 "$RC"
+expect_eq "limit: message" "limit" "$OUT"
+expect_complete_before "$folder" 1
+# 254 regions pass.
+"$PICTURE_TOOL" squares 254 "$folder/Sample1.bmp"
+run_headless "$folder"
+expect_eq "254 regions: status" 0 "$RC"
+grep -qx "Sample1.bmp, 254" "$folder/$count_report" || fail "254 not counted"
+
+# Reports that cannot be opened.
+folder=$(fresh_folder count-report)
+mkdir "$folder/$count_report"
+run_headless "$folder"
+expect_eq "count report: status" 1 "$RC"
+expect_eq "count report: message" "file open error!!" "$OUT"
+[ -e "$folder/$gravity_report" ] && fail "centroid report opened anyway"
+[ -e "$folder/Result0.bmp" ] && fail "a sample was processed"
+
+folder=$(fresh_folder gravity-report)
+mkdir "$folder/$gravity_report"
+run_headless "$folder"
+expect_eq "centroid report: status" 1 "$RC"
+expect_eq "centroid report: message" "file open error!!" "$OUT"
+expect_eq "count report keeps its header" "$count_header" \
+  "$(cat "$folder/$count_report")"
+
+# A second run replaces both reports.
+folder=$(fresh_folder twice)
+run_headless "$folder"
+cp "$folder/$count_report" "$SCRATCH/count-first"
+cp "$folder/$gravity_report" "$SCRATCH/gravity-first"
+echo "left over" >>"$folder/$count_report"
+run_headless "$folder"
+expect_eq "second run: status" 0 "$RC"
+cmp -s "$SCRATCH/count-first" "$folder/$count_report" ||
+  fail "count report not replaced"
+cmp -s "$SCRATCH/gravity-first" "$folder/$gravity_report" ||
+  fail "centroid report not replaced"
+
+finish

@@ -1,0 +1,120 @@
+# A run with real windows on a private X server: for each sample, "Orig"
+# and "Result" stand side by side at exactly the picture's size and show
+# exactly the loaded and the result picture; nothing is saved before the
+# key; a key press, or a window closed as a window manager closes it, moves
+# on; four of them end the run with status 0.
+. "$(dirname "$0")/common.sh"
+
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { fail "$tool is not installed"; finish; }
+done
+
+RUN_PID=""
+XVFB_PID=""
+cleanup() {
+  [ -n "$RUN_PID" ] && kill "$RUN_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$SCRATCH"
+}
+trap cleanup EXIT
+
+# The server picks a free display number and writes it to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp \
+  3>"$SCRATCH/display-number" 2>"$SCRATCH/xvfb.log" &
+XVFB_PID=$!
+for _ in $(seq 100); do
+  [ -s "$SCRATCH/display-number" ] && break
+  sleep 0.1
+done
+[ -s "$SCRATCH/display-number" ] || { fail "Xvfb did not start"; finish; }
+export DISPLAY=":$(cat "$SCRATCH/display-number")"
+
+# What the windows must show comes from a run without a display.
+reference=$(fresh_folder reference)
+run_headless "$reference"
+expect_eq "reference run: status" 0 "$RC"
+
+# Prints the id of a visible window named NAME that is not among SEEN.
+wait_for_window() {  # NAME SEEN
+  local id
+  for _ in $(seq 200); do
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+      case " $2 " in *" $id "*) ;; *) echo "$id"; return 0 ;; esac
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Screenshots WINDOW into FILE until it shows the same pixels as PICTURE
+# (the toolkit may still be painting); false when it never does.
+shot_matches() {  # WINDOW FILE PICTURE
+  for _ in $(seq 30); do
+    import -window "$1" "$2" 2>/dev/null &&
+      "$PICTURE_TOOL" same "$2" "$3" >/dev/null && return 0
+    sleep 0.2
+  done
+  "$PICTURE_TOOL" same "$2" "$3"
+  return 1
+}
+
+geometry() {  # WINDOW -> "X Y WIDTH HEIGHT"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+folder=$(fresh_folder windowed)
+(cd "$folder" && exec "$OBJCOUNT" </dev/null >stdout.txt 2>stderr.txt) &
+RUN_PID=$!
+
+seen=""
+for n in 0 1 2 3; do
+  orig=$(wait_for_window Orig "$seen") || { fail "no Orig window for $n"; break; }
+  result=$(wait_for_window Result "$seen") || { fail "no Result window for $n"; break; }
+  seen="$seen $orig $result"
+
+  read -r width height _ <<<"$("$PICTURE_TOOL" size "$folder/Sample$n.bmp")"
+  read -r ox oy ow oh <<<"$(geometry "$orig")"
+  read -r rx ry rw rh <<<"$(geometry "$result")"
+  expect_eq "sample $n: Orig size" "${width}x$height" "${ow}x$oh"
+  expect_eq "sample $n: Result size" "${width}x$height" "${rw}x$rh"
+  [ "$rx" -ge $((ox + ow)) ] || fail "sample $n: Result at x $rx overlaps Orig ($ox + $ow)"
+  expect_eq "sample $n: Result level with Orig" "$oy" "$ry"
+
+  shot_matches "$orig" "$SCRATCH/orig$n.png" "$folder/Sample$n.bmp" ||
+    fail "sample $n: Orig does not show the loaded picture"
+  shot_matches "$result" "$SCRATCH/result$n.png" "$reference/Result$n.bmp" ||
+    fail "sample $n: Result does not show the result picture"
+  [ -e "$folder/Result$n.bmp" ] && fail "sample $n: saved before the key"
+
+  case $n in
+    1) "$SEND_WM_DELETE" "$orig" || fail "could not close Orig" ;;
+    2) "$SEND_WM_DELETE" "$result" || fail "could not close Result" ;;
+    *) xdotool windowfocus "$result" key space ;;
+  esac
+  for _ in $(seq 100); do
+    [ -s "$folder/Result$n.bmp" ] && break
+    sleep 0.1
+  done
+  sleep 0.2  # let the save finish
+  "$PICTURE_TOOL" same "$folder/Result$n.bmp" "$SCRATCH/result$n.png" ||
+    fail "sample $n: the saved picture is not the one shown"
+done
+
+for _ in $(seq 100); do
+  kill -0 "$RUN_PID" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$RUN_PID" 2>/dev/null; then
+  fail "the run did not end after four samples"
+else
+  wait "$RUN_PID"
+  expect_eq "status" 0 "$?"
+  RUN_PID=""
+fi
+expect_eq "standard output" "" "$(cat "$folder/stdout.txt")"
+for report in "result(number of samples).txt" "result(gravity).txt"; do
+  cmp -s "$folder/$report" "$reference/$report" || fail "$report differs"
+done
+
+finish

@@ -1,0 +1,92 @@
+// Small picture checks for the end-to-end tests.
+//   picture_tool size FILE      prints "WIDTH HEIGHT CHANNELS" as stored
+//   picture_tool same FILE FILE exits 0 when both show the same pixels,
+//                               a grey picture counting as its grey level in
+//                               all three colours
+//   picture_tool squares N FILE writes a picture of N separate 8 x 8 red
+//                               squares (64 pixels each)
+//   picture_tool header W H FILE writes only the header of a 24-bit BMP
+//                               claiming W x H pixels
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+namespace {
+
+int print_size(const char* file) {
+  const cv::Mat picture =
+      cv::imread(file, cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
+  if (picture.empty()) return 1;
+  std::printf("%d %d %d\n", picture.cols, picture.rows, picture.channels());
+  return 0;
+}
+
+int compare(const char* first, const char* second) {
+  const cv::Mat a = cv::imread(first, cv::IMREAD_COLOR);
+  const cv::Mat b = cv::imread(second, cv::IMREAD_COLOR);
+  if (a.empty() || b.empty()) return 2;
+  if (a.size() != b.size()) {
+    std::printf("sizes differ: %dx%d and %dx%d\n", a.cols, a.rows, b.cols,
+                b.rows);
+    return 1;
+  }
+  cv::Mat differs;
+  cv::compare(a.reshape(1), b.reshape(1), differs, cv::CMP_NE);
+  const int count = cv::countNonZero(differs);
+  if (count != 0) std::printf("%d channel values differ\n", count);
+  return count == 0 ? 0 : 1;
+}
+
+int write_squares(int count, const char* file) {
+  constexpr int PER_ROW = 20, STEP = 10;
+  cv::Mat picture(((count + PER_ROW - 1) / PER_ROW) * STEP, PER_ROW * STEP,
+                  CV_8UC3, cv::Scalar::all(0));
+  for (int s = 0; s < count; ++s) {
+    picture(cv::Rect((s % PER_ROW) * STEP, (s / PER_ROW) * STEP, 8, 8))
+        .setTo(cv::Scalar(0, 0, 255));
+  }
+  return cv::imwrite(file, picture) ? 0 : 1;
+}
+
+void put_le(std::string& bytes, std::uint32_t value, int size) {
+  for (int b = 0; b < size; ++b) bytes += static_cast<char>(value >> (8 * b));
+}
+
+int write_header(std::uint32_t width, std::uint32_t height, const char* file) {
+  std::string bytes = "BM";
+  const std::uint32_t row = (width * 3 + 3) / 4 * 4;
+  put_le(bytes, 54 + row * height, 4);  // file size (may wrap; unused)
+  put_le(bytes, 0, 4);
+  put_le(bytes, 54, 4);  // pixel data offset
+  put_le(bytes, 40, 4);  // info header size
+  put_le(bytes, width, 4);
+  put_le(bytes, height, 4);
+  put_le(bytes, 1, 2);   // planes
+  put_le(bytes, 24, 2);  // bits per pixel
+  put_le(bytes, 0, 4);   // no compression
+  for (int field = 0; field < 5; ++field) put_le(bytes, 0, 4);
+  std::ofstream(file, std::ios::binary) << bytes;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "size" && argc == 3) return print_size(argv[2]);
+  if (mode == "same" && argc == 4) return compare(argv[2], argv[3]);
+  if (mode == "squares" && argc == 4) {
+    return write_squares(std::atoi(argv[2]), argv[3]);
+  }
+  if (mode == "header" && argc == 5) {
+    return write_header(std::strtoul(argv[2], nullptr, 10),
+                        std::strtoul(argv[3], nullptr, 10), argv[4]);
+  }
+  std::fputs("usage: picture_tool size|same|squares|header ...\n", stderr);
+  return 2;
+}
