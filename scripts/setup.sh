@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Sets objcount up on a Debian 12 machine, installing what is missing.
+#
+#   bash scripts/setup.sh run    build, then run objcount on a copy of
+#                                examples/ in a scratch folder, with windows
+#   bash scripts/setup.sh test   build with the tests, then run them all
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+
+build_packages=(g++ cmake make libopencv-dev libx11-dev)
+test_packages=(libgtest-dev xvfb xdotool x11-apps imagemagick)
+
+install_missing() {
+  local missing=() package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null |
+      grep -q "install ok installed" || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+build_project() {  # ON or OFF for the tests
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DOBJCOUNT_BUILD_TESTS="$1"
+  cmake --build "$build" -j"$(nproc)"
+}
+
+case "${1:-}" in
+  run)
+    install_missing "${build_packages[@]}"
+    build_project OFF
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/objcount-run-XXXXXX")
+    cp "$root"/examples/Sample?.bmp "$scratch"/
+    echo "running objcount in $scratch: press a key in its windows for each sample"
+    status=0
+    (cd "$scratch" && "$build/objcount") || status=$?
+    echo "status $status; what the run wrote is in $scratch:"
+    ls "$scratch"
+    exit "$status"
+    ;;
+  test)
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    build_project ON
+    cd "$build"
+    ctest --output-on-failure -j"$(nproc)"
+    ;;
+  *)
+    echo "usage: bash scripts/setup.sh run|test" >&2
+    exit 2
+    ;;
+esac
