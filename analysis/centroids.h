@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-
 #include <opencv2/core.hpp>
 
 #include "analysis/image_conventions.h"

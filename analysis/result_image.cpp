@@ -1,7 +1,6 @@
 #include "analysis/result_image.h"
 
 #include <cstdio>
-
 #include <opencv2/imgproc.hpp>
 
 #include "analysis/image_conventions.h"
@@ -19,8 +18,8 @@ void draw_label_number(cv::Mat& image, const char* text, cv::Point origin,
                        const cv::Scalar& color) {
   constexpr double SCALE = 0.7;
   constexpr int THICKNESS = 1;
-  cv::putText(image, text, origin, cv::FONT_HERSHEY_COMPLEX_SMALL, SCALE,
-              color, THICKNESS, cv::LINE_8);
+  cv::putText(image, text, origin, cv::FONT_HERSHEY_COMPLEX_SMALL, SCALE, color,
+              THICKNESS, cv::LINE_8);
 }
 
 void draw_result_image(const cv::Mat& FinalLabel_image, const cv::Scalar& color,

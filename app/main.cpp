@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <exception>
-
 #include <opencv2/core/utils/logger.hpp>
 
 #include "app/batch.h"

@@ -7,11 +7,10 @@
 // is too weak to count, and one grey-palette picture. A fixed seed makes
 // every run write the same bytes.
 
-#include <string>
-
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <string>
 
 namespace {
 
@@ -39,7 +38,8 @@ void add_noise(cv::Mat& picture, cv::RNG& rng) {
 // Bright specks of one to a few pixels, far below the size that counts.
 void add_specks(cv::Mat& picture, int count, cv::RNG& rng) {
   for (int s = 0; s < count; ++s) {
-    const cv::Point at(rng.uniform(0, picture.cols), rng.uniform(0, picture.rows));
+    const cv::Point at(rng.uniform(0, picture.cols),
+                       rng.uniform(0, picture.rows));
     const int radius = rng.uniform(0, 3);
     cv::circle(picture, at, radius, cv::Scalar(200, 220, 240), cv::FILLED,
                cv::LINE_8);

@@ -3,9 +3,8 @@
 // on them in the order the program runs them.
 
 #include <cstdint>
-#include <vector>
-
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "analysis/binarise.h"
 #include "analysis/centroids.h"
@@ -46,9 +45,8 @@ inline Analysis analyse(const cv::Mat& Orig_image) {
   a.outcome = objcount::label_components(a.FinalLabel_image, a.label);
   if (a.outcome == objcount::LabellingOutcome::limit_reached) return a;
   a.Result_image.create(size, CV_8UC3);
-  objcount::draw_result_image(a.FinalLabel_image,
-                              objcount::LABEL_NUMBER_COLOR, a.Result_image,
-                              a.number);
+  objcount::draw_result_image(a.FinalLabel_image, objcount::LABEL_NUMBER_COLOR,
+                              a.Result_image, a.number);
   objcount::measure_centroids(a.FinalLabel_image, Center_Cal_image, a.label,
                               a.Gravity);
   objcount::draw_centroid_marks(a.Result_image, a.Gravity, a.label);

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <opencv2/imgproc.hpp>
 #include <queue>
 #include <string>
 #include <vector>
-
-#include <opencv2/imgproc.hpp>
 
 #include "analysis_fixture.h"
 
@@ -24,8 +23,8 @@ struct Expected {
 };
 
 bool is_object(const cv::Mat& orig, int i, int j) {
-  const int red = orig.channels() == 1 ? orig.at<uchar>(i, j)
-                                       : orig.at<cv::Vec3b>(i, j)[2];
+  const int red =
+      orig.channels() == 1 ? orig.at<uchar>(i, j) : orig.at<cv::Vec3b>(i, j)[2];
   return red >= 40;
 }
 
@@ -113,8 +112,7 @@ Expected expected_analysis(const cv::Mat& orig) {
 // green, and now and then a clump so that regions grow past 50 pixels.
 cv::Mat random_picture(cv::RNG& rng, cv::Size size, double density) {
   cv::Mat picture(size, CV_8UC3);
-  rng.fill(picture, cv::RNG::UNIFORM, cv::Scalar::all(0),
-           cv::Scalar::all(256));
+  rng.fill(picture, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(256));
   for (int i = 0; i < size.height; ++i) {
     for (int j = 0; j < size.width; ++j) {
       const bool object = rng.uniform(0.0, 1.0) < density;
@@ -124,7 +122,8 @@ cv::Mat random_picture(cv::RNG& rng, cv::Size size, double density) {
   }
   const int clumps = rng.uniform(0, 12);
   for (int c = 0; c < clumps; ++c) {
-    const cv::Point centre(rng.uniform(0, size.width), rng.uniform(0, size.height));
+    const cv::Point centre(rng.uniform(0, size.width),
+                           rng.uniform(0, size.height));
     cv::circle(picture, centre, rng.uniform(2, 25),
                cv::Scalar(rng.uniform(0, 256), 0, rng.uniform(40, 256)),
                rng.uniform(0, 2) ? cv::FILLED : 3, cv::LINE_8);

@@ -75,9 +75,11 @@ TEST(Labelling, NumbersRegionsInScanOrderOfTheirFirstPixels) {
   paint_object(picture, {16, 12, 8, 8});
   const auto a = analyse(picture);
   ASSERT_EQ(a.label - 1, 4);
-  const auto at = [&](int x, int y) { return a.FinalLabel_image.at<uchar>(y, x); };
-  EXPECT_EQ(at(5, 2), 1);    // highest top row
-  EXPECT_EQ(at(50, 5), 2);   // the L, whose foot reaches the left edge
+  const auto at = [&](int x, int y) {
+    return a.FinalLabel_image.at<uchar>(y, x);
+  };
+  EXPECT_EQ(at(5, 2), 1);   // highest top row
+  EXPECT_EQ(at(50, 5), 2);  // the L, whose foot reaches the left edge
   EXPECT_EQ(at(0, 31), 2);
   EXPECT_EQ(at(16, 12), 3);  // same top row: the left one first
   EXPECT_EQ(at(30, 12), 4);

@@ -38,8 +38,8 @@ TEST(Reports, WriteBothFormatsByteForByte) {
 
 TEST(Reports, OpeningEmptiesTheFilesOfAnEarlierRun) {
   ScratchFolder folder;
-  for (const char* name : {objcount::COUNT_REPORT_NAME,
-                           objcount::GRAVITY_REPORT_NAME}) {
+  for (const char* name :
+       {objcount::COUNT_REPORT_NAME, objcount::GRAVITY_REPORT_NAME}) {
     std::ofstream(name) << "old text of an earlier run\n";
   }
   objcount::Reports reports;

@@ -32,7 +32,17 @@ fresh_folder() {
 run_headless() {
   local folder=$1
   shift
-  (cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY "$OBJCOUNT" "$@" \
+  run_with_display "" "$folder" "$@"
+}
+
+# Runs objcount in FOLDER with DISPLAY set to the given value (unset when
+# empty); sets RC, OUT and ERR.
+run_with_display() {
+  local display=$1 folder=$2
+  shift 2
+  local settings=(-u DISPLAY -u WAYLAND_DISPLAY)
+  [ -n "$display" ] && settings+=("DISPLAY=$display")
+  (cd "$folder" && env "${settings[@]}" "$OBJCOUNT" "$@" \
     </dev/null >stdout.txt 2>stderr.txt)
   RC=$?
   OUT=$(cat "$folder/stdout.txt")

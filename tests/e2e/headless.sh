@@ -41,6 +41,22 @@ awk -v counts="$(tail -n +2 "$count_report" | paste -sd' ')" '
         if (bad != "") { print bad; exit 1 } }
 ' "$gravity_report" || fail "centroid report layout"
 
+# A display whose server is gone counts as none; the run is the same.
+gone=99
+while [ -e "/tmp/.X11-unix/X$gone" ] || [ -e "/tmp/.X$gone-lock" ]; do
+  gone=$((gone + 1))
+done
+again=$(fresh_folder display-gone)
+run_with_display ":$gone" "$again"
+expect_eq "display gone: status" 0 "$RC"
+expect_eq "display gone: standard output" "" "$OUT"
+echo "$ERR" | grep -qx "objcount: no display; result pictures are saved without being shown" ||
+  fail "display gone: no note on standard error"
+for file in "result(number of samples).txt" "result(gravity).txt" \
+  Result0.bmp Result1.bmp Result2.bmp Result3.bmp; do
+  cmp -s "$folder/$file" "$again/$file" || fail "display gone: $file differs"
+done
+
 # The examples have regions in every sample: the run is not trivially empty.
 grep -q ', 0$' "$count_report" && fail "an example without regions"
 
