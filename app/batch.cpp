@@ -16,7 +16,7 @@ namespace objcount {
 
 namespace {
 
-enum class DisplayState { unknown, shown, absent };
+enum class DisplayState { unknown, reachable, absent };
 
 struct Run {
   cv::Scalar color;
@@ -45,7 +45,7 @@ void write_centroids(Run& run, WorkingSet& ws, std::uint8_t label) {
 bool windows_can_be_shown(Run& run) {
   if (run.display == DisplayState::unknown) {
     run.display =
-        display_reachable() ? DisplayState::shown : DisplayState::absent;
+        display_reachable() ? DisplayState::reachable : DisplayState::absent;
     if (run.display == DisplayState::absent) {
       std::fputs(
           "objcount: no display; result pictures are saved without being "
@@ -53,7 +53,7 @@ bool windows_can_be_shown(Run& run) {
           stderr);
     }
   }
-  return run.display == DisplayState::shown;
+  return run.display == DisplayState::reachable;
 }
 
 void display_and_save(Run& run, const WorkingSet& ws) {

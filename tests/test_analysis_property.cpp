@@ -160,6 +160,18 @@ TEST(AnalysisProperty, MatchesAPlainComputationOnRandomPictures) {
   }
 }
 
+TEST(AnalysisProperty, MatchesOnOneRowOrOneColumn) {
+  cv::RNG rng(99);
+  const cv::Size sizes[] = {{1, 1},   {1, 2},   {2, 1},  {1, 300},
+                            {300, 1}, {3, 257}, {257, 3}};
+  for (const cv::Size& size : sizes) {
+    for (double density : {0.3, 0.7, 1.0}) {
+      SCOPED_TRACE(testing::Message() << size << ", density " << density);
+      expect_same_analysis(random_picture(rng, size, density));
+    }
+  }
+}
+
 TEST(AnalysisProperty, MatchesAtAndPastTheLabelLimit) {
   cv::RNG rng(777);
   for (int squares : {253, 254, 255}) {
