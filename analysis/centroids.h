@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+
 #include <opencv2/core.hpp>
 
 #include "analysis/image_conventions.h"

@@ -6,15 +6,17 @@
 // visit pixels in any other order where the order is observable.
 
 #include <cstdint>
+
 #include <opencv2/core.hpp>
 
 namespace objcount {
 
-// Values of the one-channel label image (FinalLabel_image).
-constexpr std::uint8_t BACKGROUND = 0;  // background or erased region
-constexpr std::uint8_t UNLABELLED_OBJECT =
-    255;                                 // object pixel not yet labelled
-constexpr std::uint8_t FIRST_LABEL = 1;  // kept regions use 1 .. 254
+// Values of the one-channel label image (FinalLabel_image): background or an
+// erased region, an object pixel not yet labelled, and the first label of a
+// kept region (kept regions use 1 .. 254).
+constexpr std::uint8_t BACKGROUND = 0;
+constexpr std::uint8_t UNLABELLED_OBJECT = 255;
+constexpr std::uint8_t FIRST_LABEL = 1;
 
 // 255 marks unlabelled object pixels, so it can never be handed out: at most
 // 254 regions are kept per sample.

@@ -1,6 +1,7 @@
 #include "analysis/result_image.h"
 
 #include <cstdio>
+
 #include <opencv2/imgproc.hpp>
 
 #include "analysis/image_conventions.h"

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <exception>
+
 #include <opencv2/core/utils/logger.hpp>
 
 #include "app/batch.h"

@@ -7,10 +7,11 @@
 // is too weak to count, and one grey-palette picture. A fixed seed makes
 // every run write the same bytes.
 
+#include <string>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <string>
 
 namespace {
 

@@ -1,12 +1,12 @@
 #pragma once
 // A fresh temporary folder that is the working directory for one test.
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace objcount_test {
 

@@ -2,13 +2,13 @@
 // breadth-first labelling, sums for the centres, and the result picture
 // built from which pixels come before each region's first pixel.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <opencv2/imgproc.hpp>
 #include <queue>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include "analysis_fixture.h"
 

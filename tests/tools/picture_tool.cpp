@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
-#include <string>
+
+#include "test_pictures.h"
 
 namespace {
 
@@ -42,14 +45,7 @@ int compare(const char* first, const char* second) {
 }
 
 int write_squares(int count, const char* file) {
-  constexpr int PER_ROW = 20, STEP = 10;
-  cv::Mat picture(((count + PER_ROW - 1) / PER_ROW) * STEP, PER_ROW * STEP,
-                  CV_8UC3, cv::Scalar::all(0));
-  for (int s = 0; s < count; ++s) {
-    picture(cv::Rect((s % PER_ROW) * STEP, (s / PER_ROW) * STEP, 8, 8))
-        .setTo(cv::Scalar(0, 0, 255));
-  }
-  return cv::imwrite(file, picture) ? 0 : 1;
+  return cv::imwrite(file, objcount_test::grid_of_squares(count)) ? 0 : 1;
 }
 
 void put_le(std::string& bytes, std::uint32_t value, int size) {

@@ -1,9 +1,9 @@
 // Asks a window to close itself the way a window manager does: a
 // WM_DELETE_WINDOW client message. Usage: send_wm_delete WINDOW_ID
-#include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include <X11/Xlib.h>
 
 int main(int argc, char** argv) {
   if (argc != 2) {
