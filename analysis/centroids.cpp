@@ -1,38 +1,72 @@
 #include "analysis/centroids.h"
 
-#include <opencv2/imgproc.hpp>
+#include <cstring>
 
 namespace objcount {
 
 namespace {
 
 const cv::Vec3b GREEN(0, 255, 0);
-constexpr std::uint8_t MASK_ON = 255;
 
-void copy_label_into_mask(const cv::Mat& FinalLabel_image, std::uint8_t k,
-                          cv::Mat& Center_Cal_image) {
-  for (int i = 0; i < FinalLabel_image.rows; ++i) {
-    const std::uint8_t* labels = FinalLabel_image.ptr<std::uint8_t>(i);
-    std::uint8_t* mask = Center_Cal_image.ptr<std::uint8_t>(i);
-    for (int j = 0; j < FinalLabel_image.cols; ++j) {
-      if (labels[j] == k) mask[j] = MASK_ON;
-    }
+// Area and sums of columns and rows of one label's pixels.
+//
+// The reader accepts at most 2^30 pixels and 2^20 columns, so a sum of
+// columns stays below 2^30 * 2^20 = 2^50 and 64 bits never overflow. The
+// integer quotient is the exact mean, truncated. The same centre taken from
+// the moments of a one-label mask, m10 / m00 with weights 255, is a double
+// quotient of 255 * sum and 255 * area; while 255 * sum is below 2^53 (any
+// picture up to 65536 columns wide) both are exact, and a mean just below an
+// integer q lies at least 1 / area >= 2^-30 under q, far more than the
+// rounding of one division (relative 2^-53 of q < 2^20) can close, so its
+// truncation is the same.
+struct LabelSums {
+  std::int64_t area = 0;
+  std::int64_t columns = 0;
+  std::int64_t rows = 0;
+};
+
+// Index of the first non-zero byte from j on, or `end`.
+int skip_background(const std::uint8_t* row, int j, int end) {
+  while (j + 8 <= end) {
+    std::uint64_t eight;
+    std::memcpy(&eight, row + j, sizeof eight);
+    if (eight != 0) break;
+    j += 8;
+  }
+  while (j < end && row[j] == 0) ++j;
+  return j;
+}
+
+// Adds every run of equal labels in the row to its label's sums.
+void add_row(const std::uint8_t* row, int i, int cols, LabelSums* sums) {
+  int j = skip_background(row, 0, cols);
+  while (j < cols) {
+    const std::uint8_t v = row[j];
+    const int start = j;
+    while (j < cols && row[j] == v) ++j;
+    const std::int64_t length = j - start;
+    LabelSums& s = sums[v];
+    s.area += length;
+    // start + (start + 1) + ... + (j - 1)
+    s.columns += length * (start + j - 1) / 2;
+    s.rows += length * i;
+    j = skip_background(row, j, cols);
   }
 }
 
 }  // namespace
 
-void measure_centroids(const cv::Mat& FinalLabel_image,
-                       cv::Mat& Center_Cal_image, std::uint8_t label,
+void measure_centroids(const cv::Mat& FinalLabel_image, std::uint8_t label,
                        GravityTable& Gravity) {
+  LabelSums sums[256];
+  for (int i = 0; i < FinalLabel_image.rows; ++i) {
+    add_row(FinalLabel_image.ptr<std::uint8_t>(i), i, FinalLabel_image.cols,
+            sums);
+  }
   for (int k = FIRST_LABEL; k < label; ++k) {
-    copy_label_into_mask(FinalLabel_image, static_cast<std::uint8_t>(k),
-                         Center_Cal_image);
-    const cv::Moments moments = cv::moments(Center_Cal_image, false);
-    // The conversion truncates toward zero: the fraction is dropped.
-    Gravity[k].x = static_cast<int>(moments.m10 / moments.m00);
-    Gravity[k].y = static_cast<int>(moments.m01 / moments.m00);
-    Center_Cal_image.setTo(0);
+    // Integer division truncates toward zero: the fraction is dropped.
+    Gravity[k].x = static_cast<int>(sums[k].columns / sums[k].area);
+    Gravity[k].y = static_cast<int>(sums[k].rows / sums[k].area);
   }
 }
 

@@ -12,12 +12,10 @@ namespace objcount {
 // Centre of gravity of each label, indexed by label (entry 0 unused).
 using GravityTable = std::array<cv::Point, LABEL_LIMIT>;
 
-// Measures labels 1 .. label - 1 of FinalLabel_image one at a time through
-// the mask Center_Cal_image (all 0 on entry and on return). Each centre is
-// the mean column and mean row of the label's pixels, truncated toward
-// zero.
-void measure_centroids(const cv::Mat& FinalLabel_image,
-                       cv::Mat& Center_Cal_image, std::uint8_t label,
+// Measures labels 1 .. label - 1 of FinalLabel_image in one pass. Each
+// centre is the mean column and mean row of the label's pixels, truncated
+// toward zero.
+void measure_centroids(const cv::Mat& FinalLabel_image, std::uint8_t label,
                        GravityTable& Gravity);
 
 // Draws a green 3 x 3 square at the centre of each of labels 1 .. label - 1

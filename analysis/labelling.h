@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -11,12 +12,18 @@ constexpr int MIN_AREA = 50;
 
 enum class LabellingOutcome { complete, limit_reached };
 
+// Seeds still to visit while filling one region. The run keeps one and
+// hands it to every labelling pass, so that its storage is reused.
+struct FillStack {
+  std::vector<cv::Point> pending;
+};
+
 // Labels the 4-connected regions of FinalLabel_image (0 and 255 on entry) in
 // place: regions larger than MIN_AREA get 1, 2, 3 ... in the scan order of
 // their first pixels, smaller ones become background. On return `label` is
 // one more than the number of kept regions. A 255th kept region stops the
-// pass with limit_reached.
+// pass with limit_reached. The cost is linear in the number of pixels.
 LabellingOutcome label_components(cv::Mat& FinalLabel_image,
-                                  std::uint8_t& label);
+                                  std::uint8_t& label, FillStack& stack);
 
 }  // namespace objcount

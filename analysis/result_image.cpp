@@ -1,6 +1,7 @@
 #include "analysis/result_image.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <opencv2/imgproc.hpp>
 
@@ -10,8 +11,17 @@ namespace objcount {
 
 namespace {
 
-const cv::Vec3b WHITE(255, 255, 255);
-const cv::Vec3b BLACK(0, 0, 0);
+// Paints columns from..to-1 of a result row white where the label row holds
+// a label and black where it holds background.
+void paint_white_or_black(const std::uint8_t* labels, int from, int to,
+                          std::uint8_t* result) {
+  for (int j = from; j < to; ++j) {
+    const std::uint8_t level = labels[j] == BACKGROUND ? 0 : 255;
+    result[3 * j] = level;
+    result[3 * j + 1] = level;
+    result[3 * j + 2] = level;
+  }
+}
 
 }  // namespace
 
@@ -27,24 +37,26 @@ void draw_result_image(const cv::Mat& FinalLabel_image, const cv::Scalar& color,
                        cv::Mat& Result_image, std::uint8_t& number) {
   number = FIRST_LABEL;
   char text[10];
+  const int cols = FinalLabel_image.cols;
   for (int i = 0; i < FinalLabel_image.rows; ++i) {
     const std::uint8_t* labels = FinalLabel_image.ptr<std::uint8_t>(i);
-    cv::Vec3b* result = Result_image.ptr<cv::Vec3b>(i);
-    for (int j = 0; j < FinalLabel_image.cols; ++j) {
-      const std::uint8_t v = labels[j];
-      if (v == BACKGROUND) {
-        result[j] = BLACK;
-        continue;
-      }
-      // Labels come in scan order, so the first pixel of each label is met
-      // in turn and its number is drawn exactly once.
-      if (v == number) {
-        std::snprintf(text, sizeof text, "%d", number);
-        draw_label_number(Result_image, text, cv::Point(j, i), color);
-        ++number;
-      }
-      result[j] = WHITE;
+    std::uint8_t* result = Result_image.ptr<std::uint8_t>(i);
+    int painted = 0;
+    // Labels come in scan order, so the first pixel of the label expected
+    // next is its region's first pixel. The row is painted up to it, the
+    // number drawn there, and the painting goes on from it, covering what
+    // of the number lies further on.
+    const void* seed;
+    while ((seed = std::memchr(labels + painted, number, cols - painted))) {
+      const int j =
+          static_cast<int>(static_cast<const std::uint8_t*>(seed) - labels);
+      paint_white_or_black(labels, painted, j, result);
+      std::snprintf(text, sizeof text, "%d", number);
+      draw_label_number(Result_image, text, cv::Point(j, i), color);
+      ++number;
+      painted = j;
     }
+    paint_white_or_black(labels, painted, cols, result);
   }
 }
 

@@ -23,6 +23,7 @@ struct Run {
   NameBuffers names;
   Reports reports;
   GravityTable Gravity;
+  FillStack fill_stack;
   DisplayState display = DisplayState::unknown;
 };
 
@@ -33,8 +34,7 @@ int stop(Run& run, const char* message) {
 }
 
 void write_centroids(Run& run, WorkingSet& ws, std::uint8_t label) {
-  measure_centroids(ws.FinalLabel_image, ws.Center_Cal_image, label,
-                    run.Gravity);
+  measure_centroids(ws.FinalLabel_image, label, run.Gravity);
   for (int k = FIRST_LABEL; k < label; ++k) {
     write_centroid_line(run.reports, k, run.Gravity[k]);
   }
@@ -87,7 +87,7 @@ int process_sample(Run& run, int n) {
   binarise_red_plane(ws.Orig_image, ws.R_image, ws.Binary_image,
                      ws.FinalLabel_image, ws.Center_Cal_image);
   std::uint8_t label = 0;
-  if (label_components(ws.FinalLabel_image, label) ==
+  if (label_components(ws.FinalLabel_image, label, run.fill_stack) ==
       LabellingOutcome::limit_reached) {
     return stop(run, "limit\n");
   }

@@ -34,13 +34,13 @@ inline Analysis analyse(const cv::Mat& Orig_image) {
   a.FinalLabel_image.create(size, CV_8UC1);
   objcount::binarise_red_plane(Orig_image, R_image, Binary_image,
                                a.FinalLabel_image, Center_Cal_image);
-  a.outcome = objcount::label_components(a.FinalLabel_image, a.label);
+  objcount::FillStack stack;
+  a.outcome = objcount::label_components(a.FinalLabel_image, a.label, stack);
   if (a.outcome == objcount::LabellingOutcome::limit_reached) return a;
   a.Result_image.create(size, CV_8UC3);
   objcount::draw_result_image(a.FinalLabel_image, objcount::LABEL_NUMBER_COLOR,
                               a.Result_image, a.number);
-  objcount::measure_centroids(a.FinalLabel_image, Center_Cal_image, a.label,
-                              a.Gravity);
+  objcount::measure_centroids(a.FinalLabel_image, a.label, a.Gravity);
   objcount::draw_centroid_marks(a.Result_image, a.Gravity, a.label);
   return a;
 }

@@ -2,6 +2,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "analysis_fixture.h"
+#include "literal_method.h"
 
 namespace {
 
@@ -81,16 +82,43 @@ TEST(Centroids, MarksAtTheBorderAreClipped) {
   }
 }
 
-TEST(Centroids, MaskIsClearAgainAfterMeasuring) {
-  cv::Mat labels(40, 40, CV_8UC1, cv::Scalar(0));
-  labels(cv::Rect(0, 0, 10, 10)).setTo(1);
-  labels(cv::Rect(20, 20, 10, 10)).setTo(2);
-  cv::Mat mask(labels.size(), CV_8UC1, cv::Scalar(0));
-  objcount::GravityTable gravity{};
-  objcount::measure_centroids(labels, mask, 3, gravity);
-  EXPECT_EQ(gravity[1], cv::Point(4, 4));
-  EXPECT_EQ(gravity[2], cv::Point(24, 24));
-  EXPECT_EQ(cv::countNonZero(mask), 0);
+// Label images with scattered pixels, boxes and discs of up to 254 labels,
+// some of them in several pieces, measured against the moments of each
+// label's own mask.
+TEST(Centroids, EqualTheMomentsOfEachLabelsMask) {
+  cv::RNG rng(2024);
+  for (int trial = 0; trial < 40; ++trial) {
+    const cv::Size size(rng.uniform(1, 1200), rng.uniform(1, 900));
+    const int labels_in_use = rng.uniform(1, 255);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << size << ", "
+                                    << labels_in_use << " labels");
+    cv::Mat labels(size, CV_8UC1, cv::Scalar(0));
+    for (int k = 1; k <= labels_in_use; ++k) {
+      const cv::Point at(rng.uniform(0, size.width),
+                         rng.uniform(0, size.height));
+      labels.at<uchar>(at) = static_cast<uchar>(k);
+      if (rng.uniform(0, 2)) {
+        cv::circle(labels, at, rng.uniform(0, 80), cv::Scalar(k), cv::FILLED);
+      } else {
+        cv::rectangle(labels, {at, cv::Size(rng.uniform(1, 300), 3)},
+                      cv::Scalar(k), cv::FILLED);
+      }
+      for (int s = 0; s < 30; ++s) {
+        labels.at<uchar>(rng.uniform(0, size.height),
+                         rng.uniform(0, size.width)) = static_cast<uchar>(k);
+      }
+    }
+    // Later labels may have covered an earlier one completely; only labels
+    // still present have a centre.
+    uchar label = 1;
+    while (label <= labels_in_use && cv::countNonZero(labels == label) > 0) {
+      ++label;
+    }
+    objcount::GravityTable measured{}, expected{};
+    objcount::measure_centroids(labels, label, measured);
+    objcount_test::literal_centroids(labels, label, expected);
+    for (int k = 1; k < label; ++k) ASSERT_EQ(measured[k], expected[k]) << k;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+#pragma once
+// The analysis done the slow, literal way: one library flood fill (no mask)
+// per region and a second one to erase a small region, one masked moment
+// computation per label, and the result picture painted pixel by pixel with
+// each number drawn when the scan reaches its region's first pixel. The
+// tests hold the program's own stages against it.
+
+#include <cstdint>
+#include <cstdio>
+
+#include <opencv2/imgproc.hpp>
+
+#include "analysis/binarise.h"
+#include "analysis/centroids.h"
+#include "analysis/labelling.h"
+#include "analysis/result_image.h"
+
+namespace objcount_test {
+
+struct LiteralAnalysis {
+  bool limit = false;
+  std::uint8_t label = 0;
+  std::uint8_t number = 0;
+  cv::Mat FinalLabel_image;
+  cv::Mat Result_image;
+  objcount::GravityTable Gravity{};
+};
+
+inline int literal_fill(cv::Mat& image, cv::Point seed, int value) {
+  return cv::floodFill(image, seed, cv::Scalar::all(value), nullptr,
+                       cv::Scalar::all(0), cv::Scalar::all(0), 4);
+}
+
+// False at the 255th kept region.
+inline bool literal_labelling(cv::Mat& labels, std::uint8_t& label) {
+  label = 1;
+  for (int i = 0; i < labels.rows; ++i) {
+    for (int j = 0; j < labels.cols; ++j) {
+      if (labels.at<uchar>(i, j) != 255) continue;
+      const cv::Point seed(j, i);
+      if (literal_fill(labels, seed, label) <= objcount::MIN_AREA) {
+        literal_fill(labels, seed, 0);
+      } else if (label == 255) {
+        return false;
+      } else {
+        ++label;
+      }
+    }
+  }
+  return true;
+}
+
+inline void literal_result_image(const cv::Mat& labels, cv::Mat& result,
+                                 std::uint8_t& number) {
+  number = 1;
+  char text[10];
+  for (int i = 0; i < labels.rows; ++i) {
+    for (int j = 0; j < labels.cols; ++j) {
+      const uchar v = labels.at<uchar>(i, j);
+      if (v > 0) {
+        if (v == number) {
+          std::snprintf(text, sizeof text, "%d", number);
+          cv::putText(result, text, cv::Point(j, i),
+                      cv::FONT_HERSHEY_COMPLEX_SMALL, 0.7,
+                      objcount::LABEL_NUMBER_COLOR, 1, cv::LINE_8);
+          ++number;
+        }
+        result.at<cv::Vec3b>(i, j) = {255, 255, 255};
+      } else {
+        result.at<cv::Vec3b>(i, j) = {0, 0, 0};
+      }
+    }
+  }
+}
+
+inline void literal_centroids(const cv::Mat& labels, std::uint8_t label,
+                              objcount::GravityTable& Gravity) {
+  cv::Mat mask(labels.size(), CV_8UC1, cv::Scalar(0));
+  for (int k = 1; k < label; ++k) {
+    mask.setTo(255, labels == k);
+    const cv::Moments moments = cv::moments(mask, false);
+    Gravity[k].x = static_cast<int>(moments.m10 / moments.m00);
+    Gravity[k].y = static_cast<int>(moments.m01 / moments.m00);
+    mask.setTo(0);
+  }
+}
+
+inline void literal_marks(cv::Mat& result,
+                          const objcount::GravityTable& Gravity,
+                          std::uint8_t label) {
+  for (int k = 1; k < label; ++k) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const cv::Point p(Gravity[k].x + dx, Gravity[k].y + dy);
+        if (p.x >= 0 && p.y >= 0 && p.x < result.cols && p.y < result.rows) {
+          result.at<cv::Vec3b>(p) = {0, 255, 0};
+        }
+      }
+    }
+  }
+}
+
+inline LiteralAnalysis literal_analysis(const cv::Mat& Orig_image) {
+  LiteralAnalysis a;
+  cv::Mat red;
+  cv::extractChannel(Orig_image, red, objcount::red_channel_of(Orig_image));
+  a.FinalLabel_image = red >= objcount::RED_THRESHOLD;
+  a.limit = !literal_labelling(a.FinalLabel_image, a.label);
+  if (a.limit) return a;
+  a.Result_image.create(Orig_image.size(), CV_8UC3);
+  literal_result_image(a.FinalLabel_image, a.Result_image, a.number);
+  literal_centroids(a.FinalLabel_image, a.label, a.Gravity);
+  literal_marks(a.Result_image, a.Gravity, a.label);
+  return a;
+}
+
+}  // namespace objcount_test
