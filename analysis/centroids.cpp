@@ -25,33 +25,48 @@ struct LabelSums {
   std::int64_t rows = 0;
 };
 
-// Index of the first non-zero byte from j on, or `end`.
-int skip_background(const std::uint8_t* row, int j, int end) {
-  while (j + 8 <= end) {
-    std::uint64_t eight;
-    std::memcpy(&eight, row + j, sizeof eight);
-    if (eight != 0) break;
-    j += 8;
-  }
-  while (j < end && row[j] == 0) ++j;
-  return j;
+void add_pixels(LabelSums& s, std::int64_t count, std::int64_t column_sum,
+                int i) {
+  s.area += count;
+  s.columns += column_sum;
+  s.rows += count * i;
 }
 
-// Adds every run of equal labels in the row to its label's sums.
+// Eight label bytes are taken at once (the first pixel in the lowest byte).
+// Most words hold background and at most one label, which is added without
+// looking at single bytes.
+constexpr std::uint64_t EVERY_BYTE_ONE = 0x0101010101010101ULL;
+constexpr std::uint64_t LOW_SEVEN_BITS = 0x7F7F7F7F7F7F7F7FULL;
+// Multiplying flags f_k (byte k) by this puts the sum of k * f_k in the top
+// byte.
+constexpr std::uint64_t POSITION_WEIGHTS = 0x0001020304050607ULL;
+
+// Adds the labels of eight pixels from column j on; false when they hold
+// more than one label, which is left to the caller.
+bool add_word(std::uint64_t word, int i, int j, LabelSums* sums) {
+  if (word == 0) return true;
+  // 1 in each byte that holds a label, 0 in each background byte.
+  const std::uint64_t labelled =
+      (((word & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | word) >> 7 & EVERY_BYTE_ONE;
+  const std::uint8_t v =
+      static_cast<std::uint8_t>(word >> (8 * (__builtin_ctzll(labelled) >> 3)));
+  if (word != (v * EVERY_BYTE_ONE & labelled * 0xFF)) return false;
+  const std::int64_t count = __builtin_popcountll(labelled);
+  const std::int64_t offsets = (labelled * POSITION_WEIGHTS) >> 56;
+  add_pixels(sums[v], count, count * j + offsets, i);
+  return true;
+}
+
+// Adds every labelled pixel of the row to its label's sums.
 void add_row(const std::uint8_t* row, int i, int cols, LabelSums* sums) {
-  int j = skip_background(row, 0, cols);
-  while (j < cols) {
-    const std::uint8_t v = row[j];
-    const int start = j;
-    while (j < cols && row[j] == v) ++j;
-    const std::int64_t length = j - start;
-    LabelSums& s = sums[v];
-    s.area += length;
-    // start + (start + 1) + ... + (j - 1)
-    s.columns += length * (start + j - 1) / 2;
-    s.rows += length * i;
-    j = skip_background(row, j, cols);
+  int j = 0;
+  for (; j + 8 <= cols; j += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, row + j, sizeof word);
+    if (add_word(word, i, j, sums)) continue;
+    for (int k = j; k < j + 8; ++k) add_pixels(sums[row[k]], 1, k, i);
   }
+  for (; j < cols; ++j) add_pixels(sums[row[j]], 1, j, i);
 }
 
 }  // namespace

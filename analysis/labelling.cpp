@@ -23,15 +23,94 @@ struct SmallRegion {
   Span spans[MIN_AREA];
 };
 
-// Pushes one seed for each run of unlabelled pixels in columns left..right
-// of the given row. A run reaching past either end is followed when its seed
-// is taken.
-void queue_runs(const std::uint8_t* row, int y, int left, int right,
-                std::vector<cv::Point>& pending) {
-  for (int j = left; j <= right; ++j) {
-    if (row[j] != UNLABELLED_OBJECT) continue;
-    pending.emplace_back(j, y);
-    while (j < right && row[j + 1] == UNLABELLED_OBJECT) ++j;
+// Runs are found eight pixels at a time: in the complement of eight label
+// bytes, unlabelled pixels (255) are the zero bytes. The first pixel is the
+// lowest byte.
+constexpr std::uint64_t EVERY_BYTE_ONE = 0x0101010101010101ULL;
+constexpr std::uint64_t EVERY_BYTE_HIGH = 0x8080808080808080ULL;
+
+std::uint64_t complement_of_eight(const std::uint8_t* pixels) {
+  std::uint64_t eight;
+  std::memcpy(&eight, pixels, sizeof eight);
+  return ~eight;
+}
+
+// The first column from x on, below `end`, that is not unlabelled; `end`
+// if there is none.
+int end_of_run(const std::uint8_t* pixels, int x, int end) {
+  for (; x + 8 <= end; x += 8) {
+    const std::uint64_t others = complement_of_eight(pixels + x);
+    if (others != 0) return x + (__builtin_ctzll(others) >> 3);
+  }
+  while (x < end && pixels[x] == UNLABELLED_OBJECT) ++x;
+  return x;
+}
+
+// The first column of the run of unlabelled pixels that reaches column x.
+int start_of_run(const std::uint8_t* pixels, int x) {
+  for (; x >= 8; x -= 8) {
+    const std::uint64_t others = complement_of_eight(pixels + x - 8);
+    if (others != 0) return x - (__builtin_clzll(others) >> 3);
+  }
+  while (x > 0 && pixels[x - 1] == UNLABELLED_OBJECT) --x;
+  return x;
+}
+
+// The first unlabelled column from x on, below `end`; `end` if none.
+int next_unlabelled(const std::uint8_t* pixels, int x, int end) {
+  for (; x + 8 <= end; x += 8) {
+    const std::uint64_t others = complement_of_eight(pixels + x);
+    // Borrows can mark bytes above a zero byte, never below the first.
+    const std::uint64_t zero_bytes =
+        (others - EVERY_BYTE_ONE) & ~others & EVERY_BYTE_HIGH;
+    if (zero_bytes != 0) return x + (__builtin_ctzll(zero_bytes) >> 3);
+  }
+  while (x < end && pixels[x] != UNLABELLED_OBJECT) ++x;
+  return x;
+}
+
+// One fill of the region of unlabelled pixels around a seed.
+struct Fill {
+  cv::Mat& image;
+  std::uint8_t value;
+  std::vector<FillSegment>& pending;
+  SmallRegion& small;
+  std::int64_t area = 0;
+};
+
+void push_segment(Fill& fill, int row, int left, int right, int dy) {
+  const int next = row + dy;
+  if (next >= 0 && next < fill.image.rows) {
+    fill.pending.push_back({row, left, right, dy});
+  }
+}
+
+// Sets columns left..right of the row to the fill value and counts them.
+void fill_span(Fill& fill, std::uint8_t* pixels, int row, int left, int right) {
+  for (int x = left; x <= right; ++x) pixels[x] = fill.value;
+  fill.area += right - left + 1;
+  if (fill.area <= MIN_AREA)
+    fill.small.spans[fill.small.count++] = {row, left, right};
+}
+
+// Fills every run of unlabelled pixels on the segment's row that touches
+// columns left..right, queueing the rows beyond it and, where a run reaches
+// past the segment, the stretch of the row it came from that lies beyond.
+void fill_segment(Fill& fill, const FillSegment& s) {
+  const int y = s.row + s.dy;
+  std::uint8_t* pixels = fill.image.ptr<std::uint8_t>(y);
+  const int end = s.right + 1;
+  int x = next_unlabelled(pixels, s.left, end);
+  while (x < end) {
+    // Only a run met at the segment's first column can start further left;
+    // any other follows a pixel of the segment that is not unlabelled.
+    const int left = x == s.left ? start_of_run(pixels, x) : x;
+    const int right = end_of_run(pixels, x + 1, fill.image.cols) - 1;
+    fill_span(fill, pixels, y, left, right);
+    push_segment(fill, y, left, right, s.dy);
+    if (left < s.left - 1) push_segment(fill, y, left, s.left - 2, -s.dy);
+    if (right > s.right + 1) push_segment(fill, y, s.right + 2, right, -s.dy);
+    x = next_unlabelled(pixels, right + 2, end);
   }
 }
 
@@ -39,35 +118,23 @@ void queue_runs(const std::uint8_t* row, int y, int left, int right,
 // `seed` with `value` (never UNLABELLED_OBJECT itself). Returns the area and
 // records the spans while the area is at most MIN_AREA.
 std::int64_t fill_region(cv::Mat& image, cv::Point seed, std::uint8_t value,
-                         std::vector<cv::Point>& pending, SmallRegion& small) {
-  const int last_row = image.rows - 1;
-  const int last_col = image.cols - 1;
-  std::int64_t area = 0;
+                         std::vector<FillSegment>& pending,
+                         SmallRegion& small) {
+  Fill fill{image, value, pending, small};
   small.count = 0;
   pending.clear();
-  pending.push_back(seed);
+  std::uint8_t* pixels = image.ptr<std::uint8_t>(seed.y);
+  const int right = end_of_run(pixels, seed.x + 1, image.cols) - 1;
+  // The seed is its region's first pixel, so its span starts there.
+  fill_span(fill, pixels, seed.y, seed.x, right);
+  push_segment(fill, seed.y, seed.x, right, 1);
+  push_segment(fill, seed.y, seed.x, right, -1);
   while (!pending.empty()) {
-    const cv::Point p = pending.back();
+    const FillSegment s = pending.back();
     pending.pop_back();
-    std::uint8_t* row = image.ptr<std::uint8_t>(p.y);
-    if (row[p.x] != UNLABELLED_OBJECT) continue;
-    int left = p.x;
-    int right = p.x;
-    while (left > 0 && row[left - 1] == UNLABELLED_OBJECT) --left;
-    while (right < last_col && row[right + 1] == UNLABELLED_OBJECT) ++right;
-    std::memset(row + left, value, right - left + 1);
-    area += right - left + 1;
-    if (area <= MIN_AREA) small.spans[small.count++] = {p.y, left, right};
-    if (p.y > 0) {
-      queue_runs(image.ptr<std::uint8_t>(p.y - 1), p.y - 1, left, right,
-                 pending);
-    }
-    if (p.y < last_row) {
-      queue_runs(image.ptr<std::uint8_t>(p.y + 1), p.y + 1, left, right,
-                 pending);
-    }
+    fill_segment(fill, s);
   }
-  return area;
+  return fill.area;
 }
 
 void erase(cv::Mat& image, const SmallRegion& small) {
@@ -101,10 +168,8 @@ LabellingOutcome label_components(cv::Mat& FinalLabel_image,
     std::uint8_t* row = FinalLabel_image.ptr<std::uint8_t>(i);
     // Fills change this row as the scan goes, so each search for the next
     // seed reads the row as it is at that moment.
-    for (int j = 0; j < cols; ++j) {
-      const void* found = std::memchr(row + j, UNLABELLED_OBJECT, cols - j);
-      if (found == nullptr) break;
-      j = static_cast<int>(static_cast<const std::uint8_t*>(found) - row);
+    for (int j = next_unlabelled(row, 0, cols); j < cols;
+         j = next_unlabelled(row, j + 1, cols)) {
       if (is_lone_pixel(FinalLabel_image, i, j)) {
         row[j] = BACKGROUND;
         continue;

@@ -12,10 +12,19 @@ constexpr int MIN_AREA = 50;
 
 enum class LabellingOutcome { complete, limit_reached };
 
-// Seeds still to visit while filling one region. The run keeps one and
-// hands it to every labelling pass, so that its storage is reused.
+// A row still to be searched while filling a region: row `row + dy`,
+// between the columns `left` and `right` of a filled span on `row`.
+struct FillSegment {
+  int row;
+  int left;
+  int right;
+  int dy;
+};
+
+// The rows still to be searched while filling one region. The run keeps one
+// and hands it to every labelling pass, so that its storage is reused.
 struct FillStack {
-  std::vector<cv::Point> pending;
+  std::vector<FillSegment> pending;
 };
 
 // Labels the 4-connected regions of FinalLabel_image (0 and 255 on entry) in

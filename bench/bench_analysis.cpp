@@ -1,0 +1,186 @@
+// Cost of each analysis stage per megapixel on large pictures, next to the
+// library's own single-threaded labelling of the same binary picture.
+//
+//   build/bench/bench_analysis [--benchmark_filter=...]
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgproc.hpp>
+
+#include "analysis/binarise.h"
+#include "analysis/centroids.h"
+#include "analysis/labelling.h"
+#include "analysis/result_image.h"
+#include "app/working_set.h"
+#include "bench_pictures.h"
+
+namespace {
+
+using objcount_bench::PictureKind;
+
+enum class Stage {
+  red_plane_and_threshold,
+  labelling,
+  result_picture,
+  centroids_and_marks,
+  whole_analysis,
+  library_labelling
+};
+
+const char* stage_name(Stage stage) {
+  switch (stage) {
+    case Stage::red_plane_and_threshold:
+      return "red_plane_and_threshold";
+    case Stage::labelling:
+      return "labelling";
+    case Stage::result_picture:
+      return "result_picture";
+    case Stage::centroids_and_marks:
+      return "centroids_and_marks";
+    case Stage::whole_analysis:
+      return "whole_analysis";
+    case Stage::library_labelling:
+      return "connectedComponentsWithStats_1thread";
+  }
+  return "";
+}
+
+// The working set of one picture, analysed once so that every stage finds
+// its input ready.
+struct Prepared {
+  PictureKind kind;
+  double megapixels = 0;
+  objcount::WorkingSet ws;
+  cv::Mat labelled;  // FinalLabel_image after labelling
+  std::uint8_t label = 0;
+  objcount::FillStack stack;
+  objcount::GravityTable Gravity{};
+};
+
+// The benchmarks of one picture run one after another, so one picture is
+// kept at a time.
+Prepared& prepared(PictureKind kind, double megapixels) {
+  static Prepared p;
+  if (p.ws.Orig_image.empty() || p.kind != kind || p.megapixels != megapixels) {
+    p = Prepared{};
+    p.kind = kind;
+    p.megapixels = megapixels;
+    p.ws.Orig_image =
+        objcount_bench::make_picture(kind, objcount_bench::size_of(megapixels));
+    objcount::create_working_images(p.ws);
+    objcount::binarise_red_plane(p.ws.Orig_image, p.ws.R_image,
+                                 p.ws.Binary_image, p.ws.FinalLabel_image,
+                                 p.ws.Center_Cal_image);
+    objcount::label_components(p.ws.FinalLabel_image, p.label, p.stack);
+    p.labelled = p.ws.FinalLabel_image.clone();
+  }
+  return p;
+}
+
+void run_stage(Prepared& p, Stage stage, cv::Mat& library_labels) {
+  objcount::WorkingSet& ws = p.ws;
+  std::uint8_t number = 0;
+  switch (stage) {
+    case Stage::red_plane_and_threshold:
+      objcount::binarise_red_plane(ws.Orig_image, ws.R_image, ws.Binary_image,
+                                   ws.FinalLabel_image, ws.Center_Cal_image);
+      break;
+    case Stage::labelling:
+      objcount::label_components(ws.FinalLabel_image, p.label, p.stack);
+      break;
+    case Stage::result_picture:
+      objcount::draw_result_image(p.labelled, objcount::LABEL_NUMBER_COLOR,
+                                  ws.Result_image, number);
+      break;
+    case Stage::centroids_and_marks:
+      objcount::measure_centroids(p.labelled, p.label, p.Gravity);
+      objcount::draw_centroid_marks(ws.Result_image, p.Gravity, p.label);
+      break;
+    case Stage::whole_analysis:
+      run_stage(p, Stage::red_plane_and_threshold, library_labels);
+      run_stage(p, Stage::labelling, library_labels);
+      objcount::draw_result_image(ws.FinalLabel_image,
+                                  objcount::LABEL_NUMBER_COLOR, ws.Result_image,
+                                  number);
+      objcount::measure_centroids(ws.FinalLabel_image, p.label, p.Gravity);
+      objcount::draw_centroid_marks(ws.Result_image, p.Gravity, p.label);
+      break;
+    case Stage::library_labelling: {
+      cv::Mat stats, centroids;
+      cv::connectedComponentsWithStats(ws.Binary_image, library_labels, stats,
+                                       centroids, 4, CV_32S);
+      break;
+    }
+  }
+}
+
+// Bytes per pixel the analysis holds at its peak: the six working images
+// and the fill stack at its largest.
+double analysis_bytes_per_pixel(const Prepared& p) {
+  const objcount::WorkingSet& ws = p.ws;
+  const double pixels = static_cast<double>(ws.Orig_image.total());
+  double bytes = 0;
+  for (const cv::Mat* m :
+       {&ws.Orig_image, &ws.R_image, &ws.Binary_image, &ws.FinalLabel_image,
+        &ws.Center_Cal_image, &ws.Result_image}) {
+    bytes += static_cast<double>(m->total() * m->elemSize());
+  }
+  bytes += static_cast<double>(p.stack.pending.capacity() * sizeof(objcount::FillSegment));
+  return bytes / pixels;
+}
+
+void measure(benchmark::State& state, PictureKind kind, double megapixels,
+             Stage stage) {
+  Prepared& p = prepared(kind, megapixels);
+  cv::setNumThreads(1);
+  cv::Mat library_labels;
+  double seconds = 0;
+  for (auto _ : state) {
+    if (stage == Stage::labelling)
+      p.ws.Binary_image.copyTo(p.ws.FinalLabel_image);
+    const auto start = std::chrono::steady_clock::now();
+    run_stage(p, stage, library_labels);
+    const std::chrono::duration<double> took =
+        std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count());
+    seconds += took.count();
+    benchmark::ClobberMemory();
+  }
+  const double pixels = static_cast<double>(p.ws.Orig_image.total());
+  state.counters["ms_per_MP"] =
+      seconds * 1e3 / static_cast<double>(state.iterations()) / (pixels / 1e6);
+  state.counters["regions"] = p.label - 1;
+  if (stage == Stage::whole_analysis) {
+    state.counters["peak_B_per_px"] = analysis_bytes_per_pixel(p);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double sizes[] = {1, 3, 6, 12};
+  const Stage stages[] = {
+      Stage::red_plane_and_threshold, Stage::labelling,
+      Stage::library_labelling,       Stage::result_picture,
+      Stage::centroids_and_marks,     Stage::whole_analysis};
+  for (PictureKind kind : objcount_bench::ALL_KINDS) {
+    for (double mp : sizes) {
+      for (Stage stage : stages) {
+        const std::string name = std::string(objcount_bench::kind_name(kind)) +
+                                 "/" + std::to_string(static_cast<int>(mp)) +
+                                 "MP/" + stage_name(stage);
+        benchmark::RegisterBenchmark(name.c_str(), measure, kind, mp, stage)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.3);
+      }
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
