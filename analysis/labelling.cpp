@@ -87,7 +87,18 @@ void push_segment(Fill& fill, int row, int left, int right, int dy) {
 
 // Sets columns left..right of the row to the fill value and counts them.
 void fill_span(Fill& fill, std::uint8_t* pixels, int row, int left, int right) {
-  for (int x = left; x <= right; ++x) pixels[x] = fill.value;
+  const int length = right - left + 1;
+  if (length < 8 && left + 8 <= fill.image.cols) {
+    // Most spans in noise are short: one word written back, with only the
+    // span's bytes changed, is cheaper than a call to set them.
+    std::uint64_t word;
+    std::memcpy(&word, pixels + left, sizeof word);
+    const std::uint64_t span_bytes = (std::uint64_t{1} << (8 * length)) - 1;
+    word = (word & ~span_bytes) | (fill.value * EVERY_BYTE_ONE & span_bytes);
+    std::memcpy(pixels + left, &word, sizeof word);
+  } else {
+    std::memset(pixels + left, fill.value, length);
+  }
   fill.area += right - left + 1;
   if (fill.area <= MIN_AREA)
     fill.small.spans[fill.small.count++] = {row, left, right};
@@ -125,10 +136,10 @@ std::int64_t fill_region(cv::Mat& image, cv::Point seed, std::uint8_t value,
   pending.clear();
   std::uint8_t* pixels = image.ptr<std::uint8_t>(seed.y);
   const int right = end_of_run(pixels, seed.x + 1, image.cols) - 1;
-  // The seed is its region's first pixel, so its span starts there.
+  // The seed is its region's first pixel in scan order: its span starts
+  // there and nothing of the region lies on the rows above.
   fill_span(fill, pixels, seed.y, seed.x, right);
   push_segment(fill, seed.y, seed.x, right, 1);
-  push_segment(fill, seed.y, seed.x, right, -1);
   while (!pending.empty()) {
     const FillSegment s = pending.back();
     pending.pop_back();
@@ -140,8 +151,8 @@ std::int64_t fill_region(cv::Mat& image, cv::Point seed, std::uint8_t value,
 void erase(cv::Mat& image, const SmallRegion& small) {
   for (int s = 0; s < small.count; ++s) {
     const Span& span = small.spans[s];
-    std::memset(image.ptr<std::uint8_t>(span.row) + span.left, BACKGROUND,
-                span.right - span.left + 1);
+    std::uint8_t* pixels = image.ptr<std::uint8_t>(span.row);
+    for (int x = span.left; x <= span.right; ++x) pixels[x] = BACKGROUND;
   }
 }
 

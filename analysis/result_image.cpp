@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "analysis/image_conventions.h"
@@ -12,10 +13,17 @@ namespace objcount {
 namespace {
 
 // Paints columns from..to-1 of a result row white where the label row holds
-// a label and black where it holds background.
+// a label and black where it holds background, many pixels per step.
 void paint_white_or_black(const std::uint8_t* labels, int from, int to,
                           std::uint8_t* result) {
-  for (int j = from; j < to; ++j) {
+  constexpr int LANES = cv::v_uint8::nlanes;
+  const cv::v_uint8 background = cv::vx_setzero_u8();
+  int j = from;
+  for (; j + LANES <= to; j += LANES) {
+    const cv::v_uint8 level = cv::vx_load(labels + j) != background;
+    cv::v_store_interleave(result + 3 * j, level, level, level);
+  }
+  for (; j < to; ++j) {
     const std::uint8_t level = labels[j] == BACKGROUND ? 0 : 255;
     result[3 * j] = level;
     result[3 * j + 1] = level;

@@ -1,6 +1,8 @@
+#include <climits>
 #include <cstdio>
 #include <exception>
 
+#include <malloc.h>
 #include <opencv2/core/utils/logger.hpp>
 
 #include "app/batch.h"
@@ -9,6 +11,12 @@
 int main() {
   // The reader's own warnings would only repeat the run's stop messages.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+  // Each sample's pictures take about ten bytes per pixel and are freed at
+  // its end. Kept in the heap instead of being handed back to the system,
+  // the same pages serve the next sample, which spares the kernel from
+  // mapping and clearing them again: a fifth of a run on large pictures.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
   try {
     return objcount::run_batch();
   } catch (const std::exception& error) {

@@ -56,6 +56,7 @@ struct Prepared {
   objcount::WorkingSet ws;
   cv::Mat labelled;  // FinalLabel_image after labelling
   std::uint8_t label = 0;
+  bool limit_reached = false;
   objcount::FillStack stack;
   objcount::GravityTable Gravity{};
 };
@@ -74,7 +75,9 @@ Prepared& prepared(PictureKind kind, double megapixels) {
     objcount::binarise_red_plane(p.ws.Orig_image, p.ws.R_image,
                                  p.ws.Binary_image, p.ws.FinalLabel_image,
                                  p.ws.Center_Cal_image);
-    objcount::label_components(p.ws.FinalLabel_image, p.label, p.stack);
+    p.limit_reached =
+        objcount::label_components(p.ws.FinalLabel_image, p.label, p.stack) ==
+        objcount::LabellingOutcome::limit_reached;
     p.labelled = p.ws.FinalLabel_image.clone();
   }
   return p;
@@ -153,6 +156,7 @@ void measure(benchmark::State& state, PictureKind kind, double megapixels,
   state.counters["ms_per_MP"] =
       seconds * 1e3 / static_cast<double>(state.iterations()) / (pixels / 1e6);
   state.counters["regions"] = p.label - 1;
+  if (p.limit_reached) state.SetLabel("stopped at the label limit");
   if (stage == Stage::whole_analysis) {
     state.counters["peak_B_per_px"] = analysis_bytes_per_pixel(p);
   }

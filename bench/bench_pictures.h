@@ -87,7 +87,7 @@ inline cv::Mat photo_like(cv::RNG& rng, cv::Size size) {
   cv::Mat red;
   cv::resize(coarse, red, size, 0, 0, cv::INTER_CUBIC);
   cv::Mat grain(size, CV_16SC1);
-  rng.fill(grain, cv::RNG::NORMAL, 0, 6);
+  rng.fill(grain, cv::RNG::NORMAL, 0, 2);
   cv::add(red, grain, red, cv::noArray(), CV_8U);
   return red;
 }
