@@ -131,7 +131,8 @@ double analysis_bytes_per_pixel(const Prepared& p) {
         &ws.Center_Cal_image, &ws.Result_image}) {
     bytes += static_cast<double>(m->total() * m->elemSize());
   }
-  bytes += static_cast<double>(p.stack.pending.capacity() * sizeof(objcount::FillSegment));
+  bytes += static_cast<double>(p.stack.pending.capacity() *
+                               sizeof(objcount::FillSegment));
   return bytes / pixels;
 }
 

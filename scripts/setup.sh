@@ -4,13 +4,16 @@
 #   bash scripts/setup.sh run    build, then run objcount on a copy of
 #                                examples/ in a scratch folder, with windows
 #   bash scripts/setup.sh test   build with the tests, then run them all
+#   bash scripts/setup.sh bench  build, then measure the analysis stages and
+#                                a whole run on large pictures
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 
 build_packages=(g++ cmake make libopencv-dev libx11-dev)
-test_packages=(libgtest-dev xvfb xdotool x11-apps imagemagick)
+test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick)
+bench_packages=(libbenchmark-dev time)
 
 install_missing() {
   local missing=() package
@@ -27,16 +30,16 @@ install_missing() {
     apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-build_project() {  # ON or OFF for the tests
+build_project() {  # ON or OFF for the tests, then for the benchmarks
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-    -DOBJCOUNT_BUILD_TESTS="$1"
+    -DOBJCOUNT_BUILD_TESTS="$1" -DOBJCOUNT_BUILD_BENCH="$2"
   cmake --build "$build" -j"$(nproc)"
 }
 
 case "${1:-}" in
   run)
     install_missing "${build_packages[@]}"
-    build_project OFF
+    build_project OFF OFF
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/objcount-run-XXXXXX")
     cp "$root"/examples/Sample?.bmp "$scratch"/
     echo "running objcount in $scratch: press a key in its windows for each sample"
@@ -48,12 +51,18 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
-    build_project ON
+    build_project ON ON
     cd "$build"
     ctest --output-on-failure -j"$(nproc)"
     ;;
+  bench)
+    install_missing "${build_packages[@]}" "${bench_packages[@]}"
+    build_project OFF ON
+    "$build/bench/bench_analysis"
+    bash "$root/bench/whole_run.sh" "$build"
+    ;;
   *)
-    echo "usage: bash scripts/setup.sh run|test" >&2
+    echo "usage: bash scripts/setup.sh run|test|bench" >&2
     exit 2
     ;;
 esac

@@ -49,19 +49,31 @@ TEST(Binarise, RedAloneDecidesOnAnOddWidthRow) {
   EXPECT_EQ(cv::countNonZero(p.CenterCal), 0);
 }
 
+// Wide enough for many pixels per step and an odd remainder.
 TEST(Binarise, GreyLevelStandsInForRedAndFourChannelsUseChannelTwo) {
+  constexpr int REPEATS = 37;
   cv::Mat grey = (cv::Mat_<std::uint8_t>(1, 3) << 39, 40, 200);
+  cv::Mat grey_alpha(1, 3, CV_8UC2);
+  grey_alpha.at<cv::Vec2b>(0, 0) = {39, 255};
+  grey_alpha.at<cv::Vec2b>(0, 1) = {40, 0};
+  grey_alpha.at<cv::Vec2b>(0, 2) = {200, 0};
   cv::Mat bgra(1, 3, CV_8UC4);
   bgra.at<cv::Vec4b>(0, 0) = {255, 255, 39, 255};
   bgra.at<cv::Vec4b>(0, 1) = {0, 0, 40, 0};
   bgra.at<cv::Vec4b>(0, 2) = {0, 0, 200, 0};
-  for (const cv::Mat& orig : {grey, bgra}) {
-    SCOPED_TRACE(orig.channels());
+  const cv::Mat expected_red = cv::repeat(
+      cv::Mat((cv::Mat_<std::uint8_t>(1, 3) << 39, 40, 200)), 1, REPEATS);
+  const cv::Mat expected = cv::repeat(
+      cv::Mat((cv::Mat_<std::uint8_t>(1, 3) << 0, 255, 255)), 1, REPEATS);
+  for (const cv::Mat& pattern : {grey, grey_alpha, bgra}) {
+    SCOPED_TRACE(pattern.channels());
+    const cv::Mat orig = cv::repeat(pattern, 1, REPEATS);
     Planes p = planes_for(orig.size());
     objcount::binarise_red_plane(orig, p.R, p.Binary, p.FinalLabel,
                                  p.CenterCal);
-    const cv::Mat expected = (cv::Mat_<std::uint8_t>(1, 3) << 0, 255, 255);
+    EXPECT_EQ(cv::countNonZero(p.R != expected_red), 0);
     EXPECT_EQ(cv::countNonZero(p.Binary != expected), 0);
+    EXPECT_EQ(cv::countNonZero(p.FinalLabel != expected), 0);
   }
 }
 
