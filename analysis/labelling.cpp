@@ -86,19 +86,24 @@ void push_segment(Fill& fill, int row, int left, int right, int dy) {
 }
 
 // Sets columns left..right of the row to the fill value and counts them.
-void fill_span(Fill& fill, std::uint8_t* pixels, int row, int left, int right) {
-  const int length = right - left + 1;
-  if (length < 8 && left + 8 <= fill.image.cols) {
-    // Most spans in noise are short: one word written back, with only the
-    // span's bytes changed, is cheaper than a call to set them.
+// Sets `length` pixels from column `left` on to `value`.
+void set_run(std::uint8_t* pixels, int left, int length, std::uint8_t value,
+             int cols) {
+  if (length < 8 && left + 8 <= cols) {
+    // Most runs in noise are short: one word written back, with only the
+    // run's bytes changed, is cheaper than a call to set them.
     std::uint64_t word;
     std::memcpy(&word, pixels + left, sizeof word);
-    const std::uint64_t span_bytes = (std::uint64_t{1} << (8 * length)) - 1;
-    word = (word & ~span_bytes) | (fill.value * EVERY_BYTE_ONE & span_bytes);
+    const std::uint64_t run_bytes = (std::uint64_t{1} << (8 * length)) - 1;
+    word = (word & ~run_bytes) | (value * EVERY_BYTE_ONE & run_bytes);
     std::memcpy(pixels + left, &word, sizeof word);
   } else {
-    std::memset(pixels + left, fill.value, length);
+    std::memset(pixels + left, value, length);
   }
+}
+
+void fill_span(Fill& fill, std::uint8_t* pixels, int row, int left, int right) {
+  set_run(pixels, left, right - left + 1, fill.value, fill.image.cols);
   fill.area += right - left + 1;
   if (fill.area <= MIN_AREA)
     fill.small.spans[fill.small.count++] = {row, left, right};
@@ -128,14 +133,13 @@ void fill_segment(Fill& fill, const FillSegment& s) {
 // Scanline fill of the 4-connected region of unlabelled pixels around
 // `seed` with `value` (never UNLABELLED_OBJECT itself). Returns the area and
 // records the spans while the area is at most MIN_AREA.
-std::int64_t fill_region(cv::Mat& image, cv::Point seed, std::uint8_t value,
-                         std::vector<FillSegment>& pending,
+std::int64_t fill_region(cv::Mat& image, cv::Point seed, int right,
+                         std::uint8_t value, std::vector<FillSegment>& pending,
                          SmallRegion& small) {
   Fill fill{image, value, pending, small};
   small.count = 0;
   pending.clear();
   std::uint8_t* pixels = image.ptr<std::uint8_t>(seed.y);
-  const int right = end_of_run(pixels, seed.x + 1, image.cols) - 1;
   // The seed is its region's first pixel in scan order: its span starts
   // there and nothing of the region lies on the rows above.
   fill_span(fill, pixels, seed.y, seed.x, right);
@@ -156,22 +160,37 @@ void erase(cv::Mat& image, const SmallRegion& small) {
   }
 }
 
-// The seed is its region's first pixel in scan order, so nothing of the
-// region lies to its left or above it. With neither its right nor its lower
-// neighbour unlabelled, it is a region of one pixel: the commonest case in
-// noise, handled without a fill.
-bool is_lone_pixel(const cv::Mat& image, int i, int j) {
-  const std::uint8_t* row = image.ptr<std::uint8_t>(i);
-  const bool right = j + 1 < image.cols && row[j + 1] == UNLABELLED_OBJECT;
-  const bool below = i + 1 < image.rows &&
-                     image.ptr<std::uint8_t>(i + 1)[j] == UNLABELLED_OBJECT;
-  return !right && !below;
+// True when no unlabelled pixel lies below columns left..end-1 of row i.
+bool nothing_below(const cv::Mat& image, int i, int left, int end) {
+  return i + 1 == image.rows ||
+         next_unlabelled(image.ptr<std::uint8_t>(i + 1), left, end) == end;
+}
+
+// Fills the region whose first pixel in scan order is (i, j) and whose run
+// on row i ends before column `end`; returns its area. A small region is
+// erased again.
+std::int64_t fill_and_measure(cv::Mat& image, int i, int j, int end,
+                              std::uint8_t value, FillStack& stack,
+                              SmallRegion& small) {
+  std::uint8_t* row = image.ptr<std::uint8_t>(i);
+  // Nothing of the region lies above or to the left of its first pixel, so
+  // with nothing below its run the region is that run: the commonest case
+  // in noise, done without a fill.
+  if (nothing_below(image, i, j, end)) {
+    const int area = end - j;
+    set_run(row, j, area, area <= MIN_AREA ? BACKGROUND : value, image.cols);
+    return area;
+  }
+  const std::int64_t area =
+      fill_region(image, cv::Point(j, i), end - 1, value, stack.pending, small);
+  if (area <= MIN_AREA) erase(image, small);
+  return area;
 }
 
 }  // namespace
 
-LabellingOutcome label_components(cv::Mat& FinalLabel_image,
-                                  std::uint8_t& label, FillStack& stack) {
+__attribute__((flatten)) LabellingOutcome label_components(
+    cv::Mat& FinalLabel_image, std::uint8_t& label, FillStack& stack) {
   label = FIRST_LABEL;
   SmallRegion small;
   const int cols = FinalLabel_image.cols;
@@ -181,22 +200,17 @@ LabellingOutcome label_components(cv::Mat& FinalLabel_image,
     // seed reads the row as it is at that moment.
     for (int j = next_unlabelled(row, 0, cols); j < cols;
          j = next_unlabelled(row, j + 1, cols)) {
-      if (is_lone_pixel(FinalLabel_image, i, j)) {
-        row[j] = BACKGROUND;
-        continue;
-      }
+      const int end = end_of_run(row, j + 1, cols);
       // Labels go up to 254; a region met with 254 regions kept is filled
       // with background, which erases it if small and is the limit if not.
       const std::uint8_t value = label == LABEL_LIMIT ? BACKGROUND : label;
-      const std::int64_t area = fill_region(FinalLabel_image, cv::Point(j, i),
-                                            value, stack.pending, small);
-      if (area <= MIN_AREA) {
-        erase(FinalLabel_image, small);
-      } else if (label == LABEL_LIMIT) {
-        return LabellingOutcome::limit_reached;
-      } else {
+      const std::int64_t area =
+          fill_and_measure(FinalLabel_image, i, j, end, value, stack, small);
+      if (area > MIN_AREA) {
+        if (label == LABEL_LIMIT) return LabellingOutcome::limit_reached;
         ++label;
       }
+      j = end - 1;
     }
   }
   return LabellingOutcome::complete;
