@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <opencv2/core.hpp>
 
 #include "analysis/binarise.h"
 #include "analysis/centroids.h"
@@ -27,10 +31,32 @@ struct Run {
   DisplayState display = DisplayState::unknown;
 };
 
+// Ends the run with one line on standard output. The reports keep what was
+// written to them; should closing them fail as well, the line already says
+// why the run stopped.
 int stop(Run& run, const char* message) {
   std::fputs(message, stdout);
   close_reports(run.reports);
   return 1;
+}
+
+int stop_with_file_unwritten(Run& run, const char* file_name) {
+  char message[200];
+  std::snprintf(message, sizeof message, "%s: cannot be written\n", file_name);
+  return stop(run, message);
+}
+
+// A failure inside the image library while working on the current sample.
+// Its reason may run over several lines; the stop message is one.
+int stop_with_sample_failure(Run& run, const char* reason) {
+  char message[400];
+  std::snprintf(message, sizeof message, "%s: %s", run.names.Image_name,
+                reason);
+  for (char* c = message; *c != '\0'; ++c) {
+    if (*c == '\n' || *c == '\r') *c = ' ';
+  }
+  std::strcat(message, "\n");
+  return stop(run, message);
 }
 
 void write_centroids(Run& run, WorkingSet& ws, std::uint8_t label) {
@@ -56,7 +82,8 @@ bool windows_can_be_shown(Run& run) {
   return run.display == DisplayState::reachable;
 }
 
-void display_and_save(Run& run, const WorkingSet& ws) {
+// False when the result picture could not be saved.
+bool display_and_save(Run& run, const WorkingSet& ws) {
   // Should the window toolkit abort the process, the reports keep what they
   // have so far.
   std::fflush(nullptr);
@@ -66,8 +93,9 @@ void display_and_save(Run& run, const WorkingSet& ws) {
     wait_for_key();
   }
   build_result_name(run.names);
-  save_result_image(run.names.Result_name, ws.Result_image);
+  const bool saved = save_result_image(run.names.Result_name, ws.Result_image);
   if (shown) close_windows();
+  return saved;
 }
 
 // Runs every stage on one sample; returns the exit status of a stop, or 0.
@@ -95,9 +123,26 @@ int process_sample(Run& run, int n) {
   draw_result_image(ws.FinalLabel_image, run.color, ws.Result_image, number);
   write_sample_head(run.reports, run.names.Image_name, number - 1);
   write_centroids(run, ws, label);
-  display_and_save(run, ws);
+  if (const char* failed = report_that_failed(run.reports)) {
+    return stop_with_file_unwritten(run, failed);
+  }
+  if (!display_and_save(run, ws)) {
+    return stop_with_file_unwritten(run, run.names.Result_name);
+  }
   release_working_set(ws);
   return 0;
+}
+
+// The library reports a picture too large for memory, and its own faults,
+// by throwing; either stops the run in order, never by an abort.
+int process_sample_guarded(Run& run, int n) {
+  try {
+    return process_sample(run, n);
+  } catch (const std::bad_alloc&) {
+    return stop_with_sample_failure(run, "out of memory");
+  } catch (const cv::Exception& error) {
+    return stop_with_sample_failure(run, error.err.c_str());
+  }
 }
 
 }  // namespace
@@ -107,11 +152,17 @@ int run_batch() {
   run.color = LABEL_NUMBER_COLOR;
   set_fixed_names(run.names);
   if (!open_reports(run.reports)) return stop(run, "file open error!!\n");
+  if (const char* failed = report_that_failed(run.reports)) {
+    return stop_with_file_unwritten(run, failed);
+  }
   for (int n = 0; n < SAMPLE_COUNT; ++n) {
-    const int status = process_sample(run, n);
+    const int status = process_sample_guarded(run, n);
     if (status != 0) return status;
   }
-  close_reports(run.reports);
+  if (const char* failed = close_reports(run.reports)) {
+    std::printf("%s: cannot be written\n", failed);
+    return 1;
+  }
   return 0;
 }
 

@@ -24,10 +24,36 @@ void write_block_end(Reports& reports) {
   std::fputs("\n", reports.gravity_report);
 }
 
-void close_reports(Reports& reports) {
-  if (reports.count_report != nullptr) std::fclose(reports.count_report);
-  if (reports.gravity_report != nullptr) std::fclose(reports.gravity_report);
+namespace {
+
+// False when the stream has lost any text written to it.
+bool flushed_whole(std::FILE* report) {
+  if (report == nullptr) return true;
+  const bool flushed = std::fflush(report) == 0;
+  return flushed && std::ferror(report) == 0;
+}
+
+bool closed_whole(std::FILE* report) {
+  if (report == nullptr) return true;
+  const bool kept = std::ferror(report) == 0;
+  return std::fclose(report) == 0 && kept;
+}
+
+}  // namespace
+
+const char* report_that_failed(Reports& reports) {
+  if (!flushed_whole(reports.count_report)) return COUNT_REPORT_NAME;
+  if (!flushed_whole(reports.gravity_report)) return GRAVITY_REPORT_NAME;
+  return nullptr;
+}
+
+const char* close_reports(Reports& reports) {
+  const bool count_closed = closed_whole(reports.count_report);
+  const bool gravity_closed = closed_whole(reports.gravity_report);
   reports = Reports{};
+  if (!count_closed) return COUNT_REPORT_NAME;
+  if (!gravity_closed) return GRAVITY_REPORT_NAME;
+  return nullptr;
 }
 
 }  // namespace objcount

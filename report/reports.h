@@ -28,7 +28,14 @@ void write_centroid_line(Reports& reports, int k, cv::Point centre);
 
 void write_block_end(Reports& reports);
 
+// Hands what has been written so far to the files. Returns the name of the
+// first report that has failed to take any of it, or nullptr when both
+// have taken everything.
+const char* report_that_failed(Reports& reports);
+
 // Closes the count report, then the centroid report; either may be absent.
-void close_reports(Reports& reports);
+// Returns the name of the first report whose last text could not be
+// written, or nullptr.
+const char* close_reports(Reports& reports);
 
 }  // namespace objcount

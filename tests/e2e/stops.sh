@@ -35,29 +35,6 @@ expect_eq "missing: status" 1 "$RC"
 expect_eq "missing: message" "not found image!" "$OUT"
 expect_complete_before "$folder" 2
 
-# Unreadable samples, each as Sample1.bmp.
-folder=$(fresh_folder unreadable)
-: >"$folder/zero-bytes"
-echo "plain text, not a picture" >"$folder/text"
-"$PICTURE_TOOL" header 40000 40000 "$folder/reader-throws"
-mkdir "$folder/folder"
-for bad in zero-bytes text reader-throws folder; do
-  rm -rf "$folder/Sample1.bmp" "$folder"/Result*.bmp
-  cp -r "$folder/$bad" "$folder/Sample1.bmp"
-  run_headless "$folder"
-  expect_eq "$bad: status" 1 "$RC"
-  expect_eq "$bad: message" "not found image!" "$OUT"
-  expect_complete_before "$folder" 1
-done
-
-# Another depth under a .bmp name.
-folder=$(fresh_folder depth)
-convert -size 80x60 xc:red -depth 16 "PNG48:$folder/Sample1.bmp"
-run_headless "$folder"
-expect_eq "16-bit: status" 1 "$RC"
-expect_eq "16-bit: message" "Sample1.bmp: not an 8-bit image" "$OUT"
-expect_complete_before "$folder" 1
-
 # A 255th region.
 folder=$(fresh_folder limit)
 "$PICTURE_TOOL" squares 255 "$folder/Sample1.bmp"

@@ -1,0 +1,38 @@
+# Too little memory for a sample, at every limit from too little for the
+# libraries to load (the system's loader refuses, status 127) to enough: the run never aborts; it either completes, or stops with one
+# line and status 1, the samples before complete. Among the limits is one at
+# which the large sample loads but its working images cannot be made.
+. "$(dirname "$0")/common.sh"
+
+folder=$(fresh_folder memory)
+convert -size 4000x3000 xc:black -fill red -draw "rectangle 100,100 899,899" \
+  "BMP3:$folder/Sample1.bmp"
+seen_working_set_failure=0
+seen_complete=0
+for megabytes in $(seq 150 20 1000); do
+  rm -f "$folder"/Result*.bmp
+  RC=$( (ulimit -v $((megabytes * 1024)) && cd "$folder" &&
+    env -u DISPLAY "$OBJCOUNT" </dev/null >stdout.txt 2>stderr.txt); echo $?)
+  OUT=$(cat "$folder/stdout.txt")
+  case "$RC:$OUT" in
+    0:) seen_complete=1 ;;
+    "1:Sample1.bmp: Failed to allocate "*" bytes" | "1:Sample1.bmp: out of memory")
+      seen_working_set_failure=1
+      [ -f "$folder/Result0.bmp" ] || fail "$megabytes MB: Result0.bmp missing"
+      [ -e "$folder/Result1.bmp" ] && fail "$megabytes MB: Result1.bmp written"
+      grep -qx "Sample0.bmp, 7" "$folder/result(number of samples).txt" ||
+        fail "$megabytes MB: Sample0 not reported"
+      ;;
+    "1:not found image!") ;;  # the reader itself ran short
+    127:) grep -q "error while loading shared libraries" "$folder/stderr.txt" ||
+      fail "$megabytes MB: status 127: $(cat "$folder/stderr.txt")" ;;
+    1:*) [ "$(printf '%s\n' "$OUT" | wc -l)" -eq 1 ] ||
+      fail "$megabytes MB: more than one line: $OUT" ;;
+    *) fail "$megabytes MB: status $RC, output [$OUT]" ;;
+  esac
+done
+expect_eq "a limit stopping the run at the working images" 1 \
+  "$seen_working_set_failure"
+expect_eq "a limit letting the run complete" 1 "$seen_complete"
+
+finish
