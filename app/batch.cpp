@@ -7,11 +7,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "analysis/binarise.h"
-#include "analysis/centroids.h"
-#include "analysis/labelling.h"
 #include "analysis/result_image.h"
 #include "app/names.h"
+#include "app/sample_analysis.h"
 #include "app/working_set.h"
 #include "display/display.h"
 #include "report/reports.h"
@@ -26,8 +24,7 @@ struct Run {
   cv::Scalar color;
   NameBuffers names;
   Reports reports;
-  GravityTable Gravity;
-  FillStack fill_stack;
+  AnalysisTables tables;
   DisplayState display = DisplayState::unknown;
 };
 
@@ -57,15 +54,6 @@ int stop_with_sample_failure(Run& run, const char* reason) {
   }
   std::strcat(message, "\n");
   return stop(run, message);
-}
-
-void write_centroids(Run& run, WorkingSet& ws, std::uint8_t label) {
-  measure_centroids(ws.FinalLabel_image, label, run.Gravity);
-  for (int k = FIRST_LABEL; k < label; ++k) {
-    write_centroid_line(run.reports, k, run.Gravity[k]);
-  }
-  write_block_end(run.reports);
-  draw_centroid_marks(ws.Result_image, run.Gravity, label);
 }
 
 bool windows_can_be_shown(Run& run) {
@@ -111,18 +99,10 @@ int process_sample(Run& run, int n) {
                   run.names.Image_name);
     return stop(run, message);
   }
-  create_working_images(ws);
-  binarise_red_plane(ws.Orig_image, ws.R_image, ws.Binary_image,
-                     ws.FinalLabel_image, ws.Center_Cal_image);
-  std::uint8_t label = 0;
-  if (label_components(ws.FinalLabel_image, label, run.fill_stack) ==
-      LabellingOutcome::limit_reached) {
+  if (analyse_and_report(ws, run.names.Image_name, run.color, run.reports,
+                         run.tables) == LabellingOutcome::limit_reached) {
     return stop(run, "limit\n");
   }
-  std::uint8_t number = 0;
-  draw_result_image(ws.FinalLabel_image, run.color, ws.Result_image, number);
-  write_sample_head(run.reports, run.names.Image_name, number - 1);
-  write_centroids(run, ws, label);
   if (const char* failed = report_that_failed(run.reports)) {
     return stop_with_file_unwritten(run, failed);
   }

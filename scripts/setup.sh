@@ -3,7 +3,8 @@
 #
 #   bash scripts/setup.sh run    build, then run objcount on a copy of
 #                                examples/ in a scratch folder, with windows
-#   bash scripts/setup.sh test   build with the tests, then run them all
+#   bash scripts/setup.sh test   build with the tests and run them all, again
+#                                with sanitizers, then fuzz for a minute
 #   bash scripts/setup.sh bench  build, then measure the analysis stages and
 #                                a whole run on large pictures
 set -euo pipefail
@@ -12,7 +13,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 
 build_packages=(g++ cmake make libopencv-dev libx11-dev)
-test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick)
+test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
+  valgrind clang libclang-rt-14-dev)
 bench_packages=(libbenchmark-dev time)
 
 install_missing() {
@@ -52,8 +54,23 @@ case "${1:-}" in
   test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     build_project ON ON
-    cd "$build"
-    ctest --output-on-failure -j"$(nproc)"
+    (cd "$build" && ctest --output-on-failure -j"$(nproc)")
+    # The same tests on a build with AddressSanitizer (leaks included) and
+    # UndefinedBehaviorSanitizer. Their own exit statuses keep a report
+    # from passing for one of the run's stops.
+    cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DOBJCOUNT_SANITIZE=ON -DOBJCOUNT_BUILD_TESTS=ON
+    cmake --build "$root/build-sanitize" -j"$(nproc)"
+    (cd "$root/build-sanitize" &&
+      ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
+        UBSAN_OPTIONS=print_stacktrace=1:exitcode=87 \
+        ctest --output-on-failure -j"$(nproc)")
+    # A minute of fuzzing the loading and analysis of a sample.
+    cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_COMPILER=clang++ -DOBJCOUNT_BUILD_FUZZER=ON \
+      -DOBJCOUNT_BUILD_TESTS=OFF
+    cmake --build "$root/build-fuzz" -j"$(nproc)"
+    bash "$root/fuzz/run.sh" "$root/build-fuzz" 60
     ;;
   bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Fuzzes the loading and analysis of one sample for a bounded time; any
+# crash, sanitizer report, leak or time-out fails.
+#
+#   bash fuzz/run.sh FUZZ_BUILD_DIR [SECONDS]
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+seconds=${2:-60}
+work=$(mktemp -d "${TMPDIR:-/tmp}/objcount-fuzz-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/corpus" "$work/seeds"
+"$build/fuzz/make_seeds" "$work/seeds"
+# Palette, run-length and 32-bit forms of the colour seed, as other programs
+# write them.
+seed=$work/seeds/colour.bmp
+convert "$seed" -type Palette "BMP3:$work/seeds/palette.bmp"
+convert "$seed" -type Palette -compress RLE "BMP3:$work/seeds/rle8.bmp"
+convert "$seed" -colorspace Gray -type Bilevel "BMP3:$work/seeds/one-bit.bmp"
+convert "$seed" -alpha on "BMP:$work/seeds/bitfields.bmp"
+
+cd "$work"
+# Headers may claim up to 2^30 pixels; a million keeps each input's
+# pictures within the fuzzer's memory limit.
+OPENCV_IO_MAX_IMAGE_PIXELS=1048576 \
+  "$build/fuzz/fuzz_sample" -max_total_time="$seconds" -max_len=16384 \
+  -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+  corpus seeds
