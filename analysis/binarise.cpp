@@ -1,5 +1,6 @@
 #include "analysis/binarise.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include <opencv2/core.hpp>
@@ -38,7 +39,8 @@ void threshold_row(const std::uint8_t* orig, int cols, std::uint8_t* red,
   const cv::v_uint8 threshold = cv::vx_setall_u8(RED_THRESHOLD);
   int j = 0;
   for (; j + LANES <= cols; j += LANES) {
-    const cv::v_uint8 r = load_red<CHANNELS>(orig + CHANNELS * j);
+    const cv::v_uint8 r =
+        load_red<CHANNELS>(orig + std::ptrdiff_t{CHANNELS} * j);
     const cv::v_uint8 level = r >= threshold;  // 255 where true, else 0
     cv::v_store(red + j, r);
     cv::v_store(binary + j, level);

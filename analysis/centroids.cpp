@@ -52,7 +52,8 @@ bool add_word(std::uint64_t word, int i, int j, LabelSums* sums) {
       static_cast<std::uint8_t>(word >> (8 * (__builtin_ctzll(labelled) >> 3)));
   if (word != (v * EVERY_BYTE_ONE & labelled * 0xFF)) return false;
   const std::int64_t count = __builtin_popcountll(labelled);
-  const std::int64_t offsets = (labelled * POSITION_WEIGHTS) >> 56;
+  const auto offsets =
+      static_cast<std::int64_t>((labelled * POSITION_WEIGHTS) >> 56);
   add_pixels(sums[v], count, count * j + offsets, i);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "analysis/result_image.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -21,13 +22,14 @@ void paint_white_or_black(const std::uint8_t* labels, int from, int to,
   int j = from;
   for (; j + LANES <= to; j += LANES) {
     const cv::v_uint8 level = cv::vx_load(labels + j) != background;
-    cv::v_store_interleave(result + 3 * j, level, level, level);
+    cv::v_store_interleave(result + std::ptrdiff_t{3} * j, level, level, level);
   }
   for (; j < to; ++j) {
     const std::uint8_t level = labels[j] == BACKGROUND ? 0 : 255;
-    result[3 * j] = level;
-    result[3 * j + 1] = level;
-    result[3 * j + 2] = level;
+    std::uint8_t* pixel = result + std::ptrdiff_t{3} * j;
+    pixel[0] = level;
+    pixel[1] = level;
+    pixel[2] = level;
   }
 }
 

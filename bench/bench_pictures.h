@@ -73,8 +73,10 @@ inline cv::Mat discs_on_speckle(cv::RNG& rng, cv::Size size) {
                cell_h = size.height / double(down);
   const int radius = static_cast<int>(0.4 * std::min(cell_w, cell_h));
   for (int d = 0; d < 254; ++d) {
-    const cv::Point centre(static_cast<int>((d % across + 0.5) * cell_w),
-                           static_cast<int>((d / across + 0.5) * cell_h));
+    const int column = d % across;
+    const int row = d / across;
+    const cv::Point centre(static_cast<int>((column + 0.5) * cell_w),
+                           static_cast<int>((row + 0.5) * cell_h));
     cv::circle(red, centre, radius, cv::Scalar(220), cv::FILLED);
   }
   return red;

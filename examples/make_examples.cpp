@@ -28,8 +28,8 @@ cv::Mat dark_noisy_background(cv::Size size, int channels, cv::RNG& rng) {
 // Adds noise to the whole picture, as a camera would.
 void add_noise(cv::Mat& picture, cv::RNG& rng) {
   cv::Mat noise(picture.size(), CV_16SC(picture.channels()));
-  rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0),
-           cv::Scalar::all(NOISE / 2));
+  const int spread = NOISE / 2;  // whole levels, as the examples were made
+  rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(spread));
   cv::Mat sum;
   picture.convertTo(sum, CV_16S);
   sum += noise;

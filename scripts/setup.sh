@@ -14,7 +14,7 @@ build="$root/build"
 
 build_packages=(g++ cmake make libopencv-dev libx11-dev)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
-  valgrind clang libclang-rt-14-dev)
+  valgrind clang libclang-rt-14-dev dpkg-dev clang-format clang-tidy)
 bench_packages=(libbenchmark-dev time)
 
 install_missing() {
