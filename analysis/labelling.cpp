@@ -1,5 +1,6 @@
 #include "analysis/labelling.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -69,23 +70,6 @@ int next_unlabelled(const std::uint8_t* pixels, int x, int end) {
   return x;
 }
 
-// One fill of the region of unlabelled pixels around a seed.
-struct Fill {
-  cv::Mat& image;
-  std::uint8_t value;
-  std::vector<FillSegment>& pending;
-  SmallRegion& small;
-  std::int64_t area = 0;
-};
-
-void push_segment(Fill& fill, int row, int left, int right, int dy) {
-  const int next = row + dy;
-  if (next >= 0 && next < fill.image.rows) {
-    fill.pending.push_back({row, left, right, dy});
-  }
-}
-
-// Sets columns left..right of the row to the fill value and counts them.
 // Sets `length` pixels from column `left` on to `value`.
 void set_run(std::uint8_t* pixels, int left, int length, std::uint8_t value,
              int cols) {
@@ -102,26 +86,73 @@ void set_run(std::uint8_t* pixels, int left, int length, std::uint8_t value,
   }
 }
 
+// One fill of the region of unlabelled pixels around a seed. The image's
+// geometry is copied in, so that the byte writes of the fill cannot make
+// the compiler read it again after each one.
+struct Fill {
+  std::uint8_t* data;
+  std::size_t step;
+  int rows;
+  int cols;
+  std::uint8_t value;
+  FillQueue& pending;
+  SmallRegion& small;
+  std::int64_t area = 0;
+
+  std::uint8_t* row(int y) const { return data + step * y; }
+};
+
+// Doubles the ring, keeping the waiting segments in order.
+void grow(FillQueue& queue) {
+  std::vector<FillSegment> larger(
+      std::max<std::size_t>(64, 2 * queue.ring.size()));
+  const std::size_t mask = queue.ring.size() - 1;
+  for (std::size_t k = 0; k < queue.count; ++k) {
+    larger[k] = queue.ring[(queue.head + k) & mask];
+  }
+  queue.ring.swap(larger);
+  queue.head = 0;
+}
+
+void push_segment(Fill& fill, int row, int left, int right, int dy) {
+  const int next = row + dy;
+  if (next < 0 || next >= fill.rows) return;
+  FillQueue& queue = fill.pending;
+  if (queue.count == queue.ring.size()) grow(queue);
+  const std::size_t mask = queue.ring.size() - 1;
+  queue.ring[(queue.head + queue.count) & mask] = {row, left, right, dy};
+  ++queue.count;
+}
+
+FillSegment take_segment(FillQueue& queue) {
+  const FillSegment s = queue.ring[queue.head];
+  queue.head = (queue.head + 1) & (queue.ring.size() - 1);
+  --queue.count;
+  return s;
+}
+
+// Sets columns left..right of the row to the fill value and counts them.
 void fill_span(Fill& fill, std::uint8_t* pixels, int row, int left, int right) {
-  set_run(pixels, left, right - left + 1, fill.value, fill.image.cols);
+  set_run(pixels, left, right - left + 1, fill.value, fill.cols);
   fill.area += right - left + 1;
-  if (fill.area <= MIN_AREA)
+  if (fill.area <= MIN_AREA) {
     fill.small.spans[fill.small.count++] = {row, left, right};
+  }
 }
 
 // Fills every run of unlabelled pixels on the segment's row that touches
 // columns left..right, queueing the rows beyond it and, where a run reaches
 // past the segment, the stretch of the row it came from that lies beyond.
-void fill_segment(Fill& fill, const FillSegment& s) {
+void fill_segment(Fill& fill, const FillSegment s) {
   const int y = s.row + s.dy;
-  std::uint8_t* pixels = fill.image.ptr<std::uint8_t>(y);
+  std::uint8_t* pixels = fill.row(y);
   const int end = s.right + 1;
   int x = next_unlabelled(pixels, s.left, end);
   while (x < end) {
     // Only a run met at the segment's first column can start further left;
     // any other follows a pixel of the segment that is not unlabelled.
     const int left = x == s.left ? start_of_run(pixels, x) : x;
-    const int right = end_of_run(pixels, x + 1, fill.image.cols) - 1;
+    const int right = end_of_run(pixels, x + 1, fill.cols) - 1;
     fill_span(fill, pixels, y, left, right);
     push_segment(fill, y, left, right, s.dy);
     if (left < s.left - 1) push_segment(fill, y, left, s.left - 2, -s.dy);
@@ -134,21 +165,18 @@ void fill_segment(Fill& fill, const FillSegment& s) {
 // `seed` with `value` (never UNLABELLED_OBJECT itself). Returns the area and
 // records the spans while the area is at most MIN_AREA.
 std::int64_t fill_region(cv::Mat& image, cv::Point seed, int right,
-                         std::uint8_t value, std::vector<FillSegment>& pending,
+                         std::uint8_t value, FillQueue& pending,
                          SmallRegion& small) {
-  Fill fill{image, value, pending, small};
+  Fill fill{image.data, image.step[0], image.rows, image.cols,
+            value,      pending,       small};
   small.count = 0;
-  pending.clear();
-  std::uint8_t* pixels = image.ptr<std::uint8_t>(seed.y);
+  pending.head = 0;
+  pending.count = 0;
   // The seed is its region's first pixel in scan order: its span starts
   // there and nothing of the region lies on the rows above.
-  fill_span(fill, pixels, seed.y, seed.x, right);
+  fill_span(fill, fill.row(seed.y), seed.y, seed.x, right);
   push_segment(fill, seed.y, seed.x, right, 1);
-  while (!pending.empty()) {
-    const FillSegment s = pending.back();
-    pending.pop_back();
-    fill_segment(fill, s);
-  }
+  while (pending.count != 0) fill_segment(fill, take_segment(pending));
   return fill.area;
 }
 
@@ -170,7 +198,7 @@ bool nothing_below(const cv::Mat& image, int i, int left, int end) {
 // on row i ends before column `end`; returns its area. A small region is
 // erased again.
 std::int64_t fill_and_measure(cv::Mat& image, int i, int j, int end,
-                              std::uint8_t value, FillStack& stack,
+                              std::uint8_t value, FillQueue& queue,
                               SmallRegion& small) {
   std::uint8_t* row = image.ptr<std::uint8_t>(i);
   // Nothing of the region lies above or to the left of its first pixel, so
@@ -182,7 +210,7 @@ std::int64_t fill_and_measure(cv::Mat& image, int i, int j, int end,
     return area;
   }
   const std::int64_t area =
-      fill_region(image, cv::Point(j, i), end - 1, value, stack.pending, small);
+      fill_region(image, cv::Point(j, i), end - 1, value, queue, small);
   if (area <= MIN_AREA) erase(image, small);
   return area;
 }
@@ -190,7 +218,7 @@ std::int64_t fill_and_measure(cv::Mat& image, int i, int j, int end,
 }  // namespace
 
 __attribute__((flatten)) LabellingOutcome label_components(
-    cv::Mat& FinalLabel_image, std::uint8_t& label, FillStack& stack) {
+    cv::Mat& FinalLabel_image, std::uint8_t& label, FillQueue& queue) {
   label = FIRST_LABEL;
   SmallRegion small;
   const int cols = FinalLabel_image.cols;
@@ -205,7 +233,7 @@ __attribute__((flatten)) LabellingOutcome label_components(
       // with background, which erases it if small and is the limit if not.
       const std::uint8_t value = label == LABEL_LIMIT ? BACKGROUND : label;
       const std::int64_t area =
-          fill_and_measure(FinalLabel_image, i, j, end, value, stack, small);
+          fill_and_measure(FinalLabel_image, i, j, end, value, queue, small);
       if (area > MIN_AREA) {
         if (label == LABEL_LIMIT) return LabellingOutcome::limit_reached;
         ++label;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,10 +22,15 @@ struct FillSegment {
   int dy;
 };
 
-// The rows still to be searched while filling one region. The run keeps one
-// and hands it to every labelling pass, so that its storage is reused.
-struct FillStack {
-  std::vector<FillSegment> pending;
+// The rows still to be searched while filling one region, first in first
+// out: the fill then spreads from its seed as a front a row or so deep,
+// so that few rows wait at any time and the image is visited nearly in row
+// order. The run keeps one and hands it to every labelling pass, so that
+// its storage is reused.
+struct FillQueue {
+  std::vector<FillSegment> ring;  // size a power of two, or empty
+  std::size_t head = 0;
+  std::size_t count = 0;
 };
 
 // Labels the 4-connected regions of FinalLabel_image (0 and 255 on entry) in
@@ -33,6 +39,6 @@ struct FillStack {
 // one more than the number of kept regions. A 255th kept region stops the
 // pass with limit_reached. The cost is linear in the number of pixels.
 LabellingOutcome label_components(cv::Mat& FinalLabel_image,
-                                  std::uint8_t& label, FillStack& stack);
+                                  std::uint8_t& label, FillQueue& queue);
 
 }  // namespace objcount

@@ -28,7 +28,7 @@ LabellingOutcome analyse_and_report(WorkingSet& ws, const char* Image_name,
   binarise_red_plane(ws.Orig_image, ws.R_image, ws.Binary_image,
                      ws.FinalLabel_image, ws.Center_Cal_image);
   std::uint8_t label = 0;
-  if (label_components(ws.FinalLabel_image, label, tables.fill_stack) ==
+  if (label_components(ws.FinalLabel_image, label, tables.fill_queue) ==
       LabellingOutcome::limit_reached) {
     return LabellingOutcome::limit_reached;
   }

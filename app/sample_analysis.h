@@ -10,10 +10,10 @@
 namespace objcount {
 
 // What the analysis keeps from one sample to the next: the centre table
-// and the fill's stack, whose storage is reused.
+// and the fill's queue, whose storage is reused.
 struct AnalysisTables {
   GravityTable Gravity{};
-  FillStack fill_stack;
+  FillQueue fill_queue;
 };
 
 // Runs every analysis stage on the loaded sample (8-bit channels), from

@@ -57,7 +57,7 @@ struct Prepared {
   cv::Mat labelled;  // FinalLabel_image after labelling
   std::uint8_t label = 0;
   bool limit_reached = false;
-  objcount::FillStack stack;
+  objcount::FillQueue queue;
   objcount::GravityTable Gravity{};
 };
 
@@ -76,7 +76,7 @@ Prepared& prepared(PictureKind kind, double megapixels) {
                                  p.ws.Binary_image, p.ws.FinalLabel_image,
                                  p.ws.Center_Cal_image);
     p.limit_reached =
-        objcount::label_components(p.ws.FinalLabel_image, p.label, p.stack) ==
+        objcount::label_components(p.ws.FinalLabel_image, p.label, p.queue) ==
         objcount::LabellingOutcome::limit_reached;
     p.labelled = p.ws.FinalLabel_image.clone();
   }
@@ -92,7 +92,7 @@ void run_stage(Prepared& p, Stage stage, cv::Mat& library_labels) {
                                    ws.FinalLabel_image, ws.Center_Cal_image);
       break;
     case Stage::labelling:
-      objcount::label_components(ws.FinalLabel_image, p.label, p.stack);
+      objcount::label_components(ws.FinalLabel_image, p.label, p.queue);
       break;
     case Stage::result_picture:
       objcount::draw_result_image(p.labelled, objcount::LABEL_NUMBER_COLOR,
@@ -121,7 +121,7 @@ void run_stage(Prepared& p, Stage stage, cv::Mat& library_labels) {
 }
 
 // Bytes per pixel the analysis holds at its peak: the six working images
-// and the fill stack at its largest.
+// and the fill queue at its largest.
 double analysis_bytes_per_pixel(const Prepared& p) {
   const objcount::WorkingSet& ws = p.ws;
   const double pixels = static_cast<double>(ws.Orig_image.total());
@@ -131,7 +131,7 @@ double analysis_bytes_per_pixel(const Prepared& p) {
         &ws.Center_Cal_image, &ws.Result_image}) {
     bytes += static_cast<double>(m->total() * m->elemSize());
   }
-  bytes += static_cast<double>(p.stack.pending.capacity() *
+  bytes += static_cast<double>(p.queue.ring.capacity() *
                                sizeof(objcount::FillSegment));
   return bytes / pixels;
 }

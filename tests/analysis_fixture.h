@@ -34,8 +34,8 @@ inline Analysis analyse(const cv::Mat& Orig_image) {
   a.FinalLabel_image.create(size, CV_8UC1);
   objcount::binarise_red_plane(Orig_image, R_image, Binary_image,
                                a.FinalLabel_image, Center_Cal_image);
-  objcount::FillStack stack;
-  a.outcome = objcount::label_components(a.FinalLabel_image, a.label, stack);
+  objcount::FillQueue queue;
+  a.outcome = objcount::label_components(a.FinalLabel_image, a.label, queue);
   if (a.outcome == objcount::LabellingOutcome::limit_reached) return a;
   a.Result_image.create(size, CV_8UC3);
   objcount::draw_result_image(a.FinalLabel_image, objcount::LABEL_NUMBER_COLOR,
