@@ -88,4 +88,18 @@ TEST(AnalysisProperty, MatchesAtAndPastTheLabelLimit) {
   }
 }
 
+// One region over the whole picture with a fifth of its pixels missing:
+// its fill has a front of hundreds of rows' pieces waiting at once.
+TEST(AnalysisProperty, MatchesOnALargeRegionFullOfHoles) {
+  cv::RNG rng(4242);
+  for (const cv::Size size : {cv::Size(1001, 700), cv::Size(640, 1203)}) {
+    SCOPED_TRACE(size);
+    cv::Mat chance(size, CV_8UC1);
+    rng.fill(chance, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat picture(size, CV_8UC3, cv::Scalar(0, 0, 200));
+    picture.setTo(cv::Scalar(0, 0, 10), chance < 51);
+    expect_same_analysis(picture);
+  }
+}
+
 }  // namespace
