@@ -1,5 +1,6 @@
 #include "analysis/centroids.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace objcount {
@@ -10,15 +11,18 @@ const cv::Vec3b GREEN(0, 255, 0);
 
 // Area and sums of columns and rows of one label's pixels.
 //
-// The reader accepts at most 2^30 pixels and 2^20 columns, so a sum of
-// columns stays below 2^30 * 2^20 = 2^50 and 64 bits never overflow. The
-// integer quotient is the exact mean, truncated. The same centre taken from
-// the moments of a one-label mask, m10 / m00 with weights 255, is a double
-// quotient of 255 * sum and 255 * area; while 255 * sum is below 2^53 (any
-// picture up to 65536 columns wide) both are exact, and a mean just below an
-// integer q lies at least 1 / area >= 2^-30 under q, far more than the
-// rounding of one division (relative 2^-53 of q < 2^20) can close, so its
-// truncation is the same.
+// The reader accepts at most 2^30 pixels and 2^20 columns or rows, so a sum
+// stays below 2^30 * 2^20 = 2^50 and 64 bits never overflow; the integer
+// quotient is the exact mean, truncated. The same centre taken from the
+// moments of a one-label mask, m10 / m00 with weights 255, is a quotient of
+// the doubles 255 * sum and 255 * area. A region's columns add up to less
+// than those of the whole picture, H * W * W / 2 <= 2^29 * W, so for any
+// picture up to 2^16 columns wide (and likewise rows) 255 * sum is below
+// 2^53 and both doubles are exact. A mean just below an integer q < 2^20
+// then lies at least 1 / area >= 2^-30 under q, more than the rounding of
+// one division (at most q * 2^-53 < 2^-33) can close, so the truncated
+// quotients are equal. Beyond 2^16 columns the doubles may round; the
+// integer mean stays exact.
 struct LabelSums {
   std::int64_t area = 0;
   std::int64_t columns = 0;
@@ -36,6 +40,8 @@ void add_pixels(LabelSums& s, std::int64_t count, std::int64_t column_sum,
 // Most words hold background and at most one label, which is added without
 // looking at single bytes.
 constexpr std::uint64_t EVERY_BYTE_ONE = 0x0101010101010101ULL;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the word sums take the first pixel as the lowest byte");
 constexpr std::uint64_t LOW_SEVEN_BITS = 0x7F7F7F7F7F7F7F7FULL;
 // Multiplying flags f_k (byte k) by this puts the sum of k * f_k in the top
 // byte.

@@ -29,6 +29,8 @@ struct SmallRegion {
 // lowest byte.
 constexpr std::uint64_t EVERY_BYTE_ONE = 0x0101010101010101ULL;
 constexpr std::uint64_t EVERY_BYTE_HIGH = 0x8080808080808080ULL;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the word searches take the first pixel as the lowest byte");
 
 std::uint64_t complement_of_eight(const std::uint8_t* pixels) {
   std::uint64_t eight;
