@@ -1,5 +1,6 @@
 #include "app/batch.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -47,12 +48,16 @@ int stop_with_file_unwritten(Run& run, const char* file_name) {
 // Its reason may run over several lines; the stop message is one.
 int stop_with_sample_failure(Run& run, const char* reason) {
   char message[400];
-  std::snprintf(message, sizeof message, "%s: %s", run.names.Image_name,
+  // One byte is kept free for the line end.
+  std::snprintf(message, sizeof message - 1, "%s: %s", run.names.Image_name,
                 reason);
-  for (char* c = message; *c != '\0'; ++c) {
-    if (*c == '\n' || *c == '\r') *c = ' ';
+  std::size_t length = std::strlen(message);
+  for (std::size_t k = 0; k < length; ++k) {
+    if (message[k] == '\n' || message[k] == '\r') message[k] = ' ';
   }
-  std::strcat(message, "\n");
+  while (length > 0 && message[length - 1] == ' ') --length;
+  message[length] = '\n';
+  message[length + 1] = '\0';
   return stop(run, message);
 }
 
