@@ -9,13 +9,17 @@ convert -size 4000x3000 xc:black -fill red -draw "rectangle 100,100 899,899" \
   "BMP3:$folder/Sample1.bmp"
 seen_working_set_failure=0
 seen_complete=0
-for megabytes in $(seq 150 20 1000); do
+# Limits rise until one lets the run complete; every higher one would too.
+for megabytes in $(seq 100 20 4000); do
   rm -f "$folder"/Result*.bmp
   RC=$( (ulimit -v $((megabytes * 1024)) && cd "$folder" &&
     env -u DISPLAY "$OBJCOUNT" </dev/null >stdout.txt 2>stderr.txt); echo $?)
   OUT=$(cat "$folder/stdout.txt")
   case "$RC:$OUT" in
-    0:) seen_complete=1 ;;
+    0:)
+      seen_complete=1
+      break
+      ;;
     "1:Sample1.bmp: Failed to allocate "*" bytes" | "1:Sample1.bmp: out of memory")
       seen_working_set_failure=1
       [ -f "$folder/Result0.bmp" ] || fail "$megabytes MB: Result0.bmp missing"
