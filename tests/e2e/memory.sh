@@ -1,7 +1,8 @@
-# Too little memory for a sample, at every limit from too little for the
-# libraries to load (the system's loader refuses, status 127) to enough: the run never aborts; it either completes, or stops with one
-# line and status 1, the samples before complete. Among the limits is one at
-# which the large sample loads but its working images cannot be made.
+# Too little memory for a sample, at rising limits from too little for the
+# libraries to load (the system's loader refuses, status 127) up to enough:
+# the run never aborts; it either completes, or stops with one line and
+# status 1, the samples before complete. Among the limits is one at which
+# the large sample loads but its working images cannot be made.
 . "$(dirname "$0")/common.sh"
 
 folder=$(fresh_folder memory)
