@@ -3,8 +3,6 @@
 # Sample0 complete and nothing of Sample1 written.
 . "$(dirname "$0")/common.sh"
 
-count_report="result(number of samples).txt"
-gravity_report="result(gravity).txt"
 MADE=$SCRATCH/made
 mkdir -p "$MADE"
 
@@ -96,11 +94,7 @@ while read -r name expected; do
   else
     expect_eq "$name: status" 1 "$RC"
     expect_eq "$name: message" "$expected" "$OUT"
-    [ -f "$folder/Result0.bmp" ] || fail "$name: Result0.bmp missing"
-    [ -e "$folder/Result1.bmp" ] && fail "$name: Result1.bmp written"
-    grep -q "Sample1.bmp" "$folder/$count_report" "$folder/$gravity_report" &&
-      fail "$name: report text of Sample1.bmp written"
-    expect_eq "$name: count lines" 2 "$(wc -l <"$folder/$count_report")"
+    expect_complete_before "$folder" 1
   fi
 done <<<"$cases"
 

@@ -51,6 +51,30 @@ run_with_display() {
 }
 
 count_header="Image file name, number of sample"
+count_report="result(number of samples).txt"
+gravity_report="result(gravity).txt"
+
+# Samples 0 .. K-1 complete, nothing from K on.
+expect_complete_before() {  # FOLDER K
+  local folder=$1 k=$2 n
+  for n in 0 1 2 3; do
+    if [ "$n" -lt "$k" ]; then
+      [ -f "$folder/Result$n.bmp" ] || fail "Result$n.bmp missing"
+      grep -qx "Sample$n.bmp, [0-9]*" "$folder/$count_report" ||
+        fail "count line of Sample$n.bmp missing"
+      grep -qx "Sample$n.bmp, [0-9]*" "$folder/$gravity_report" ||
+        fail "centroid block of Sample$n.bmp missing"
+    else
+      [ -e "$folder/Result$n.bmp" ] && fail "Result$n.bmp written"
+      grep -q "Sample$n.bmp" "$folder/$count_report" "$folder/$gravity_report" &&
+        fail "report text of Sample$n.bmp written"
+    fi
+  done
+  expect_eq "blocks in the centroid report" "$k" \
+    "$(grep -c '^Lable, X, Y$' "$folder/$gravity_report")"
+  expect_eq "empty lines ending blocks" "$k" \
+    "$(grep -c '^$' "$folder/$gravity_report")"
+}
 
 finish() {
   if [ "$FAILURES" -ne 0 ]; then

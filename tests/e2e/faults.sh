@@ -2,8 +2,6 @@
 # one line naming the file and status 1, and what was written before stays.
 . "$(dirname "$0")/common.sh"
 
-count_report="result(number of samples).txt"
-gravity_report="result(gravity).txt"
 
 # A full disk under the centroid report: the first sample's block fails.
 folder=$(fresh_folder gravity-full)
