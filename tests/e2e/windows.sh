@@ -117,4 +117,10 @@ for report in "result(number of samples).txt" "result(gravity).txt"; do
   cmp -s "$folder/$report" "$reference/$report" || fail "$report differs"
 done
 
+if [ "$FAILURES" -ne 0 ]; then
+  echo "--- objcount's standard error:" >&2
+  cat "$folder/stderr.txt" >&2
+  echo "--- the X server's log:" >&2
+  cat "$SCRATCH/xvfb.log" >&2
+fi
 finish
