@@ -10,8 +10,8 @@ namespace objcount {
 
 namespace {
 
-// Red values of lanes-many pixels at once: channel 2 of three or four, or
-// channel 0 of a grey picture (and of grey with alpha).
+// Red values of lanes-many pixels at once, from the channel
+// red_channel_for names.
 template <int CHANNELS>
 cv::v_uint8 load_red(const std::uint8_t* pixels) {
   cv::v_uint8 c0, c1, c2, c3;
@@ -34,7 +34,7 @@ cv::v_uint8 load_red(const std::uint8_t* pixels) {
 template <int CHANNELS>
 void threshold_row(const std::uint8_t* orig, int cols, std::uint8_t* red,
                    std::uint8_t* binary, std::uint8_t* labels) {
-  constexpr int RED = CHANNELS >= 3 ? 2 : 0;
+  constexpr int RED = red_channel_for(CHANNELS);
   constexpr int LANES = cv::v_uint8::nlanes;
   const cv::v_uint8 threshold = cv::vx_setall_u8(RED_THRESHOLD);
   int j = 0;
@@ -69,13 +69,12 @@ void threshold_rows(const cv::Mat& Orig_image, cv::Mat& R_image,
 }  // namespace
 
 int red_channel_of(const cv::Mat& Orig_image) {
-  return Orig_image.channels() >= 3 ? 2 : 0;
+  return red_channel_for(Orig_image.channels());
 }
 
 void binarise_red_plane(const cv::Mat& Orig_image, cv::Mat& R_image,
                         cv::Mat& Binary_image, cv::Mat& FinalLabel_image,
                         cv::Mat& Center_Cal_image) {
-  // The cases follow red_channel_of.
   switch (Orig_image.channels()) {
     case 1:
       threshold_rows<1>(Orig_image, R_image, Binary_image, FinalLabel_image);

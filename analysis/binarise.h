@@ -8,7 +8,10 @@ namespace objcount {
 constexpr int RED_THRESHOLD = 40;
 
 // The channel that carries red: blue, green, red order for three or four
-// channels; a grey picture's only channel stands in for red.
+// channels; a grey picture's only channel (with or without alpha) stands in
+// for red.
+constexpr int red_channel_for(int channels) { return channels >= 3 ? 2 : 0; }
+
 int red_channel_of(const cv::Mat& Orig_image);
 
 // Extracts the red plane into R_image, thresholds it into Binary_image (255

@@ -1,7 +1,6 @@
 #include "app/batch.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -145,8 +144,7 @@ int run_batch() {
     if (status != 0) return status;
   }
   if (const char* failed = close_reports(run.reports)) {
-    std::printf("%s: cannot be written\n", failed);
-    return 1;
+    return stop_with_file_unwritten(run, failed);
   }
   return 0;
 }

@@ -6,8 +6,7 @@ namespace objcount {
 
 bool load_sample(const char* Image_name, WorkingSet& working_set) {
   try {
-    working_set.Orig_image =
-        cv::imread(Image_name, cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
+    working_set.Orig_image = cv::imread(Image_name, SAMPLE_READ_FLAGS);
   } catch (const cv::Exception&) {
     // The reader throws, rather than returning nothing, for some headers it
     // refuses (a picture claiming more than 2^30 pixels, for one).

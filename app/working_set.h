@@ -1,6 +1,7 @@
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 namespace objcount {
 
@@ -13,6 +14,9 @@ struct WorkingSet {
   cv::Mat Center_Cal_image;
   cv::Mat Result_image;  // three channels
 };
+
+// A sample is read as stored: any depth, any channel count.
+constexpr int SAMPLE_READ_FLAGS = cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR;
 
 // Loads the sample as stored (any depth, any channel count). False when the
 // file cannot be read as a picture, including when the reader throws.

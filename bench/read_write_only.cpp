@@ -6,11 +6,13 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "app/working_set.h"
+
 int main() {
   for (int n = 0; n < 4; ++n) {
     const std::string digit = std::to_string(n);
-    const cv::Mat picture = cv::imread(
-        "Sample" + digit + ".bmp", cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
+    const cv::Mat picture =
+        cv::imread("Sample" + digit + ".bmp", objcount::SAMPLE_READ_FLAGS);
     if (picture.empty() || !cv::imwrite("Result" + digit + ".bmp", picture)) {
       return 1;
     }

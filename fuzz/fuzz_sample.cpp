@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                       const_cast<std::uint8_t*>(data));
   objcount::WorkingSet ws;
   try {
-    ws.Orig_image =
-        cv::imdecode(bytes, cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
+    ws.Orig_image = cv::imdecode(bytes, objcount::SAMPLE_READ_FLAGS);
   } catch (const cv::Exception&) {
     return 0;  // the run counts a reader that throws as "not found image!"
   }

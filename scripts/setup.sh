@@ -32,10 +32,16 @@ install_missing() {
     apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+build_in() {  # FOLDER CMAKE_OPTION...
+  local folder=$1
+  shift
+  cmake -S "$root" -B "$folder" "$@"
+  cmake --build "$folder" -j"$(nproc)"
+}
+
 build_project() {  # ON or OFF for the tests, then for the benchmarks
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  build_in "$build" -DCMAKE_BUILD_TYPE=Release \
     -DOBJCOUNT_BUILD_TESTS="$1" -DOBJCOUNT_BUILD_BENCH="$2"
-  cmake --build "$build" -j"$(nproc)"
 }
 
 case "${1:-}" in
@@ -58,18 +64,16 @@ case "${1:-}" in
     # The same tests on a build with AddressSanitizer (leaks included) and
     # UndefinedBehaviorSanitizer. Their own exit statuses keep a report
     # from passing for one of the run's stops.
-    cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    build_in "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DOBJCOUNT_SANITIZE=ON -DOBJCOUNT_BUILD_TESTS=ON
-    cmake --build "$root/build-sanitize" -j"$(nproc)"
     (cd "$root/build-sanitize" &&
       ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
         UBSAN_OPTIONS=print_stacktrace=1:exitcode=87 \
         ctest --output-on-failure -j"$(nproc)")
     # A minute of fuzzing the loading and analysis of a sample.
-    cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    build_in "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_COMPILER=clang++ -DOBJCOUNT_BUILD_FUZZER=ON \
       -DOBJCOUNT_BUILD_TESTS=OFF
-    cmake --build "$root/build-fuzz" -j"$(nproc)"
     bash "$root/fuzz/run.sh" "$root/build-fuzz" 60
     ;;
   bench)

@@ -19,14 +19,12 @@ for n in 0 1 2 3; do
 done
 [ -e "$folder/Result4.bmp" ] && fail "a fifth result was written"
 
-count_report="$folder/result(number of samples).txt"
-gravity_report="$folder/result(gravity).txt"
 expect_eq "count report names" \
   "$count_header|Sample0.bmp|Sample1.bmp|Sample2.bmp|Sample3.bmp" \
-  "$(sed 's/, [0-9]*$//' "$count_report" | paste -sd'|')"
+  "$(sed 's/, [0-9]*$//' "$folder/$count_report" | paste -sd'|')"
 # Every block: name and count, the titles, one line per region, one empty
 # line; the counts agree with the count report.
-awk -v counts="$(tail -n +2 "$count_report" | paste -sd' ')" '
+awk -v counts="$(tail -n +2 "$folder/$count_report" | paste -sd' ')" '
   BEGIN { split(counts, c, " "); block = 0; state = "head" }
   state == "head" { block++; split($0, h, ", ");
                     if (h[2] != c[2 * block]) bad = "count of block " block
@@ -39,7 +37,7 @@ awk -v counts="$(tail -n +2 "$count_report" | paste -sd' ')" '
                      if ($0 !~ /^[0-9]+, [0-9]+, [0-9]+$/) bad = "line " $0 }
   END { if (block != 4 || state != "head") bad = bad " blocks"
         if (bad != "") { print bad; exit 1 } }
-' "$gravity_report" || fail "centroid report layout"
+' "$folder/$gravity_report" || fail "centroid report layout"
 
 # A display whose server is gone counts as none; the run is the same.
 gone=99
@@ -52,12 +50,12 @@ expect_eq "display gone: status" 0 "$RC"
 expect_eq "display gone: standard output" "" "$OUT"
 echo "$ERR" | grep -qx "objcount: no display; result pictures are saved without being shown" ||
   fail "display gone: no note on standard error"
-for file in "result(number of samples).txt" "result(gravity).txt" \
+for file in "$count_report" "$gravity_report" \
   Result0.bmp Result1.bmp Result2.bmp Result3.bmp; do
   cmp -s "$folder/$file" "$again/$file" || fail "display gone: $file differs"
 done
 
 # The examples have regions in every sample: the run is not trivially empty.
-grep -q ', 0$' "$count_report" && fail "an example without regions"
+grep -q ', 0$' "$folder/$count_report" && fail "an example without regions"
 
 finish

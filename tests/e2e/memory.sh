@@ -25,7 +25,7 @@ for megabytes in $(seq 100 20 4000); do
       seen_working_set_failure=1
       [ -f "$folder/Result0.bmp" ] || fail "$megabytes MB: Result0.bmp missing"
       [ -e "$folder/Result1.bmp" ] && fail "$megabytes MB: Result1.bmp written"
-      grep -qx "Sample0.bmp, 7" "$folder/result(number of samples).txt" ||
+      grep -qx "Sample0.bmp, 7" "$folder/$count_report" ||
         fail "$megabytes MB: Sample0 not reported"
       ;;
     "1:not found image!") ;;  # the reader itself ran short

@@ -113,7 +113,7 @@ else
   RUN_PID=""
 fi
 expect_eq "standard output" "" "$(cat "$folder/stdout.txt")"
-for report in "result(number of samples).txt" "result(gravity).txt"; do
+for report in "$count_report" "$gravity_report"; do
   cmp -s "$folder/$report" "$reference/$report" || fail "$report differs"
 done
 

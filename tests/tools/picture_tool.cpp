@@ -16,13 +16,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "app/working_set.h"
 #include "test_pictures.h"
 
 namespace {
 
 int print_size(const char* file) {
-  const cv::Mat picture =
-      cv::imread(file, cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
+  const cv::Mat picture = cv::imread(file, objcount::SAMPLE_READ_FLAGS);
   if (picture.empty()) return 1;
   std::printf("%d %d %d\n", picture.cols, picture.rows, picture.channels());
   return 0;
