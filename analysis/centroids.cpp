@@ -1,7 +1,8 @@
 #include "analysis/centroids.h"
 
 #include <cstdint>
-#include <cstring>
+
+#include "analysis/word_bytes.h"
 
 namespace objcount {
 
@@ -9,20 +10,11 @@ namespace {
 
 const cv::Vec3b GREEN(0, 255, 0);
 
-// Area and sums of columns and rows of one label's pixels.
-//
-// The reader accepts at most 2^30 pixels and 2^20 columns or rows, so a sum
-// stays below 2^30 * 2^20 = 2^50 and 64 bits never overflow; the integer
-// quotient is the exact mean, truncated. The same centre taken from the
-// moments of a one-label mask, m10 / m00 with weights 255, is a quotient of
-// the doubles 255 * sum and 255 * area. A region's columns add up to less
-// than those of the whole picture, H * W * W / 2 <= 2^29 * W, so for any
-// picture up to 2^16 columns wide (and likewise rows) 255 * sum is below
-// 2^53 and both doubles are exact. A mean just below an integer q < 2^20
-// then lies at least 1 / area >= 2^-30 under q, more than the rounding of
-// one division (at most q * 2^-53 < 2^-33) can close, so the truncated
-// quotients are equal. Beyond 2^16 columns the doubles may round; the
-// integer mean stays exact.
+// Area and sums of columns and rows of one label's pixels. The reader
+// accepts at most 2^30 pixels and 2^20 columns or rows, so a sum stays
+// below 2^50 and 64 bits never overflow; the integer quotient is the exact
+// mean, truncated. (Why it equals the truncated moment quotients is shown
+// beside the moment-based oracle of the tests.)
 struct LabelSums {
   std::int64_t area = 0;
   std::int64_t columns = 0;
@@ -36,13 +28,9 @@ void add_pixels(LabelSums& s, std::int64_t count, std::int64_t column_sum,
   s.rows += count * i;
 }
 
-// Eight label bytes are taken at once (the first pixel in the lowest byte).
-// Most words hold background and at most one label, which is added without
-// looking at single bytes.
-constexpr std::uint64_t EVERY_BYTE_ONE = 0x0101010101010101ULL;
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "the word sums take the first pixel as the lowest byte");
-constexpr std::uint64_t LOW_SEVEN_BITS = 0x7F7F7F7F7F7F7F7FULL;
+// Eight label bytes are taken at once. Most words hold background and at
+// most one label, which is added without looking at single bytes.
+//
 // Multiplying flags f_k (byte k) by this puts the sum of k * f_k in the top
 // byte.
 constexpr std::uint64_t POSITION_WEIGHTS = 0x0001020304050607ULL;
@@ -51,12 +39,10 @@ constexpr std::uint64_t POSITION_WEIGHTS = 0x0001020304050607ULL;
 // more than one label, which is left to the caller.
 bool add_word(std::uint64_t word, int i, int j, LabelSums* sums) {
   if (word == 0) return true;
-  // 1 in each byte that holds a label, 0 in each background byte.
-  const std::uint64_t labelled =
-      (((word & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | word) >> 7 & EVERY_BYTE_ONE;
-  const std::uint8_t v =
-      static_cast<std::uint8_t>(word >> (8 * (__builtin_ctzll(labelled) >> 3)));
-  if (word != (v * EVERY_BYTE_ONE & labelled * 0xFF)) return false;
+  const std::uint64_t labelled = nonzero_byte_flags(word);
+  const auto v =
+      static_cast<std::uint8_t>(word >> (8 * first_nonzero_byte(labelled)));
+  if (word != (v * EVERY_BYTE_ONE & spread_flags(labelled))) return false;
   const std::int64_t count = __builtin_popcountll(labelled);
   const auto offsets =
       static_cast<std::int64_t>((labelled * POSITION_WEIGHTS) >> 56);
@@ -68,9 +54,7 @@ bool add_word(std::uint64_t word, int i, int j, LabelSums* sums) {
 void add_row(const std::uint8_t* row, int i, int cols, LabelSums* sums) {
   int j = 0;
   for (; j + 8 <= cols; j += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, row + j, sizeof word);
-    if (add_word(word, i, j, sums)) continue;
+    if (add_word(load_word(row + j), i, j, sums)) continue;
     for (int k = j; k < j + 8; ++k) add_pixels(sums[row[k]], 1, k, i);
   }
   for (; j < cols; ++j) add_pixels(sums[row[j]], 1, j, i);
@@ -78,14 +62,14 @@ void add_row(const std::uint8_t* row, int i, int cols, LabelSums* sums) {
 
 }  // namespace
 
-void measure_centroids(const cv::Mat& FinalLabel_image, std::uint8_t label,
+void measure_centroids(const cv::Mat& FinalLabel_image, int region_count,
                        GravityTable& Gravity) {
   LabelSums sums[256];
   for (int i = 0; i < FinalLabel_image.rows; ++i) {
     add_row(FinalLabel_image.ptr<std::uint8_t>(i), i, FinalLabel_image.cols,
             sums);
   }
-  for (int k = FIRST_LABEL; k < label; ++k) {
+  for (int k = FIRST_LABEL; k <= region_count; ++k) {
     // Integer division truncates toward zero: the fraction is dropped.
     Gravity[k].x = static_cast<int>(sums[k].columns / sums[k].area);
     Gravity[k].y = static_cast<int>(sums[k].rows / sums[k].area);
@@ -93,9 +77,9 @@ void measure_centroids(const cv::Mat& FinalLabel_image, std::uint8_t label,
 }
 
 void draw_centroid_marks(cv::Mat& Result_image, const GravityTable& Gravity,
-                         std::uint8_t label) {
+                         int region_count) {
   const cv::Rect inside(0, 0, Result_image.cols, Result_image.rows);
-  for (int k = FIRST_LABEL; k < label; ++k) {
+  for (int k = FIRST_LABEL; k <= region_count; ++k) {
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
         const cv::Point p(Gravity[k].x + dx, Gravity[k].y + dy);

@@ -1,7 +1,15 @@
 #pragma once
+// Centroids of the kept regions and their marks on the result picture.
+//
+//   measure_centroids     the centroid of every label, in one pass
+//   draw_centroid_marks   a green 3 x 3 square at each centroid
+//
+// One scan of the label image adds up, per label, the area and the sums of
+// columns and rows; each centroid is then the truncated mean column and
+// mean row. That is the same integer as the truncated quotients m10 / m00
+// and m01 / m00 of the moments of a mask holding that label alone.
 
 #include <array>
-#include <cstdint>
 
 #include <opencv2/core.hpp>
 
@@ -9,19 +17,19 @@
 
 namespace objcount {
 
-// Centre of gravity of each label, indexed by label (entry 0 unused).
+// Centroid of each label, indexed by label (entry 0 unused).
 using GravityTable = std::array<cv::Point, LABEL_LIMIT>;
 
-// Measures labels 1 .. label - 1 of FinalLabel_image in one pass. Each
-// centre is the mean column and mean row of the label's pixels, truncated
+// Measures labels 1 .. region_count of FinalLabel_image in one pass; each
+// centroid is the mean column and mean row of the label's pixels, truncated
 // toward zero.
-void measure_centroids(const cv::Mat& FinalLabel_image, std::uint8_t label,
+void measure_centroids(const cv::Mat& FinalLabel_image, int region_count,
                        GravityTable& Gravity);
 
-// Draws a green 3 x 3 square at the centre of each of labels 1 .. label - 1
-// over whatever Result_image holds there; the square is clipped to the
-// image.
+// Draws a green 3 x 3 square at the centroid of each of labels
+// 1 .. region_count over whatever Result_image holds there; the square is
+// clipped to the image.
 void draw_centroid_marks(cv::Mat& Result_image, const GravityTable& Gravity,
-                         std::uint8_t label);
+                         int region_count);
 
 }  // namespace objcount

@@ -1,14 +1,41 @@
 #include "analysis/labelling.h"
 
+// The fill is a scanline seed fill of the family of Heckbert's ("A Seed
+// Fill Algorithm", Graphics Gems, 1990): it sets a whole run of a row at a
+// time and keeps, for each filled run, the stretch of the next row up or
+// down that is still to be searched. Heckbert keeps those stretches on a
+// stack; here they wait in a first-in first-out queue, so the fill spreads
+// from its seed as a front a row or so deep: few stretches wait at any time
+// and the image is visited nearly in row order.
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <vector>
 
 #include "analysis/image_conventions.h"
+#include "analysis/word_bytes.h"
 
 namespace objcount {
 
 namespace {
+
+// A row still to be searched while filling a region: row `row + dy`,
+// between the columns `left` and `right` of a filled span on `row`.
+struct FillSegment {
+  int row;
+  int left;
+  int right;
+  int dy;
+};
+
+// The rows still to be searched, first in first out, in a ring whose size
+// is a power of two (or zero before the first segment).
+struct FillQueue {
+  std::vector<FillSegment> ring;
+  std::size_t head = 0;
+  std::size_t count = 0;
+};
 
 // One horizontal run of a region's pixels: row, first and last column.
 struct Span {
@@ -25,17 +52,9 @@ struct SmallRegion {
 };
 
 // Runs are found eight pixels at a time: in the complement of eight label
-// bytes, unlabelled pixels (255) are the zero bytes. The first pixel is the
-// lowest byte.
-constexpr std::uint64_t EVERY_BYTE_ONE = 0x0101010101010101ULL;
-constexpr std::uint64_t EVERY_BYTE_HIGH = 0x8080808080808080ULL;
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "the word searches take the first pixel as the lowest byte");
-
+// bytes, unlabelled pixels (255) are the zero bytes.
 std::uint64_t complement_of_eight(const std::uint8_t* pixels) {
-  std::uint64_t eight;
-  std::memcpy(&eight, pixels, sizeof eight);
-  return ~eight;
+  return ~load_word(pixels);
 }
 
 // The first column from x on, below `end`, that is not unlabelled; `end`
@@ -43,7 +62,7 @@ std::uint64_t complement_of_eight(const std::uint8_t* pixels) {
 int end_of_run(const std::uint8_t* pixels, int x, int end) {
   for (; x + 8 <= end; x += 8) {
     const std::uint64_t others = complement_of_eight(pixels + x);
-    if (others != 0) return x + (__builtin_ctzll(others) >> 3);
+    if (others != 0) return x + first_nonzero_byte(others);
   }
   while (x < end && pixels[x] == UNLABELLED_OBJECT) ++x;
   return x;
@@ -53,7 +72,7 @@ int end_of_run(const std::uint8_t* pixels, int x, int end) {
 int start_of_run(const std::uint8_t* pixels, int x) {
   for (; x >= 8; x -= 8) {
     const std::uint64_t others = complement_of_eight(pixels + x - 8);
-    if (others != 0) return x - (__builtin_clzll(others) >> 3);
+    if (others != 0) return x - 8 + last_nonzero_byte(others) + 1;
   }
   while (x > 0 && pixels[x - 1] == UNLABELLED_OBJECT) --x;
   return x;
@@ -62,11 +81,9 @@ int start_of_run(const std::uint8_t* pixels, int x) {
 // The first unlabelled column from x on, below `end`; `end` if none.
 int next_unlabelled(const std::uint8_t* pixels, int x, int end) {
   for (; x + 8 <= end; x += 8) {
-    const std::uint64_t others = complement_of_eight(pixels + x);
-    // Borrows can mark bytes above a zero byte, never below the first.
-    const std::uint64_t zero_bytes =
-        (others - EVERY_BYTE_ONE) & ~others & EVERY_BYTE_HIGH;
-    if (zero_bytes != 0) return x + (__builtin_ctzll(zero_bytes) >> 3);
+    const std::uint64_t unlabelled =
+        first_zero_byte_marker(complement_of_eight(pixels + x));
+    if (unlabelled != 0) return x + first_nonzero_byte(unlabelled);
   }
   while (x < end && pixels[x] != UNLABELLED_OBJECT) ++x;
   return x;
@@ -78,11 +95,10 @@ void set_run(std::uint8_t* pixels, int left, int length, std::uint8_t value,
   if (length < 8 && left + 8 <= cols) {
     // Most runs in noise are short: one word written back, with only the
     // run's bytes changed, is cheaper than a call to set them.
-    std::uint64_t word;
-    std::memcpy(&word, pixels + left, sizeof word);
-    const std::uint64_t run_bytes = (std::uint64_t{1} << (8 * length)) - 1;
-    word = (word & ~run_bytes) | (value * EVERY_BYTE_ONE & run_bytes);
-    std::memcpy(pixels + left, &word, sizeof word);
+    const std::uint64_t run_bytes = first_bytes(length);
+    const std::uint64_t word = (load_word(pixels + left) & ~run_bytes) |
+                               (value * EVERY_BYTE_ONE & run_bytes);
+    store_word(pixels + left, word);
   } else {
     std::memset(pixels + left, value, length);
   }
@@ -219,9 +235,14 @@ std::int64_t fill_and_measure(cv::Mat& image, int i, int j, int end,
 
 }  // namespace
 
-__attribute__((flatten)) LabellingOutcome label_components(
-    cv::Mat& FinalLabel_image, std::uint8_t& label, FillQueue& queue) {
-  label = FIRST_LABEL;
+// `flatten` inlines the whole fill into the scan: the word searches, the
+// span writes and the queue are small functions called per run, and as one
+// body the compiler keeps the image's geometry and the queue in registers
+// across them.
+__attribute__((flatten)) LabellingResult label_components(
+    cv::Mat& FinalLabel_image) {
+  int label = FIRST_LABEL;
+  FillQueue queue;
   SmallRegion small;
   const int cols = FinalLabel_image.cols;
   for (int i = 0; i < FinalLabel_image.rows; ++i) {
@@ -233,17 +254,20 @@ __attribute__((flatten)) LabellingOutcome label_components(
       const int end = end_of_run(row, j + 1, cols);
       // Labels go up to 254; a region met with 254 regions kept is filled
       // with background, which erases it if small and is the limit if not.
-      const std::uint8_t value = label == LABEL_LIMIT ? BACKGROUND : label;
+      const auto value =
+          static_cast<std::uint8_t>(label == LABEL_LIMIT ? BACKGROUND : label);
       const std::int64_t area =
           fill_and_measure(FinalLabel_image, i, j, end, value, queue, small);
       if (area > MIN_AREA) {
-        if (label == LABEL_LIMIT) return LabellingOutcome::limit_reached;
+        if (label == LABEL_LIMIT) {
+          return {LabellingOutcome::limit_reached, label - FIRST_LABEL};
+        }
         ++label;
       }
       j = end - 1;
     }
   }
-  return LabellingOutcome::complete;
+  return {LabellingOutcome::complete, label - FIRST_LABEL};
 }
 
 }  // namespace objcount

@@ -35,17 +35,16 @@ void paint_white_or_black(const std::uint8_t* labels, int from, int to,
 
 }  // namespace
 
-void draw_label_number(cv::Mat& image, const char* text, cv::Point origin,
-                       const cv::Scalar& color) {
+void draw_label_number(cv::Mat& image, const char* text, cv::Point origin) {
   constexpr double SCALE = 0.7;
   constexpr int THICKNESS = 1;
-  cv::putText(image, text, origin, cv::FONT_HERSHEY_COMPLEX_SMALL, SCALE, color,
-              THICKNESS, cv::LINE_8);
+  cv::putText(image, text, origin, cv::FONT_HERSHEY_COMPLEX_SMALL, SCALE,
+              LABEL_NUMBER_COLOR, THICKNESS, cv::LINE_8);
 }
 
-void draw_result_image(const cv::Mat& FinalLabel_image, const cv::Scalar& color,
-                       cv::Mat& Result_image, std::uint8_t& number) {
-  number = FIRST_LABEL;
+int draw_result_image(const cv::Mat& FinalLabel_image, cv::Mat& Result_image) {
+  // The label expected next; at most 254 labels, so 255 at most.
+  std::uint8_t number = FIRST_LABEL;
   char text[10];
   const int cols = FinalLabel_image.cols;
   for (int i = 0; i < FinalLabel_image.rows; ++i) {
@@ -62,12 +61,13 @@ void draw_result_image(const cv::Mat& FinalLabel_image, const cv::Scalar& color,
           static_cast<int>(static_cast<const std::uint8_t*>(seed) - labels);
       paint_white_or_black(labels, painted, j, result);
       std::snprintf(text, sizeof text, "%d", number);
-      draw_label_number(Result_image, text, cv::Point(j, i), color);
+      draw_label_number(Result_image, text, cv::Point(j, i));
       ++number;
       painted = j;
     }
     paint_white_or_black(labels, painted, cols, result);
   }
+  return number - FIRST_LABEL;
 }
 
 }  // namespace objcount

@@ -1,18 +1,19 @@
 #include "app/batch.h"
 
-#include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <new>
+#include <string>
 
 #include <opencv2/core.hpp>
 
-#include "analysis/result_image.h"
+#include "analysis/image_conventions.h"
+#include "analysis/sample_analysis.h"
+#include "analysis/working_set.h"
 #include "app/names.h"
-#include "app/sample_analysis.h"
-#include "app/working_set.h"
+#include "app/sample_file.h"
 #include "display/display.h"
 #include "report/reports.h"
+#include "report/result_picture.h"
 
 namespace objcount {
 
@@ -21,43 +22,42 @@ namespace {
 enum class DisplayState { unknown, reachable, absent };
 
 struct Run {
-  cv::Scalar color;
-  NameBuffers names;
   Reports reports;
-  AnalysisTables tables;
   DisplayState display = DisplayState::unknown;
 };
+
+// The stop lines, each built here and nowhere else.
+
+const char* const REPORT_NOT_OPENED_LINE = "file open error!!";
+const char* const SAMPLE_NOT_FOUND_LINE = "not found image!";
+const char* const LABEL_LIMIT_LINE = "limit";
+
+std::string not_8bit_line(const char* Image_name) {
+  return std::string(Image_name) + ": not an 8-bit image";
+}
+
+std::string unwritten_line(const char* file_name) {
+  return std::string(file_name) + ": cannot be written";
+}
+
+// A failure inside the image library while working on a sample. Its reason
+// may run over several lines; the stop line is one.
+std::string sample_failure_line(const char* Image_name, const char* reason) {
+  std::string line = std::string(Image_name) + ": " + reason;
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
 
 // Ends the run with one line on standard output. The reports keep what was
 // written to them; should closing them fail as well, the line already says
 // why the run stopped.
-int stop(Run& run, const char* message) {
-  std::fputs(message, stdout);
+int stop(Run& run, const std::string& line) {
+  std::printf("%s\n", line.c_str());
   close_reports(run.reports);
   return 1;
-}
-
-int stop_with_file_unwritten(Run& run, const char* file_name) {
-  char message[200];
-  std::snprintf(message, sizeof message, "%s: cannot be written\n", file_name);
-  return stop(run, message);
-}
-
-// A failure inside the image library while working on the current sample.
-// Its reason may run over several lines; the stop message is one.
-int stop_with_sample_failure(Run& run, const char* reason) {
-  char message[400];
-  // One byte is kept free for the line end.
-  std::snprintf(message, sizeof message - 1, "%s: %s", run.names.Image_name,
-                reason);
-  std::size_t length = std::strlen(message);
-  for (std::size_t k = 0; k < length; ++k) {
-    if (message[k] == '\n' || message[k] == '\r') message[k] = ' ';
-  }
-  while (length > 0 && message[length - 1] == ' ') --length;
-  message[length] = '\n';
-  message[length + 1] = '\0';
-  return stop(run, message);
 }
 
 bool windows_can_be_shown(Run& run) {
@@ -75,7 +75,7 @@ bool windows_can_be_shown(Run& run) {
 }
 
 // False when the result picture could not be saved.
-bool display_and_save(Run& run, const WorkingSet& ws) {
+bool display_and_save(Run& run, const WorkingSet& ws, const char* Result_name) {
   // Should the window toolkit abort the process, the reports keep what they
   // have so far.
   std::fflush(nullptr);
@@ -84,34 +84,32 @@ bool display_and_save(Run& run, const WorkingSet& ws) {
     show_windows(ws.Orig_image, ws.Result_image);
     wait_for_key();
   }
-  build_result_name(run.names);
-  const bool saved = save_result_image(run.names.Result_name, ws.Result_image);
+  const bool saved = save_result_image(Result_name, ws.Result_image);
   if (shown) close_windows();
   return saved;
 }
 
-// Runs every stage on one sample; returns the exit status of a stop, or 0.
-int process_sample(Run& run, int n) {
-  build_image_name(run.names, n);
+// One sample: load, analyse, report, show and save. Returns the exit status
+// of a stop, or 0.
+int process_sample(Run& run, const SampleNames& names) {
   WorkingSet ws;
-  if (!load_sample(run.names.Image_name, ws)) {
-    return stop(run, "not found image!\n");
+  if (!load_sample(names.Image_name, ws.Orig_image)) {
+    return stop(run, SAMPLE_NOT_FOUND_LINE);
   }
   if (!has_8bit_channels(ws.Orig_image)) {
-    char message[160];
-    std::snprintf(message, sizeof message, "%s: not an 8-bit image\n",
-                  run.names.Image_name);
-    return stop(run, message);
+    return stop(run, not_8bit_line(names.Image_name));
   }
-  if (analyse_and_report(ws, run.names.Image_name, run.color, run.reports,
-                         run.tables) == LabellingOutcome::limit_reached) {
-    return stop(run, "limit\n");
+  const SampleResult result = analyse_sample(ws);
+  if (result.outcome == LabellingOutcome::limit_reached) {
+    return stop(run, LABEL_LIMIT_LINE);
   }
+  write_sample_reports(run.reports, names.Image_name,
+                       &result.Gravity[FIRST_LABEL], result.region_count);
   if (const char* failed = report_that_failed(run.reports)) {
-    return stop_with_file_unwritten(run, failed);
+    return stop(run, unwritten_line(failed));
   }
-  if (!display_and_save(run, ws)) {
-    return stop_with_file_unwritten(run, run.names.Result_name);
+  if (!display_and_save(run, ws, names.Result_name)) {
+    return stop(run, unwritten_line(names.Result_name));
   }
   release_working_set(ws);
   return 0;
@@ -120,12 +118,13 @@ int process_sample(Run& run, int n) {
 // The library reports a picture too large for memory, and its own faults,
 // by throwing; either stops the run in order, never by an abort.
 int process_sample_guarded(Run& run, int n) {
+  const SampleNames names = names_of_sample(n);
   try {
-    return process_sample(run, n);
+    return process_sample(run, names);
   } catch (const std::bad_alloc&) {
-    return stop_with_sample_failure(run, "out of memory");
+    return stop(run, sample_failure_line(names.Image_name, "out of memory"));
   } catch (const cv::Exception& error) {
-    return stop_with_sample_failure(run, error.err.c_str());
+    return stop(run, sample_failure_line(names.Image_name, error.err.c_str()));
   }
 }
 
@@ -133,18 +132,16 @@ int process_sample_guarded(Run& run, int n) {
 
 int run_batch() {
   Run run;
-  run.color = LABEL_NUMBER_COLOR;
-  set_fixed_names(run.names);
-  if (!open_reports(run.reports)) return stop(run, "file open error!!\n");
+  if (!open_reports(run.reports)) return stop(run, REPORT_NOT_OPENED_LINE);
   if (const char* failed = report_that_failed(run.reports)) {
-    return stop_with_file_unwritten(run, failed);
+    return stop(run, unwritten_line(failed));
   }
   for (int n = 0; n < SAMPLE_COUNT; ++n) {
     const int status = process_sample_guarded(run, n);
     if (status != 0) return status;
   }
   if (const char* failed = close_reports(run.reports)) {
-    return stop_with_file_unwritten(run, failed);
+    return stop(run, unwritten_line(failed));
   }
   return 0;
 }

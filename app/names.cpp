@@ -6,28 +6,19 @@ namespace objcount {
 
 namespace {
 
-template <std::size_t N>
-void join_into(char (&buffer)[N], const char* first, const char* second,
-               const char* third) {
-  std::snprintf(buffer, N, "%s%s%s", first, second, third);
-}
+constexpr const char* SAMPLE_PREFIX = "Sample";
+constexpr const char* RESULT_PREFIX = "Result";
+constexpr const char* NAME_EXT = ".bmp";
 
 }  // namespace
 
-void set_fixed_names(NameBuffers& names) {
-  std::snprintf(names.Name_prefix, sizeof names.Name_prefix, "%s", "Sample");
-  std::snprintf(names.Name_ext, sizeof names.Name_ext, "%s", ".bmp");
-}
-
-void build_image_name(NameBuffers& names, int n) {
-  std::snprintf(names.Sample_number, sizeof names.Sample_number, "%d", n);
-  join_into(names.Image_name, names.Name_prefix, names.Sample_number,
-            names.Name_ext);
-}
-
-void build_result_name(NameBuffers& names) {
-  join_into(names.Result_name, RESULT_PREFIX, names.Sample_number,
-            names.Name_ext);
+SampleNames names_of_sample(int n) {
+  SampleNames names;
+  std::snprintf(names.Image_name, sizeof names.Image_name, "%s%d%s",
+                SAMPLE_PREFIX, n, NAME_EXT);
+  std::snprintf(names.Result_name, sizeof names.Result_name, "%s%d%s",
+                RESULT_PREFIX, n, NAME_EXT);
+  return names;
 }
 
 }  // namespace objcount

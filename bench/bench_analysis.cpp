@@ -4,7 +4,6 @@
 //   build/bench/bench_analysis [--benchmark_filter=...]
 
 #include <chrono>
-#include <cstdint>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -14,7 +13,8 @@
 #include "analysis/centroids.h"
 #include "analysis/labelling.h"
 #include "analysis/result_image.h"
-#include "app/working_set.h"
+#include "analysis/sample_analysis.h"
+#include "analysis/working_set.h"
 #include "bench_pictures.h"
 
 namespace {
@@ -54,11 +54,9 @@ struct Prepared {
   PictureKind kind;
   double megapixels = 0;
   objcount::WorkingSet ws;
+  cv::Mat binary;    // FinalLabel_image after the threshold
   cv::Mat labelled;  // FinalLabel_image after labelling
-  std::uint8_t label = 0;
-  bool limit_reached = false;
-  objcount::FillQueue queue;
-  objcount::GravityTable Gravity{};
+  objcount::SampleResult result;
 };
 
 // The benchmarks of one picture run one after another, so one picture is
@@ -71,13 +69,9 @@ Prepared& prepared(PictureKind kind, double megapixels) {
     p.megapixels = megapixels;
     p.ws.Orig_image =
         objcount_bench::make_picture(kind, objcount_bench::size_of(megapixels));
-    objcount::create_working_images(p.ws);
-    objcount::binarise_red_plane(p.ws.Orig_image, p.ws.R_image,
-                                 p.ws.Binary_image, p.ws.FinalLabel_image,
-                                 p.ws.Center_Cal_image);
-    p.limit_reached =
-        objcount::label_components(p.ws.FinalLabel_image, p.label, p.queue) ==
-        objcount::LabellingOutcome::limit_reached;
+    p.result = objcount::analyse_sample(p.ws);
+    p.binary.create(p.ws.Orig_image.size(), CV_8UC1);
+    objcount::threshold_red_plane(p.ws.Orig_image, p.binary);
     p.labelled = p.ws.FinalLabel_image.clone();
   }
   return p;
@@ -85,54 +79,44 @@ Prepared& prepared(PictureKind kind, double megapixels) {
 
 void run_stage(Prepared& p, Stage stage, cv::Mat& library_labels) {
   objcount::WorkingSet& ws = p.ws;
-  std::uint8_t number = 0;
   switch (stage) {
     case Stage::red_plane_and_threshold:
-      objcount::binarise_red_plane(ws.Orig_image, ws.R_image, ws.Binary_image,
-                                   ws.FinalLabel_image, ws.Center_Cal_image);
+      objcount::threshold_red_plane(ws.Orig_image, ws.FinalLabel_image);
       break;
     case Stage::labelling:
-      objcount::label_components(ws.FinalLabel_image, p.label, p.queue);
+      objcount::label_components(ws.FinalLabel_image);
       break;
     case Stage::result_picture:
-      objcount::draw_result_image(p.labelled, objcount::LABEL_NUMBER_COLOR,
-                                  ws.Result_image, number);
+      objcount::draw_result_image(p.labelled, ws.Result_image);
       break;
     case Stage::centroids_and_marks:
-      objcount::measure_centroids(p.labelled, p.label, p.Gravity);
-      objcount::draw_centroid_marks(ws.Result_image, p.Gravity, p.label);
+      objcount::measure_centroids(p.labelled, p.result.region_count,
+                                  p.result.Gravity);
+      objcount::draw_centroid_marks(ws.Result_image, p.result.Gravity,
+                                    p.result.region_count);
       break;
     case Stage::whole_analysis:
-      run_stage(p, Stage::red_plane_and_threshold, library_labels);
-      run_stage(p, Stage::labelling, library_labels);
-      objcount::draw_result_image(ws.FinalLabel_image,
-                                  objcount::LABEL_NUMBER_COLOR, ws.Result_image,
-                                  number);
-      objcount::measure_centroids(ws.FinalLabel_image, p.label, p.Gravity);
-      objcount::draw_centroid_marks(ws.Result_image, p.Gravity, p.label);
+      objcount::analyse_sample(ws);
       break;
     case Stage::library_labelling: {
       cv::Mat stats, centroids;
-      cv::connectedComponentsWithStats(ws.Binary_image, library_labels, stats,
+      cv::connectedComponentsWithStats(p.binary, library_labels, stats,
                                        centroids, 4, CV_32S);
       break;
     }
   }
 }
 
-// Bytes per pixel the analysis holds at its peak: the six working images
-// and the fill queue at its largest.
+// Bytes per pixel of the working images, which is what the analysis holds
+// at its peak beyond a fill queue of a few kilobytes.
 double analysis_bytes_per_pixel(const Prepared& p) {
   const objcount::WorkingSet& ws = p.ws;
   const double pixels = static_cast<double>(ws.Orig_image.total());
   double bytes = 0;
   for (const cv::Mat* m :
-       {&ws.Orig_image, &ws.R_image, &ws.Binary_image, &ws.FinalLabel_image,
-        &ws.Center_Cal_image, &ws.Result_image}) {
+       {&ws.Orig_image, &ws.FinalLabel_image, &ws.Result_image}) {
     bytes += static_cast<double>(m->total() * m->elemSize());
   }
-  bytes += static_cast<double>(p.queue.ring.capacity() *
-                               sizeof(objcount::FillSegment));
   return bytes / pixels;
 }
 
@@ -143,8 +127,7 @@ void measure(benchmark::State& state, PictureKind kind, double megapixels,
   cv::Mat library_labels;
   double seconds = 0;
   for (auto _ : state) {
-    if (stage == Stage::labelling)
-      p.ws.Binary_image.copyTo(p.ws.FinalLabel_image);
+    if (stage == Stage::labelling) p.binary.copyTo(p.ws.FinalLabel_image);
     const auto start = std::chrono::steady_clock::now();
     run_stage(p, stage, library_labels);
     const std::chrono::duration<double> took =
@@ -156,8 +139,10 @@ void measure(benchmark::State& state, PictureKind kind, double megapixels,
   const double pixels = static_cast<double>(p.ws.Orig_image.total());
   state.counters["ms_per_MP"] =
       seconds * 1e3 / static_cast<double>(state.iterations()) / (pixels / 1e6);
-  state.counters["regions"] = p.label - 1;
-  if (p.limit_reached) state.SetLabel("stopped at the label limit");
+  state.counters["regions"] = p.result.region_count;
+  if (p.result.outcome == objcount::LabellingOutcome::limit_reached) {
+    state.SetLabel("stopped at the label limit");
+  }
   if (stage == Stage::whole_analysis) {
     state.counters["peak_B_per_px"] = analysis_bytes_per_pixel(p);
   }

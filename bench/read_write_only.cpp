@@ -6,7 +6,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "app/working_set.h"
+#include "app/sample_file.h"
 
 int main() {
   for (int n = 0; n < 4; ++n) {

@@ -21,8 +21,4 @@ void wait_for_key();
 
 void close_windows();
 
-// Writes the picture; the format follows from the name's extension. False
-// when it could not be written.
-bool save_result_image(const char* Result_name, const cv::Mat& Result_image);
-
 }  // namespace objcount

@@ -10,17 +10,15 @@ bool open_reports(Reports& reports) {
   return reports.gravity_report != nullptr;
 }
 
-void write_sample_head(Reports& reports, const char* Image_name, int count) {
-  std::fprintf(reports.count_report, "%s, %d\n", Image_name, count);
+void write_sample_reports(Reports& reports, const char* Image_name,
+                          const cv::Point* centroids, int region_count) {
+  std::fprintf(reports.count_report, "%s, %d\n", Image_name, region_count);
   std::fprintf(reports.gravity_report, "%s, %d\nLable, X, Y\n", Image_name,
-               count);
-}
-
-void write_centroid_line(Reports& reports, int k, cv::Point centre) {
-  std::fprintf(reports.gravity_report, "%d, %d, %d\n", k, centre.x, centre.y);
-}
-
-void write_block_end(Reports& reports) {
+               region_count);
+  for (int k = 0; k < region_count; ++k) {
+    std::fprintf(reports.gravity_report, "%d, %d, %d\n", k + 1, centroids[k].x,
+                 centroids[k].y);
+  }
   std::fputs("\n", reports.gravity_report);
 }
 

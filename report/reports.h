@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "analysis/centroids.h"
+#include <opencv2/core.hpp>
 
 namespace objcount {
 
@@ -20,13 +20,11 @@ struct Reports {
 // open, to be closed by close_reports.
 bool open_reports(Reports& reports);
 
-// The sample's line in the count report and the head of its block in the
-// centroid report, both with the same count.
-void write_sample_head(Reports& reports, const char* Image_name, int count);
-
-void write_centroid_line(Reports& reports, int k, cv::Point centre);
-
-void write_block_end(Reports& reports);
+// The sample's line in the count report and its block in the centroid
+// report: `region_count` regions whose centroids (x = column, y = row) are
+// centroids[0] for label 1 up to centroids[region_count - 1].
+void write_sample_reports(Reports& reports, const char* Image_name,
+                          const cv::Point* centroids, int region_count);
 
 // Hands what has been written so far to the files. Returns the name of the
 // first report that has failed to take any of it, or nullptr when both

@@ -73,6 +73,17 @@ inline void literal_result_image(const cv::Mat& labels, cv::Mat& result,
   }
 }
 
+// The program takes each centroid as the integer mean of a label's columns
+// and rows; this takes it from the moments of a one-label mask, m10 / m00
+// with weights 255, a quotient of the doubles 255 * sum and 255 * area. The
+// two agree: a region's columns add up to less than those of the whole
+// picture, H * W * W / 2 <= 2^29 * W (the reader accepts at most 2^30
+// pixels), so for any picture up to 2^16 columns wide (and likewise rows)
+// 255 * sum is below 2^53 and both doubles are exact. A mean just below an
+// integer q < 2^20 then lies at least 1 / area >= 2^-30 under q, more than
+// the rounding of one division (at most q * 2^-53 < 2^-33) can close, so
+// the truncated quotients are equal. Beyond 2^16 columns the doubles may
+// round; the integer mean stays exact.
 inline void literal_centroids(const cv::Mat& labels, std::uint8_t label,
                               objcount::GravityTable& Gravity) {
   cv::Mat mask(labels.size(), CV_8UC1, cv::Scalar(0));
@@ -103,7 +114,8 @@ inline void literal_marks(cv::Mat& result,
 inline LiteralAnalysis literal_analysis(const cv::Mat& Orig_image) {
   LiteralAnalysis a;
   cv::Mat red;
-  cv::extractChannel(Orig_image, red, objcount::red_channel_of(Orig_image));
+  cv::extractChannel(Orig_image, red,
+                     objcount::red_channel_for(Orig_image.channels()));
   a.FinalLabel_image = red >= objcount::RED_THRESHOLD;
   a.limit = !literal_labelling(a.FinalLabel_image, a.label);
   if (a.limit) return a;

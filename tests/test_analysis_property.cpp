@@ -35,14 +35,15 @@ cv::Mat random_picture(cv::RNG& rng, cv::Size size, double density) {
 void expect_same_analysis(const cv::Mat& picture) {
   const auto e = objcount_test::literal_analysis(picture);
   const auto a = objcount_test::analyse(picture);
-  ASSERT_EQ(a.outcome == objcount::LabellingOutcome::limit_reached, e.limit);
+  ASSERT_EQ(a.result.outcome == objcount::LabellingOutcome::limit_reached,
+            e.limit);
   if (e.limit) return;
-  ASSERT_EQ(a.label, e.label);
-  ASSERT_EQ(a.number, e.number);
-  ASSERT_EQ(a.number, a.label);
+  ASSERT_EQ(a.result.region_count, e.label - 1);
+  ASSERT_EQ(objcount_test::labels_drawn(a.FinalLabel_image), e.number - 1);
+  ASSERT_EQ(e.number, e.label);
   ASSERT_EQ(cv::countNonZero(a.FinalLabel_image != e.FinalLabel_image), 0);
   for (int k = 1; k < e.label; ++k) {
-    ASSERT_EQ(a.Gravity[k], e.Gravity[k]) << "label " << k;
+    ASSERT_EQ(a.result.Gravity[k], e.Gravity[k]) << "label " << k;
   }
   cv::Mat differs;
   cv::compare(a.Result_image.reshape(1), e.Result_image.reshape(1), differs,

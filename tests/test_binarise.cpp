@@ -16,17 +16,9 @@ const PixelCase PIXEL_CASES[] = {
     {{0, 255, 0}, 0},   {{0, 0, 0}, 0},         {{17, 200, 41}, 255},
 };
 
-struct Planes {
-  cv::Mat R, Binary, FinalLabel, CenterCal;
-};
-
-// Working planes filled with junk, to show that every pixel is written.
-Planes planes_for(cv::Size size) {
-  Planes p{cv::Mat(size, CV_8UC1, cv::Scalar(7)),
-           cv::Mat(size, CV_8UC1, cv::Scalar(7)),
-           cv::Mat(size, CV_8UC1, cv::Scalar(7)),
-           cv::Mat(size, CV_8UC1, cv::Scalar(7))};
-  return p;
+// A label image filled with junk, to show that every pixel is written.
+cv::Mat label_image_for(cv::Size size) {
+  return cv::Mat(size, CV_8UC1, cv::Scalar(7));
 }
 
 TEST(Binarise, RedAloneDecidesOnAnOddWidthRow) {
@@ -36,17 +28,14 @@ TEST(Binarise, RedAloneDecidesOnAnOddWidthRow) {
     orig.at<cv::Vec3b>(0, j) = PIXEL_CASES[j].bgr;
     orig.at<cv::Vec3b>(1, width - 1 - j) = PIXEL_CASES[j].bgr;
   }
-  Planes p = planes_for(orig.size());
-  objcount::binarise_red_plane(orig, p.R, p.Binary, p.FinalLabel, p.CenterCal);
+  cv::Mat labels = label_image_for(orig.size());
+  objcount::threshold_red_plane(orig, labels);
   for (int j = 0; j < width; ++j) {
     SCOPED_TRACE(j);
-    EXPECT_EQ(p.Binary.at<std::uint8_t>(0, j), PIXEL_CASES[j].expected);
-    EXPECT_EQ(p.Binary.at<std::uint8_t>(1, width - 1 - j),
+    EXPECT_EQ(labels.at<std::uint8_t>(0, j), PIXEL_CASES[j].expected);
+    EXPECT_EQ(labels.at<std::uint8_t>(1, width - 1 - j),
               PIXEL_CASES[j].expected);
-    EXPECT_EQ(p.R.at<std::uint8_t>(0, j), PIXEL_CASES[j].bgr[2]);
   }
-  EXPECT_EQ(cv::countNonZero(p.FinalLabel != p.Binary), 0);
-  EXPECT_EQ(cv::countNonZero(p.CenterCal), 0);
 }
 
 // Wide enough for many pixels per step and an odd remainder.
@@ -61,19 +50,14 @@ TEST(Binarise, GreyLevelStandsInForRedAndFourChannelsUseChannelTwo) {
   bgra.at<cv::Vec4b>(0, 0) = {255, 255, 39, 255};
   bgra.at<cv::Vec4b>(0, 1) = {0, 0, 40, 0};
   bgra.at<cv::Vec4b>(0, 2) = {0, 0, 200, 0};
-  const cv::Mat expected_red = cv::repeat(
-      cv::Mat((cv::Mat_<std::uint8_t>(1, 3) << 39, 40, 200)), 1, REPEATS);
   const cv::Mat expected = cv::repeat(
       cv::Mat((cv::Mat_<std::uint8_t>(1, 3) << 0, 255, 255)), 1, REPEATS);
   for (const cv::Mat& pattern : {grey, grey_alpha, bgra}) {
     SCOPED_TRACE(pattern.channels());
     const cv::Mat orig = cv::repeat(pattern, 1, REPEATS);
-    Planes p = planes_for(orig.size());
-    objcount::binarise_red_plane(orig, p.R, p.Binary, p.FinalLabel,
-                                 p.CenterCal);
-    EXPECT_EQ(cv::countNonZero(p.R != expected_red), 0);
-    EXPECT_EQ(cv::countNonZero(p.Binary != expected), 0);
-    EXPECT_EQ(cv::countNonZero(p.FinalLabel != expected), 0);
+    cv::Mat labels = label_image_for(orig.size());
+    objcount::threshold_red_plane(orig, labels);
+    EXPECT_EQ(cv::countNonZero(labels != expected), 0);
   }
 }
 

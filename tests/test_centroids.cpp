@@ -12,13 +12,13 @@ using objcount_test::paint_object;
 
 const cv::Vec3b GREEN(0, 255, 0);
 
-struct CentreCase {
+struct CentroidCase {
   const char* name;
   std::vector<cv::Rect> boxes;
   cv::Point expected;
 };
 
-const CentreCase CENTRE_CASES[] = {
+const CentroidCase CENTROID_CASES[] = {
     {"51 pixels on row 5, columns 10 to 60", {{10, 5, 51, 1}}, {35, 5}},
     // Column 36 for rows 0..89 and column 35 for rows 80..89: mean column
     // 35.9, mean row 48.5; both fractions are dropped.
@@ -26,29 +26,29 @@ const CentreCase CENTRE_CASES[] = {
 };
 
 TEST(Centroids, AreTheTruncatedMeanColumnAndRow) {
-  for (const CentreCase& c : CENTRE_CASES) {
+  for (const CentroidCase& c : CENTROID_CASES) {
     SCOPED_TRACE(c.name);
     cv::Mat picture = black_picture(100, 70);
     for (const cv::Rect& box : c.boxes) paint_object(picture, box);
     const auto a = analyse(picture);
-    ASSERT_EQ(a.label, 2);
-    EXPECT_EQ(a.Gravity[1], c.expected);
+    ASSERT_EQ(a.result.region_count, 1);
+    EXPECT_EQ(a.result.Gravity[1], c.expected);
     EXPECT_EQ(a.Result_image.at<cv::Vec3b>(c.expected), GREEN);
   }
 }
 
-TEST(Centroids, RingCentreLiesInItsHoleAndIsMarked) {
+TEST(Centroids, RingCentroidLiesInItsHoleAndIsMarked) {
   cv::Mat picture = black_picture(101, 101);
   cv::circle(picture, {50, 50}, 30, cv::Scalar(0, 0, 255), 6, cv::LINE_8);
   const auto a = analyse(picture);
-  ASSERT_EQ(a.label, 2);
-  const cv::Point centre = a.Gravity[1];
-  EXPECT_LE(std::abs(centre.x - 50), 1);
-  EXPECT_LE(std::abs(centre.y - 50), 1);
-  EXPECT_EQ(a.FinalLabel_image.at<uchar>(centre), 0);
+  ASSERT_EQ(a.result.region_count, 1);
+  const cv::Point centroid = a.result.Gravity[1];
+  EXPECT_LE(std::abs(centroid.x - 50), 1);
+  EXPECT_LE(std::abs(centroid.y - 50), 1);
+  EXPECT_EQ(a.FinalLabel_image.at<uchar>(centroid), 0);
   for (int dy = -1; dy <= 1; ++dy) {
     for (int dx = -1; dx <= 1; ++dx) {
-      EXPECT_EQ(a.Result_image.at<cv::Vec3b>(centre.y + dy, centre.x + dx),
+      EXPECT_EQ(a.Result_image.at<cv::Vec3b>(centroid.y + dy, centroid.x + dx),
                 GREEN);
     }
   }
@@ -59,7 +59,7 @@ TEST(Centroids, RingCentreLiesInItsHoleAndIsMarked) {
 TEST(Centroids, MarksAtTheBorderAreClipped) {
   const struct {
     cv::Rect box;
-    cv::Point centre;
+    cv::Point centroid;
   } cases[] = {
       {{0, 0, 60, 1}, {29, 0}},    // top row
       {{0, 0, 1, 60}, {0, 29}},    // left column
@@ -71,7 +71,7 @@ TEST(Centroids, MarksAtTheBorderAreClipped) {
     cv::Mat picture = black_picture(60, 70);
     paint_object(picture, c.box);
     const auto a = analyse(picture);
-    ASSERT_EQ(a.Gravity[1], c.centre);
+    ASSERT_EQ(a.result.Gravity[1], c.centroid);
     int green = 0;
     for (int i = 0; i < picture.rows; ++i) {
       for (int j = 0; j < picture.cols; ++j) {
@@ -109,13 +109,13 @@ TEST(Centroids, EqualTheMomentsOfEachLabelsMask) {
       }
     }
     // Later labels may have covered an earlier one completely; only labels
-    // still present have a centre.
+    // still present have a centroid.
     uchar label = 1;
     while (label <= labels_in_use && cv::countNonZero(labels == label) > 0) {
       ++label;
     }
     objcount::GravityTable measured{}, expected{};
-    objcount::measure_centroids(labels, label, measured);
+    objcount::measure_centroids(labels, label - 1, measured);
     objcount_test::literal_centroids(labels, label, expected);
     for (int k = 1; k < label; ++k) ASSERT_EQ(measured[k], expected[k]) << k;
   }

@@ -48,8 +48,8 @@ TEST(Labelling, KeepsOnlyRegionsLargerThanFiftyPixels) {
     cv::Mat picture = black_picture(60, 80);
     for (const cv::Rect& box : c.boxes) paint_object(picture, box);
     const auto a = analyse(picture);
-    ASSERT_EQ(a.outcome, LabellingOutcome::complete);
-    EXPECT_EQ(a.label - 1, c.expected_regions);
+    ASSERT_EQ(a.result.outcome, LabellingOutcome::complete);
+    EXPECT_EQ(a.result.region_count, c.expected_regions);
     std::set<int> expected{0};
     for (int k = 1; k <= c.expected_regions; ++k) expected.insert(k);
     EXPECT_EQ(values_in(a.FinalLabel_image), expected);
@@ -60,7 +60,7 @@ TEST(Labelling, DiagonalLineIsSixtyErasedPixels) {
   cv::Mat picture = black_picture(60, 60);
   for (int d = 0; d < 60; ++d) paint_object(picture, {d, d, 1, 1});
   const auto a = analyse(picture);
-  EXPECT_EQ(a.label, 1);
+  EXPECT_EQ(a.result.region_count, 0);
   EXPECT_EQ(cv::countNonZero(a.FinalLabel_image), 0);
 }
 
@@ -74,7 +74,7 @@ TEST(Labelling, NumbersRegionsInScanOrderOfTheirFirstPixels) {
   paint_object(picture, {30, 12, 8, 8});
   paint_object(picture, {16, 12, 8, 8});
   const auto a = analyse(picture);
-  ASSERT_EQ(a.label - 1, 4);
+  ASSERT_EQ(a.result.region_count, 4);
   const auto at = [&](int x, int y) {
     return a.FinalLabel_image.at<uchar>(y, x);
   };
@@ -93,12 +93,12 @@ TEST(Labelling, KeepsTwoHundredFiftyFourRegionsAndStopsAtTheNext) {
     paint_object(picture, {picture.cols - 1, picture.rows - 1, 1, 1});
     const auto a = analyse(picture);
     if (count == 254) {
-      ASSERT_EQ(a.outcome, LabellingOutcome::complete);
-      EXPECT_EQ(a.label, 255);
-      EXPECT_EQ(a.number, 255);
+      ASSERT_EQ(a.result.outcome, LabellingOutcome::complete);
+      EXPECT_EQ(a.result.region_count, 254);
+      EXPECT_EQ(objcount_test::labels_drawn(a.FinalLabel_image), 254);
       EXPECT_EQ(*values_in(a.FinalLabel_image).rbegin(), 254);
     } else {
-      EXPECT_EQ(a.outcome, LabellingOutcome::limit_reached);
+      EXPECT_EQ(a.result.outcome, LabellingOutcome::limit_reached);
     }
   }
 }
@@ -110,8 +110,8 @@ TEST(Labelling, SmallRegionsAtTheLimitAreStillErased) {
   for (int j = 0; j < specks.cols; j += 2) paint_object(specks, {j, 0, 1, 1});
   cv::vconcat(picture, specks, picture);
   const auto a = analyse(picture);
-  ASSERT_EQ(a.outcome, LabellingOutcome::complete);
-  EXPECT_EQ(a.label, 255);
+  ASSERT_EQ(a.result.outcome, LabellingOutcome::complete);
+  EXPECT_EQ(a.result.region_count, 254);
   EXPECT_EQ(values_in(a.FinalLabel_image).count(255), 0u);
 }
 

@@ -15,12 +15,9 @@ TEST(Reports, WriteBothFormatsByteForByte) {
   ScratchFolder folder;
   objcount::Reports reports;
   ASSERT_TRUE(objcount::open_reports(reports));
-  objcount::write_sample_head(reports, "Sample0.bmp", 2);
-  objcount::write_centroid_line(reports, 1, {57, 12});
-  objcount::write_centroid_line(reports, 2, {140, 96});
-  objcount::write_block_end(reports);
-  objcount::write_sample_head(reports, "Sample1.bmp", 0);
-  objcount::write_block_end(reports);
+  const cv::Point centroids[] = {{57, 12}, {140, 96}};
+  objcount::write_sample_reports(reports, "Sample0.bmp", centroids, 2);
+  objcount::write_sample_reports(reports, "Sample1.bmp", nullptr, 0);
   objcount::close_reports(reports);
 
   EXPECT_EQ(file_text("result(number of samples).txt"),
@@ -71,11 +68,8 @@ TEST(Reports, FailToOpenWhereAFolderHasTheReportsName) {
 }
 
 TEST(Names, FollowTheSampleIndex) {
-  objcount::NameBuffers names;
-  objcount::set_fixed_names(names);
   for (int n = 0; n < 4; ++n) {
-    objcount::build_image_name(names, n);
-    objcount::build_result_name(names);
+    const objcount::SampleNames names = objcount::names_of_sample(n);
     EXPECT_EQ(std::string(names.Image_name),
               "Sample" + std::to_string(n) + ".bmp");
     EXPECT_EQ(std::string(names.Result_name),

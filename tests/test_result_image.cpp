@@ -19,7 +19,7 @@ TEST(ResultImage, SampleWithoutRegionsIsAllBlack) {
   cv::Mat picture = black_picture(30, 41);
   paint_object(picture, {3, 3, 5, 5});  // 25 pixels: erased
   const auto a = analyse(picture);
-  EXPECT_EQ(a.number, 1);
+  EXPECT_EQ(objcount_test::labels_drawn(a.FinalLabel_image), 0);
   cv::Mat grey;
   cv::cvtColor(a.Result_image, grey, cv::COLOR_BGR2GRAY);
   EXPECT_EQ(cv::countNonZero(grey), 0);
@@ -34,7 +34,8 @@ TEST(ResultImage, NumberSurvivesOnlyBeforeItsRegionsFirstPixel) {
   // Label 10: a wide box whose top row runs under the drawn "10".
   paint_object(picture, {seed.x, seed.y, 40, 10});
   const auto a = analyse(picture);
-  ASSERT_EQ(a.number, 11);
+  ASSERT_EQ(a.result.region_count, 10);
+  ASSERT_EQ(objcount_test::labels_drawn(a.FinalLabel_image), 10);
 
   cv::Mat drawn(picture.size(), CV_8UC1, cv::Scalar(0));
   cv::putText(drawn, "10", seed, cv::FONT_HERSHEY_COMPLEX_SMALL, 0.7,
@@ -65,12 +66,9 @@ TEST(ResultImage, ThreeDigitNumbersAreDrawn) {
   // Room above the grid, so that the last numbers have rows to land on.
   cv::vconcat(black_picture(20, picture.cols), picture, picture);
   const auto a = analyse(picture);
-  ASSERT_EQ(a.number, 255);
-  // Painted again without the centre marks, which land on some numbers.
+  // Painted again without the centroid marks, which land on some numbers.
   cv::Mat result(picture.size(), CV_8UC3);
-  std::uint8_t number = 0;
-  objcount::draw_result_image(a.FinalLabel_image, objcount::LABEL_NUMBER_COLOR,
-                              result, number);
+  ASSERT_EQ(objcount::draw_result_image(a.FinalLabel_image, result), 254);
   // Label 254 sits at column 130 of the last grid row; its "254" reaches
   // further right than a two-digit number would.
   cv::Mat drawn(picture.size(), CV_8UC1, cv::Scalar(0));
@@ -89,17 +87,17 @@ TEST(ResultImage, ThreeDigitNumbersAreDrawn) {
   EXPECT_GT(red, 10);
 }
 
-TEST(ResultImage, CentreMarkCoversTheNumber) {
-  // A short run on row 10 above a long run on row 11: the centre lies on
+TEST(ResultImage, CentroidMarkCoversTheNumber) {
+  // A short run on row 10 above a long run on row 11: the centroid lies on
   // the first row, just right of the first pixel, under the stem of "1".
   cv::Mat picture = black_picture(20, 80);
   const cv::Point seed(38, 10);
   paint_object(picture, {seed.x, seed.y, 11, 1});
   paint_object(picture, {4, 11, 76, 1});
   const auto a = analyse(picture);
-  ASSERT_EQ(a.label, 2);
-  const cv::Point centre = a.Gravity[1];
-  ASSERT_EQ(centre, cv::Point(41, 10));
+  ASSERT_EQ(a.result.region_count, 1);
+  const cv::Point centroid = a.result.Gravity[1];
+  ASSERT_EQ(centroid, cv::Point(41, 10));
 
   cv::Mat drawn(picture.size(), CV_8UC1, cv::Scalar(0));
   cv::putText(drawn, "1", seed, cv::FONT_HERSHEY_COMPLEX_SMALL, 0.7,
@@ -107,7 +105,7 @@ TEST(ResultImage, CentreMarkCoversTheNumber) {
   int covered = 0;
   for (int dy = -1; dy <= 1; ++dy) {
     for (int dx = -1; dx <= 1; ++dx) {
-      const cv::Point p(centre.x + dx, centre.y + dy);
+      const cv::Point p(centroid.x + dx, centroid.y + dy);
       EXPECT_EQ(a.Result_image.at<cv::Vec3b>(p), GREEN);
       if (drawn.at<uchar>(p) != 0 &&
           objcount::comes_before_in_scan_order(p, seed)) {

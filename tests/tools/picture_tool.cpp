@@ -16,7 +16,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "app/working_set.h"
+#include "app/sample_file.h"
 #include "test_pictures.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include <opencv2/imgcodecs.hpp>
+#include "report/result_picture.h"
 
-#include "display/display.h"
+#include <opencv2/imgcodecs.hpp>
 
 namespace objcount {
 

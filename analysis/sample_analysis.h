@@ -1,0 +1,27 @@
+#pragma once
+// The analysis of one sample, from the loaded picture to the finished
+// result picture.
+//
+//   analyse_sample   threshold, labelling, result picture, centroids and
+//                    their marks, in that order; returns what was found
+
+#include "analysis/centroids.h"
+#include "analysis/labelling.h"
+#include "analysis/working_set.h"
+
+namespace objcount {
+
+struct SampleResult {
+  // limit_reached leaves the rest unset and Result_image unpainted.
+  LabellingOutcome outcome = LabellingOutcome::complete;
+  int region_count = 0;
+  // Centroids of labels 1 .. region_count.
+  GravityTable Gravity{};
+};
+
+// Analyses ws.Orig_image (8-bit channels, one to four of them), creating
+// the other images of the working set at its size. On return
+// ws.Result_image holds the finished result picture.
+SampleResult analyse_sample(WorkingSet& ws);
+
+}  // namespace objcount

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+namespace objcount {
+
+// The images of one sample, all of the loaded picture's size. The
+// threshold writes the label image directly, and the centroids come from
+// sums over it, so no red plane, thresholded copy or one-label mask is
+// kept: each would be written and never read.
+struct WorkingSet {
+  cv::Mat Orig_image;        // as read from the file, 8-bit channels
+  cv::Mat FinalLabel_image;  // one channel: the label image
+  cv::Mat Result_image;      // three channels: the annotated picture
+};
+
+// Releases the images, Orig_image first.
+inline void release_working_set(WorkingSet& working_set) {
+  working_set.Orig_image.release();
+  working_set.FinalLabel_image.release();
+  working_set.Result_image.release();
+}
+
+}  // namespace objcount

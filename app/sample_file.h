@@ -1,0 +1,21 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+namespace objcount {
+
+// A sample is read as stored: any depth, any channel count.
+constexpr int SAMPLE_READ_FLAGS = cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR;
+
+// Reads the sample as stored into Orig_image. False when the file cannot be
+// read as a picture, including when the reader throws.
+bool load_sample(const char* Image_name, cv::Mat& Orig_image);
+
+// True when the picture has 8-bit channels, which is what the analysis
+// reads.
+inline bool has_8bit_channels(const cv::Mat& Orig_image) {
+  return Orig_image.depth() == CV_8U;
+}
+
+}  // namespace objcount
