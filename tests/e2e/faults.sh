@@ -1,7 +1,8 @@
 # Files that cannot take what is written to them: the run stops at once with
 # one line naming the file and status 1, and what was written before stays.
 . "$(dirname "$0")/common.sh"
-
+MOUNTED=""
+trap '[ -n "$MOUNTED" ] && umount "$MOUNTED"; rm -rf "$SCRATCH"' EXIT
 
 # A full disk under the centroid report: the first sample's block fails.
 folder=$(fresh_folder gravity-full)
@@ -38,5 +39,43 @@ expect_eq "result unwritable: blocks" 2 \
   "$(grep -c '^Lable, X, Y$' "$folder/$gravity_report")"
 grep -q "Sample2.bmp" "$folder/$gravity_report" &&
   fail "result unwritable: Sample2 reported"
+
+# A disk that fills up while Result2.bmp is written: a small tmpfs holds the
+# samples, the reports, Result0 and Result1 and half of Result2.
+folder=$(fresh_folder disk-fills)
+pages() {  # FILE... -> 4-KiB pages the files take
+  local total=0 file
+  for file in "$@"; do total=$((total + ($(stat -c %s "$file") + 4095) / 4096)); done
+  echo "$total"
+}
+# The result pictures are as large as these 24-bit samples.
+room=$(($(pages "$folder"/Sample?.bmp "$folder/Sample0.bmp" "$folder/Sample1.bmp") +
+  4 + $(pages "$folder/Sample2.bmp") / 2))
+if [ "$(id -u)" -ne 0 ] ||
+  ! mount -t tmpfs -o "size=$((room * 4))k" tmpfs "$folder" 2>/dev/null; then
+  echo "SKIP: full disk while saving a result: mounting a tmpfs needs root"
+else
+  MOUNTED=$folder
+  cp "$EXAMPLES"/Sample?.bmp "$folder"/
+  run_headless "$folder"
+  expect_eq "disk fills: status" 1 "$RC"
+  expect_eq "disk fills: message" "Result2.bmp: cannot be written" "$OUT"
+  [ -e "$folder/Result2.bmp" ] && fail "disk fills: a partial Result2.bmp is left"
+  reference=$(fresh_folder disk-fills-reference)
+  run_headless "$reference"
+  for n in 0 1; do
+    cmp -s "$folder/Result$n.bmp" "$reference/Result$n.bmp" ||
+      fail "disk fills: Result$n.bmp is not complete"
+  done
+  # As with any unsaved result, the sample's report lines were written
+  # before the save; nothing of Sample3 is.
+  expect_eq "disk fills: count report" \
+    "$(head -n 4 "$reference/$count_report")" "$(cat "$folder/$count_report")"
+  expect_eq "disk fills: centroid report" \
+    "$(sed '/^Sample3.bmp/,$d' "$reference/$gravity_report")" \
+    "$(cat "$folder/$gravity_report")"
+  [ -e "$folder/Result3.bmp" ] && fail "disk fills: Result3.bmp written"
+  umount "$folder" && MOUNTED=""
+fi
 
 finish
