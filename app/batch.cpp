@@ -51,6 +51,8 @@ std::string sample_failure_line(const char* Image_name, const char* reason) {
   return line;
 }
 
+const char* const LABEL_LIMIT_CAUSE = "more than 254 regions of over 50 pixels";
+
 // Ends the run with one line on standard output. The reports keep what was
 // written to them; should closing them fail as well, the line already says
 // why the run stopped.
@@ -58,6 +60,15 @@ int stop(Run& run, const std::string& line) {
   std::printf("%s\n", line.c_str());
   close_reports(run.reports);
   return 1;
+}
+
+// A stop whose standard output line does not name the sample: standard
+// error gets one line that does, with the cause.
+int stop_at_sample(Run& run, const std::string& line, const char* Image_name,
+                   const std::string& cause) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "objcount: %s: %s\n", Image_name, cause.c_str());
+  return stop(run, line);
 }
 
 bool windows_can_be_shown(Run& run) {
@@ -81,6 +92,7 @@ bool display_and_save(Run& run, const WorkingSet& ws, const char* Result_name) {
   std::fflush(nullptr);
   const bool shown = windows_can_be_shown(run);
   if (shown) {
+    handle_toolkit_failures();
     show_windows(ws.Orig_image, ws.Result_image);
     wait_for_key();
   }
@@ -94,14 +106,16 @@ bool display_and_save(Run& run, const WorkingSet& ws, const char* Result_name) {
 int process_sample(Run& run, const SampleNames& names) {
   WorkingSet ws;
   if (!load_sample(names.Image_name, ws.Orig_image)) {
-    return stop(run, SAMPLE_NOT_FOUND_LINE);
+    return stop_at_sample(run, SAMPLE_NOT_FOUND_LINE, names.Image_name,
+                          why_sample_not_loaded(names.Image_name));
   }
   if (!has_8bit_channels(ws.Orig_image)) {
     return stop(run, not_8bit_line(names.Image_name));
   }
   const SampleResult result = analyse_sample(ws);
   if (result.outcome == LabellingOutcome::limit_reached) {
-    return stop(run, LABEL_LIMIT_LINE);
+    return stop_at_sample(run, LABEL_LIMIT_LINE, names.Image_name,
+                          LABEL_LIMIT_CAUSE);
   }
   write_sample_reports(run.reports, names.Image_name,
                        &result.Gravity[FIRST_LABEL], result.region_count);

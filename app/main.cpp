@@ -6,15 +6,19 @@
 #include <opencv2/core/utils/logger.hpp>
 
 #include "app/batch.h"
+#include "app/command_line.h"
 
-// Arguments are ignored: the run always covers the same four samples.
-int main() {
+int main(int argc, char** argv) {
+  const objcount::Request request = objcount::parse_command_line(argc, argv);
+  if (request != objcount::Request::run) {
+    return objcount::answer_request(request, argc, argv);
+  }
   // The reader's own warnings would only repeat the run's stop messages.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
-  // Each sample's pictures take about ten bytes per pixel and are freed at
-  // its end. Kept in the heap instead of being handed back to the system,
-  // the same pages serve the next sample, which spares the kernel from
-  // mapping and clearing them again: a fifth of a run on large pictures.
+  // Each sample's pictures take about seven bytes per pixel and are freed
+  // at its end. Kept in the heap instead of being handed back to the
+  // system, the same pages serve the next sample, which spares the kernel
+  // from mapping and clearing them again.
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
   try {

@@ -1,5 +1,11 @@
 #include "app/sample_file.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace objcount {
 
 bool load_sample(const char* Image_name, cv::Mat& Orig_image) {
@@ -11,6 +17,16 @@ bool load_sample(const char* Image_name, cv::Mat& Orig_image) {
     Orig_image.release();
   }
   return !Orig_image.empty();
+}
+
+std::string why_sample_not_loaded(const char* Image_name) {
+  struct stat status {};
+  if (::stat(Image_name, &status) != 0) {
+    return errno == ENOENT ? "no such file" : std::strerror(errno);
+  }
+  if (S_ISDIR(status.st_mode)) return "a folder, not a picture";
+  if (::access(Image_name, R_OK) != 0) return std::strerror(errno);
+  return "not a picture the reader understands";
 }
 
 }  // namespace objcount

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -11,6 +13,10 @@ constexpr int SAMPLE_READ_FLAGS = cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR;
 // Reads the sample as stored into Orig_image. False when the file cannot be
 // read as a picture, including when the reader throws.
 bool load_sample(const char* Image_name, cv::Mat& Orig_image);
+
+// Why Image_name could not be loaded, in a few words for the user: "no
+// such file", "not a picture the reader understands", ...
+std::string why_sample_not_loaded(const char* Image_name);
 
 // True when the picture has 8-bit channels, which is what the analysis
 // reads.

@@ -1,14 +1,45 @@
+#include <cstdlib>
+
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include "display/display.h"
 
 namespace objcount {
 
+namespace {
+
+// The check's own connection, held until the first windows stand. A bare X
+// server (Xvfb as xvfb-run starts it) resets when its last fully connected
+// client leaves, and a reset cuts every connection still being set up, the
+// toolkit's among them, which the toolkit answers with an abort. While this
+// connection is open the server always has a client and cannot reset.
+Display* held_connection = nullptr;
+
+// The same reset can cut this connection while it is being set up; a few
+// tries over a fifth of a second tell that from a display that is not
+// there.
+constexpr int CONNECT_TRIES = 5;
+constexpr useconds_t RETRY_PAUSE_US = 50000;
+
+}  // namespace
+
 bool display_reachable() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  XCloseDisplay(display);
-  return true;
+  if (held_connection != nullptr) return true;
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return false;
+  for (int attempt = 0; attempt < CONNECT_TRIES; ++attempt) {
+    if (attempt > 0) ::usleep(RETRY_PAUSE_US);
+    held_connection = XOpenDisplay(name);
+    if (held_connection != nullptr) return true;
+  }
+  return false;
+}
+
+void release_display_check() {
+  if (held_connection == nullptr) return;
+  XCloseDisplay(held_connection);
+  held_connection = nullptr;
 }
 
 }  // namespace objcount

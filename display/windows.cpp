@@ -45,6 +45,7 @@ void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image) {
   cv::imshow(ORIG_WINDOW, Orig_image);
   cv::imshow(RESULT_WINDOW, Result_image);
   place_result_beside_orig();
+  release_display_check();
 }
 
 void wait_for_key() {

@@ -53,32 +53,39 @@ make_case() {
   esac
 }
 
-# NAME  what the run gives: a count of regions, or the stop message.
+# NAME | what the run gives: a count of regions, or the stop line | the
+# cause standard error gives for a stop
+unreadable="not a picture the reader understands"
 cases="
-zero-bytes       not found image!
-text             not found image!
-truncated        not found image!
-directory        not found image!
-header-30000     not found image!
-header-40000     not found image!
-png-16-bit       Sample1.bmp: not an 8-bit image
-palette-1-grey   2
-palette-1-colour 2
-palette-4-grey   2
-palette-4-colour 2
-palette-8-grey   2
-palette-8-colour 2
-rle8             2
-bmp-32-bit       2
-width-1          1
-height-1         1
-width-61         1
-width-62         1
-width-63         1
+zero-bytes       | not found image!                | $unreadable
+text             | not found image!                | $unreadable
+truncated        | not found image!                | $unreadable
+directory        | not found image!                | a folder, not a picture
+header-30000     | not found image!                | $unreadable
+header-40000     | not found image!                | $unreadable
+png-16-bit       | Sample1.bmp: not an 8-bit image |
+palette-1-grey   | 2 |
+palette-1-colour | 2 |
+palette-4-grey   | 2 |
+palette-4-colour | 2 |
+palette-8-grey   | 2 |
+palette-8-colour | 2 |
+rle8             | 2 |
+bmp-32-bit       | 2 |
+width-1          | 1 |
+height-1         | 1 |
+width-61         | 1 |
+width-62         | 1 |
+width-63         | 1 |
 "
 
-while read -r name expected; do
+trim() { sed 's/^ *//; s/ *$//' <<<"$1"; }
+
+while IFS='|' read -r name expected cause; do
+  name=$(trim "$name")
   [ -z "$name" ] && continue
+  expected=$(trim "$expected")
+  cause=$(trim "$cause")
   folder=$(fresh_folder "$name")
   rm "$folder/Sample1.bmp"
   make_case "$name" "$folder/Sample1.bmp"
@@ -94,6 +101,10 @@ while read -r name expected; do
   else
     expect_eq "$name: status" 1 "$RC"
     expect_eq "$name: message" "$expected" "$OUT"
+    if [ -n "$cause" ]; then
+      grep -qx "objcount: Sample1.bmp: $cause" <<<"$ERR" ||
+        fail "$name: standard error lacks the cause [$cause]: $ERR"
+    fi
     expect_complete_before "$folder" 1
   fi
 done <<<"$cases"

@@ -5,7 +5,7 @@
 folder=$(fresh_folder complete)
 # Never read: a fifth sample that would stop the run if it were.
 echo "not a picture" >"$folder/Sample4.bmp"
-run_headless "$folder" --ignored "arguments"
+run_headless "$folder"
 expect_eq "status" 0 "$RC"
 expect_eq "standard output" "" "$OUT"
 expect_eq "standard error" \

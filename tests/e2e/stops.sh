@@ -8,6 +8,8 @@ rm "$folder/Sample2.bmp"
 run_headless "$folder"
 expect_eq "missing: status" 1 "$RC"
 expect_eq "missing: message" "not found image!" "$OUT"
+grep -qx "objcount: Sample2.bmp: no such file" <<<"$ERR" ||
+  fail "missing: no cause on standard error: $ERR"
 expect_complete_before "$folder" 2
 
 # A 255th region.
@@ -16,6 +18,8 @@ folder=$(fresh_folder limit)
 run_headless "$folder"
 expect_eq "limit: status" 1 "$RC"
 expect_eq "limit: message" "limit" "$OUT"
+grep -qx "objcount: Sample1.bmp: more than 254 regions of over 50 pixels" \
+  <<<"$ERR" || fail "limit: no cause on standard error: $ERR"
 expect_complete_before "$folder" 1
 # 254 regions pass.
 "$PICTURE_TOOL" squares 254 "$folder/Sample1.bmp"

@@ -19,7 +19,9 @@ cleanup() {
 trap cleanup EXIT
 
 # The server picks a free display number and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp \
+# -noreset: a bare server resets when its last client leaves, which can cut
+# a connection being set up; the test must not hang on that race.
+Xvfb -displayfd 3 -noreset -screen 0 1920x1200x24 -nolisten tcp \
   3>"$SCRATCH/display-number" 2>"$SCRATCH/xvfb.log" &
 XVFB_PID=$!
 for _ in $(seq 100); do
@@ -116,6 +118,19 @@ expect_eq "standard output" "" "$(cat "$folder/stdout.txt")"
 for report in "$count_report" "$gravity_report"; do
   cmp -s "$folder/$report" "$reference/$report" || fail "$report differs"
 done
+
+# A toolkit that cannot start ends the run with one line and status 1, not
+# an abort; the sample's report lines are already in the files and its
+# result picture is not saved.
+failing=$(fresh_folder toolkit-fails)
+(cd "$failing" && QT_QPA_PLATFORM=no-such-platform "$OBJCOUNT" \
+  </dev/null >stdout.txt 2>stderr.txt)
+expect_eq "toolkit fails: status" 1 "$?"
+grep -qx "objcount: the windows could not be shown; result pictures from this sample on are not saved" \
+  "$failing/stderr.txt" || fail "toolkit fails: no line on standard error"
+expect_eq "toolkit fails: count report" \
+  "$(head -n 2 "$reference/$count_report")" "$(cat "$failing/$count_report")"
+[ -e "$failing/Result0.bmp" ] && fail "toolkit fails: Result0.bmp saved"
 
 if [ "$FAILURES" -ne 0 ]; then
   echo "--- objcount's standard error:" >&2

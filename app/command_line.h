@@ -1,0 +1,17 @@
+#pragma once
+
+namespace objcount {
+
+// What the command line asks for. A run takes no arguments; the only ones
+// understood are the help and the version, and anything else is refused
+// before a file is touched, since a run replaces earlier results.
+enum class Request { run, help, version, refused };
+
+Request parse_command_line(int argc, const char* const* argv);
+
+// Prints what the request asks for (usage, version, or the refusal on
+// standard error) and returns the exit status; for Request::run it prints
+// nothing and returns 0.
+int answer_request(Request request, int argc, const char* const* argv);
+
+}  // namespace objcount
