@@ -9,8 +9,6 @@
 // mean row. That is the same integer as the truncated quotients m10 / m00
 // and m01 / m00 of the moments of a mask holding that label alone.
 
-#include <array>
-
 #include <opencv2/core.hpp>
 
 #include "analysis/image_conventions.h"
@@ -18,7 +16,7 @@
 namespace objcount {
 
 // Centroid of each label, indexed by label (entry 0 unused).
-using GravityTable = std::array<cv::Point, LABEL_LIMIT>;
+using GravityTable = cv::Point[LABEL_LIMIT];
 
 // Measures labels 1 .. region_count of FinalLabel_image in one pass; each
 // centroid is the mean column and mean row of the label's pixels, truncated

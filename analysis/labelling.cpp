@@ -100,7 +100,7 @@ void set_run(std::uint8_t* pixels, int left, int length, std::uint8_t value,
                                (value * EVERY_BYTE_ONE & run_bytes);
     store_word(pixels + left, word);
   } else {
-    std::memset(pixels + left, value, length);
+    std::memset(pixels + left, value, static_cast<std::size_t>(length));
   }
 }
 
@@ -117,7 +117,9 @@ struct Fill {
   SmallRegion& small;
   std::int64_t area = 0;
 
-  std::uint8_t* row(int y) const { return data + step * y; }
+  std::uint8_t* row(int y) const {
+    return data + step * static_cast<std::size_t>(y);
+  }
 };
 
 // Doubles the ring, keeping the waiting segments in order.

@@ -56,7 +56,8 @@ int draw_result_image(const cv::Mat& FinalLabel_image, cv::Mat& Result_image) {
     // number drawn there, and the painting goes on from it, covering what
     // of the number lies further on.
     const void* seed;
-    while ((seed = std::memchr(labels + painted, number, cols - painted))) {
+    while ((seed = std::memchr(labels + painted, number,
+                               static_cast<std::size_t>(cols - painted)))) {
       const int j =
           static_cast<int>(static_cast<const std::uint8_t*>(seed) - labels);
       paint_white_or_black(labels, painted, j, result);

@@ -12,9 +12,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 
-build_packages=(g++ cmake make libopencv-dev libx11-dev qtbase5-dev)
+build_packages=(g++ cmake make libopencv-dev libx11-dev qtbase5-dev dpkg-dev)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
-  valgrind clang libclang-rt-14-dev dpkg-dev clang-format clang-tidy)
+  valgrind clang libclang-rt-14-dev clang-format clang-tidy lintian devscripts)
 bench_packages=(libbenchmark-dev time)
 
 install_missing() {
@@ -32,22 +32,23 @@ install_missing() {
     apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-build_in() {  # FOLDER CMAKE_OPTION...
-  local folder=$1
-  shift
-  cmake -S "$root" -B "$folder" "$@"
-  cmake --build "$folder" -j"$(nproc)"
+build_preset() {  # PRESET (CMakePresets.json): configure and build
+  cmake --preset "$1" -S "$root" >/dev/null
+  cmake --build "$(preset_folder "$1")" -j"$(nproc)"
 }
 
-build_project() {  # ON or OFF for the tests, then for the benchmarks
-  build_in "$build" -DCMAKE_BUILD_TYPE=Release \
-    -DOBJCOUNT_BUILD_TESTS="$1" -DOBJCOUNT_BUILD_BENCH="$2"
+preset_folder() {
+  case $1 in
+    sanitize) echo "$root/build-sanitize" ;;
+    fuzz) echo "$root/build-fuzz" ;;
+    *) echo "$build" ;;
+  esac
 }
 
 case "${1:-}" in
   run)
     install_missing "${build_packages[@]}"
-    build_project OFF OFF
+    build_preset release
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/objcount-run-XXXXXX")
     cp "$root"/examples/Sample?.bmp "$scratch"/
     echo "running objcount in $scratch: press a key in its windows for each sample"
@@ -59,26 +60,23 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
-    build_project ON ON
+    build_preset ci
     (cd "$build" && ctest --output-on-failure -j"$(nproc)")
     # The same tests on a build with AddressSanitizer (leaks included) and
     # UndefinedBehaviorSanitizer. Their own exit statuses keep a report
     # from passing for one of the run's stops.
-    build_in "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DOBJCOUNT_SANITIZE=ON -DOBJCOUNT_BUILD_TESTS=ON
+    build_preset sanitize
     (cd "$root/build-sanitize" &&
       ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
         UBSAN_OPTIONS=print_stacktrace=1:exitcode=87 \
         ctest --output-on-failure -j"$(nproc)")
     # A minute of fuzzing the loading and analysis of a sample.
-    build_in "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_CXX_COMPILER=clang++ -DOBJCOUNT_BUILD_FUZZER=ON \
-      -DOBJCOUNT_BUILD_TESTS=OFF
+    build_preset fuzz
     bash "$root/fuzz/run.sh" "$root/build-fuzz" 60
     ;;
   bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
-    build_project OFF ON
+    build_preset bench
     "$build/bench/bench_analysis"
     bash "$root/bench/whole_run.sh" "$build"
     ;;

@@ -79,8 +79,10 @@ int main(int argc, char** argv) {
     return write_squares(std::atoi(argv[2]), argv[3]);
   }
   if (mode == "header" && argc == 5) {
-    return write_header(std::strtoul(argv[2], nullptr, 10),
-                        std::strtoul(argv[3], nullptr, 10), argv[4]);
+    return write_header(
+        static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)),
+        static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)),
+        argv[4]);
   }
   std::fputs("usage: picture_tool size|same|squares|header ...\n", stderr);
   return 2;
