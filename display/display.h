@@ -9,19 +9,17 @@ constexpr const char* RESULT_WINDOW = "Result";
 
 // True when a display server answers. The window toolkit aborts the whole
 // process when it has none, so this is asked before the first window. The
-// connection stays open until the first windows stand (show_windows).
+// connection stays open for the run.
 bool display_reachable();
-
-// Closes the connection display_reachable holds, if it holds one.
-void release_display_check();
 
 // From now on a fatal failure of the window toolkit ends the process with
 // one line on standard error and status 1, not with an abort.
 void handle_toolkit_failures();
 
-// Opens "Orig" and "Result", each exactly its picture's size, and places
-// "Result" to the right of "Orig". Once they stand, the toolkit's own
-// connection keeps the server up, and the check's connection is closed.
+// Opens "Orig" and "Result" side by side, "Result" right of "Orig" and
+// level with it, the pair wholly inside the screen area windows may use.
+// Both show their picture pixel for pixel where the pair fits, else both
+// scaled down alike to the largest size that fits.
 void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image);
 
 // Returns after a key press in either window, or once either window has

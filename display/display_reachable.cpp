@@ -4,16 +4,18 @@
 #include <unistd.h>
 
 #include "display/display.h"
+#include "display/x_desktop.h"
 
 namespace objcount {
 
 namespace {
 
-// The check's own connection, held until the first windows stand. A bare X
-// server (Xvfb as xvfb-run starts it) resets when its last fully connected
-// client leaves, and a reset cuts every connection still being set up, the
-// toolkit's among them, which the toolkit answers with an abort. While this
+// The check's own connection, held for the run. A bare X server (Xvfb as
+// xvfb-run starts it) resets when its last fully connected client leaves,
+// and a reset cuts every connection still being set up, the toolkit's
+// among them, which the toolkit answers with an abort. While this
 // connection is open the server always has a client and cannot reset.
+// Afterwards it serves to ask the window manager where windows may go.
 Display* held_connection = nullptr;
 
 // The same reset can cut this connection while it is being set up; a few
@@ -36,10 +38,6 @@ bool display_reachable() {
   return false;
 }
 
-void release_display_check() {
-  if (held_connection == nullptr) return;
-  XCloseDisplay(held_connection);
-  held_connection = nullptr;
-}
+Display* held_display() { return held_connection; }
 
 }  // namespace objcount

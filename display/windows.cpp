@@ -1,16 +1,158 @@
+
 #include <opencv2/highgui.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "display/display.h"
+#include "display/pair_layout.h"
+#include "display/x_desktop.h"
 
 namespace objcount {
 
 namespace {
 
 constexpr int WINDOW_FLAGS = cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL;
-constexpr int GAP_BETWEEN_WINDOWS = 10;
 // A short wait keeps the windows responsive and lets a closed window be
 // noticed; waiting without limit would never return once one is closed.
 constexpr int KEY_POLL_MS = 30;
+// While the windows are being shown and placed, the toolkit is given a
+// moment at a time, for about a second in all at each step.
+constexpr int SETTLE_POLL_MS = 5;
+constexpr int SETTLE_POLLS = 200;
+constexpr int PLACING_TRIES = 3;
+constexpr int MOVE_POLLS = 40;
+
+// A key pressed while the windows were being placed; it is the sample's
+// key press.
+bool key_pressed_early = false;
+// The frame the window manager put around an earlier sample's window, and
+// how far from where the toolkit was asked to move it the window's outer
+// corner then stood.
+FrameExtents known_frame;
+cv::Point known_move_offset;
+
+void let_toolkit_work() {
+  if (cv::waitKey(SETTLE_POLL_MS) >= 0) key_pressed_early = true;
+}
+
+struct PairOnScreen {
+  WindowOnScreen orig;
+  WindowOnScreen result;
+};
+
+// The X windows of this sample's pair, found once they are mapped. Each
+// sample's windows are new ones; the last sample's may linger a moment.
+struct PairIds {
+  Window orig = None;
+  Window result = None;
+};
+PairIds current_ids;
+PairIds previous_ids;
+
+PairOnScreen measure_pair(Display* display) {
+  if (current_ids.orig == None) {
+    current_ids.orig = find_window(display, ORIG_WINDOW, previous_ids.orig);
+  }
+  if (current_ids.result == None) {
+    current_ids.result =
+        find_window(display, RESULT_WINDOW, previous_ids.result);
+  }
+  return {measure_window(display, current_ids.orig),
+          measure_window(display, current_ids.result)};
+}
+
+// The toolkit may map a window small and size it for its picture after;
+// a window smaller than its picture is not standing yet.
+bool has_client_size(const WindowOnScreen& window, cv::Size size,
+                     bool exactly) {
+  const cv::Size client = window.client.size();
+  return window.found &&
+         (exactly ? client == size
+                  : client.width >= size.width && client.height >= size.height);
+}
+
+// Waits until both windows are mapped, framed if a window manager frames
+// them, and of the given client size (or at least that large).
+PairOnScreen wait_until_standing(Display* display, bool managed,
+                                 cv::Size client, bool exactly) {
+  PairOnScreen pair;
+  for (int poll = 0; poll < SETTLE_POLLS; ++poll) {
+    pair = measure_pair(display);
+    const bool framed = !managed || (pair.orig.framed && pair.result.framed);
+    const bool sized = has_client_size(pair.orig, client, exactly) &&
+                       has_client_size(pair.result, client, exactly);
+    if (pair.orig.found && pair.result.found && framed && sized) break;
+    let_toolkit_work();
+  }
+  return pair;
+}
+
+void show_at(cv::Size shown, const cv::Mat& Orig_image,
+             const cv::Mat& Result_image) {
+  if (shown == Orig_image.size()) {
+    cv::imshow(ORIG_WINDOW, Orig_image);
+    cv::imshow(RESULT_WINDOW, Result_image);
+    return;
+  }
+  // Scaled for the screen only; the saved picture keeps its size.
+  cv::Mat scaled;
+  cv::resize(Orig_image, scaled, shown, 0, 0, cv::INTER_AREA);
+  cv::imshow(ORIG_WINDOW, scaled);
+  cv::resize(Result_image, scaled, shown, 0, 0, cv::INTER_AREA);
+  cv::imshow(RESULT_WINDOW, scaled);
+}
+
+// The client size a window takes for a picture of size `shown`, given that
+// it took `client` for one of `before`: the toolkit pads a picture smaller
+// than its smallest window, and the padding stays.
+cv::Size client_for(cv::Size shown, cv::Size before, cv::Size client) {
+  return {client.width > before.width ? std::max(shown.width, client.width)
+                                      : shown.width,
+          client.height > before.height ? std::max(shown.height, client.height)
+                                        : shown.height};
+}
+
+// Moves the window so that its outer rectangle's corner lands on `target`.
+// The toolkit's move may or may not count the frame; the offset it leaves
+// is measured, kept for later moves, and taken off on the next try.
+void move_outer(Display* display, const char* name, Window id,
+                cv::Point target) {
+  WindowOnScreen window = measure_window(display, id);
+  for (int attempt = 0; attempt < PLACING_TRIES && window.found; ++attempt) {
+    if (window.outer().tl() == target) return;
+    const cv::Point asked = target - known_move_offset;
+    cv::moveWindow(name, asked.x, asked.y);
+    // The move lands after a round trip through the toolkit and the window
+    // manager.
+    for (int poll = 0; poll < MOVE_POLLS && window.outer().tl() != target;
+         ++poll) {
+      let_toolkit_work();
+      window = measure_window(display, id);
+      if (!window.found) return;
+    }
+    known_move_offset = window.outer().tl() - asked;
+  }
+}
+
+// Asks for the places the windows will most likely take, from what earlier
+// samples taught, before they are shown: a window manager then maps them
+// there, and the placing after mapping has little or nothing left to do.
+void ask_for_places(cv::Size shown, cv::Rect area) {
+  const cv::Size outer(shown.width + known_frame.left + known_frame.right,
+                       shown.height + known_frame.top + known_frame.bottom);
+  const PairPlaces places = place_pair(outer, outer, area);
+  const cv::Point orig = places.orig - known_move_offset;
+  const cv::Point result = places.result - known_move_offset;
+  cv::moveWindow(ORIG_WINDOW, orig.x, orig.y);
+  cv::moveWindow(RESULT_WINDOW, result.x, result.y);
+}
+
+void place(Display* display, const PairOnScreen& pair, cv::Rect area) {
+  if (!pair.orig.found || !pair.result.found) return;
+  const PairPlaces places =
+      place_pair(pair.orig.outer().size(), pair.result.outer().size(), area);
+  move_outer(display, ORIG_WINDOW, current_ids.orig, places.orig);
+  move_outer(display, RESULT_WINDOW, current_ids.result, places.result);
+}
 
 // A window the user has closed is gone; so is the toolkit's state once both
 // are, and asking about it then throws.
@@ -22,33 +164,42 @@ bool window_open(const char* name) {
   }
 }
 
-// A picture smaller than the toolkit's smallest window sits centred in a
-// larger window, so the picture's rectangle is not the window's. "Result"
-// shows a picture of the same size with the same inset, which one trial
-// move measures; the second move then puts its window level with "Orig".
-void place_result_beside_orig() {
-  cv::waitKey(1);
-  const cv::Rect orig = cv::getWindowImageRect(ORIG_WINDOW);
-  const int x = orig.x + orig.width + GAP_BETWEEN_WINDOWS;
-  cv::moveWindow(RESULT_WINDOW, x, orig.y);
-  cv::waitKey(1);
-  const int inset = cv::getWindowImageRect(RESULT_WINDOW).y - orig.y;
-  cv::moveWindow(RESULT_WINDOW, x, orig.y - inset);
-  cv::waitKey(1);
-}
-
 }  // namespace
 
 void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image) {
+  key_pressed_early = false;
+  previous_ids = current_ids;
+  current_ids = PairIds{};
   cv::namedWindow(ORIG_WINDOW, WINDOW_FLAGS);
   cv::namedWindow(RESULT_WINDOW, WINDOW_FLAGS);
-  cv::imshow(ORIG_WINDOW, Orig_image);
-  cv::imshow(RESULT_WINDOW, Result_image);
-  place_result_beside_orig();
-  release_display_check();
+  Display* display = held_display();
+  if (display == nullptr) {
+    show_at(Orig_image.size(), Orig_image, Result_image);
+    return;
+  }
+  const cv::Rect area = usable_area(display);
+  const bool managed = window_manager_running(display);
+  cv::Size shown = shown_size(Orig_image.size(), known_frame, area);
+  ask_for_places(shown, area);
+  show_at(shown, Orig_image, Result_image);
+  PairOnScreen pair = wait_until_standing(display, managed, shown, false);
+  if (pair.orig.found) {
+    // The first sample learns the frame only now; the size may change.
+    known_frame = pair.orig.frame;
+    const cv::Size fitted = shown_size(Orig_image.size(), known_frame, area);
+    if (fitted != shown) {
+      show_at(fitted, Orig_image, Result_image);
+      pair = wait_until_standing(
+          display, managed, client_for(fitted, shown, pair.orig.client.size()),
+          true);
+      shown = fitted;
+    }
+  }
+  place(display, pair, area);
 }
 
 void wait_for_key() {
+  if (key_pressed_early) return;
   while (cv::waitKey(KEY_POLL_MS) < 0) {
     if (!window_open(ORIG_WINDOW) || !window_open(RESULT_WINDOW)) return;
   }

@@ -12,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 
-build_packages=(g++ cmake make libopencv-dev libx11-dev qtbase5-dev dpkg-dev)
+build_packages=(g++ cmake make libopencv-dev libx11-dev libxrandr-dev qtbase5-dev dpkg-dev)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
   valgrind clang libclang-rt-14-dev clang-format clang-tidy lintian devscripts)
 bench_packages=(libbenchmark-dev time)

@@ -30,7 +30,7 @@ export DISPLAY=":$(cat "$scratch/display-number")"
 churn_pid=$!
 
 cp "$(dirname "$0")/../../examples"/Sample?.bmp "$scratch"/
-shown=0 aborted=0 failed_in_order=0 headless=0 other=0
+shown=0 aborted=0 failed_in_order=0 headless=0 other=0 other_statuses=""
 for ((r = 0; r < runs; r++)); do
   # Still waiting for a key after two and a half seconds: the windows stand.
   (cd "$scratch" && exec timeout 2.5 "$objcount" </dev/null >stdout.txt 2>stderr.txt)
@@ -50,10 +50,15 @@ for ((r = 0; r < runs; r++)); do
     fi ;;
     *) other=$((other + 1)) ;;
   esac
+  case $status in
+    124 | 134) ;;
+    *) grep -q "windows could not be shown\|no display" "$scratch/stderr.txt" ||
+      other_statuses="$other_statuses $status" ;;
+  esac
 done
 echo "$runs runs of $objcount against a resetting server with a churning client:"
 echo "  windows shown:               $shown"
 echo "  aborted (status 134):        $aborted"
 echo "  toolkit failure, status 1:   $failed_in_order"
 echo "  headless with a display:     $headless"
-echo "  anything else:               $other"
+echo "  anything else:               $other${other_statuses:+ (statuses$other_statuses)}"

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# With windows, under a private Xvfb with openbox: the time from launch to
+# the first sample's windows, and from each key press to the next sample's
+# windows, for each program given, at 640 x 480 and at 12 MP. Prints the
+# median of each over several runs.
+#
+#   bash bench/window_latency.sh BUILD_DIR [RUNS] [OBJCOUNT...]
+set -uo pipefail
+build=$(cd "$1" && pwd)
+runs=${2:-5}
+shift 2 2>/dev/null || shift $#
+programs=("$@")
+[ ${#programs[@]} -eq 0 ] && programs=("$build/objcount")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/objcount-latency-XXXXXX")
+cleanup() {
+  kill "$wm_pid" "$xvfb_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp \
+  3>"$scratch/display-number" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$scratch/display-number" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$(cat "$scratch/display-number")"
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+sleep 1
+
+now() { date +%s.%N; }
+
+# Waits for visible "Orig" and "Result" windows other than those in SEEN;
+# prints their ids.
+wait_for_pair() {  # SEEN
+  local orig result
+  for _ in $(seq 2000); do
+    orig=$(xdotool search --onlyvisible --name '^Orig$' 2>/dev/null | grep -vxF -f <(tr ' ' '\n' <<<"$1 x") | head -n 1)
+    result=$(xdotool search --onlyvisible --name '^Result$' 2>/dev/null | grep -vxF -f <(tr ' ' '\n' <<<"$1 x") | head -n 1)
+    [ -n "$orig" ] && [ -n "$result" ] && { echo "$orig $result"; return 0; }
+    sleep 0.005
+  done
+  return 1
+}
+
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+for size in 640x480 4000x3000; do
+  "$build/tests/picture_tool" photo "${size%x*}" "${size#*x}" "$scratch/picture.bmp" ||
+    { echo "needs the tests' picture_tool (a build with the tests)" >&2; exit 1; }
+  for program in "${programs[@]}"; do
+    : >"$scratch/launch.txt"
+    : >"$scratch/key.txt"
+    for ((r = 0; r < runs; r++)); do
+      folder="$scratch/run"
+      rm -rf "$folder" && mkdir "$folder"
+      for n in 0 1 2 3; do cp "$scratch/picture.bmp" "$folder/Sample$n.bmp"; done
+      start=$(now)
+      (cd "$folder" && exec "$program" </dev/null >/dev/null 2>&1) &
+      pid=$!
+      seen=""
+      pair=$(wait_for_pair "$seen") || break
+      awk -v a="$(now)" -v b="$start" 'BEGIN {print a - b}' >>"$scratch/launch.txt"
+      for n in 1 2 3; do
+        seen="$seen $pair"
+        sleep 0.5
+        pressed=$(now)
+        # Into "Orig": an older build may place "Result" off the screen.
+        xdotool windowfocus "${pair% *}" key space 2>/dev/null
+        pair=$(wait_for_pair "$seen") || break
+        awk -v a="$(now)" -v b="$pressed" 'BEGIN {print a - b}' >>"$scratch/key.txt"
+      done
+      xdotool windowfocus "${pair% *}" key space 2>/dev/null
+      sleep 1
+      kill "$pid" 2>/dev/null
+      wait "$pid"
+    done
+    printf "%-10s %-40s launch to first windows %4.0f ms, key to next windows %4.0f ms\n" \
+      "$size" "$program" "$(median <"$scratch/launch.txt" | awk '{print $1 * 1000}')" \
+      "$(median <"$scratch/key.txt" | awk '{print $1 * 1000}')"
+  done
+done
