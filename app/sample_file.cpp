@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "report/plain_bmp.h"
+
 namespace objcount {
 
 bool load_sample(const char* Image_name, cv::Mat& Orig_image) {
+  if (read_plain_bmp(Image_name, Orig_image) == PlainRead::read) return true;
   try {
     Orig_image = cv::imread(Image_name, SAMPLE_READ_FLAGS);
   } catch (const cv::Exception&) {

@@ -4,8 +4,9 @@
 
 namespace objcount {
 
-// Writes the picture, replacing any file of that name; the format follows
-// from the name's extension. False when it could not be written.
+// Writes the picture (three 8-bit channels) as a BMP file, replacing any
+// file of that name. False when it could not be written; no partial file
+// is left then.
 bool save_result_image(const char* Result_name, const cv::Mat& Result_image);
 
 }  // namespace objcount

@@ -1,0 +1,40 @@
+#pragma once
+// Uncompressed 24-bit BMP files, the common case, read and written without
+// the image codec library, byte for byte as that library reads and writes
+// them. Anything else is left to the library.
+//
+//   read_plain_bmp    a 24-bit uncompressed BMP into a 3-channel picture
+//   write_plain_bmp   a 3-channel picture as the library's BMP writer would
+
+#include <cstddef>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace objcount {
+
+enum class PlainRead {
+  read,       // the picture is in `picture`
+  not_plain,  // not a BMP this reader takes on: ask the library
+};
+
+// Reads `name` when it is a 24-bit uncompressed BMP (any of the usual
+// header versions, rows bottom-up or top-down) within the library's size
+// limits, reusing the storage of `picture` where it fits. Anything it does
+// not recognise, including a file cut short, is not_plain and left to the
+// library, whose answer then stands.
+PlainRead read_plain_bmp(const char* name, cv::Mat& picture);
+
+// The same for the bytes of a whole file.
+PlainRead decode_plain_bmp(const uchar* file, std::size_t size,
+                           cv::Mat& picture);
+
+// The bytes the library's BMP writer gives for a 3-channel 8-bit picture:
+// the header, then the rows bottom-up, each padded to four bytes.
+std::vector<uchar> plain_bmp_header(cv::Size size);
+
+// Writes the picture to the open file from its start, then cuts the file
+// to the picture's length. False when any write fails.
+bool write_plain_bmp(int fd, const cv::Mat& picture);
+
+}  // namespace objcount
