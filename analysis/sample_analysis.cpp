@@ -1,6 +1,7 @@
 #include "analysis/sample_analysis.h"
 
 #include "analysis/binarise.h"
+#include "analysis/large_pages.h"
 #include "analysis/result_image.h"
 
 namespace objcount {
@@ -9,6 +10,8 @@ SampleResult analyse_sample(WorkingSet& ws) {
   const cv::Size size = ws.Orig_image.size();
   ws.FinalLabel_image.create(size, CV_8UC1);
   ws.Result_image.create(size, CV_8UC3);
+  prefer_large_pages(ws.FinalLabel_image);
+  prefer_large_pages(ws.Result_image);
   threshold_red_plane(ws.Orig_image, ws.FinalLabel_image);
   SampleResult result;
   const LabellingResult labelling = label_components(ws.FinalLabel_image);

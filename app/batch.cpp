@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <opencv2/core.hpp>
 
 #include "analysis/image_conventions.h"
 #include "analysis/sample_analysis.h"
 #include "analysis/working_set.h"
+#include "app/look_ahead.h"
 #include "app/names.h"
 #include "app/sample_file.h"
 #include "display/display.h"
@@ -101,45 +103,67 @@ bool display_and_save(Run& run, const WorkingSet& ws, const char* Result_name) {
   return saved;
 }
 
-// One sample: load, analyse, report, show and save. Returns the exit status
+// Writes the prepared sample: its stop, or its reports and its result
+// picture (shown first where a display answers). Returns the exit status
 // of a stop, or 0.
-int process_sample(Run& run, const SampleNames& names) {
-  WorkingSet ws;
-  if (!load_sample(names.Image_name, ws.Orig_image)) {
-    return stop_at_sample(run, SAMPLE_NOT_FOUND_LINE, names.Image_name,
-                          why_sample_not_loaded(names.Image_name));
+int commit_sample(Run& run, const PreparedSample& prepared) {
+  const char* Image_name = prepared.names.Image_name;
+  if (!prepared.failure.empty()) {
+    return stop(run, sample_failure_line(Image_name, prepared.failure.c_str()));
   }
-  if (!has_8bit_channels(ws.Orig_image)) {
-    return stop(run, not_8bit_line(names.Image_name));
+  if (prepared.loading == Loading::not_loaded) {
+    return stop_at_sample(run, SAMPLE_NOT_FOUND_LINE, Image_name,
+                          why_sample_not_loaded(Image_name));
   }
-  const SampleResult result = analyse_sample(ws);
+  if (prepared.loading == Loading::not_8bit) {
+    return stop(run, not_8bit_line(Image_name));
+  }
+  const SampleResult& result = prepared.result;
   if (result.outcome == LabellingOutcome::limit_reached) {
-    return stop_at_sample(run, LABEL_LIMIT_LINE, names.Image_name,
-                          LABEL_LIMIT_CAUSE);
+    return stop_at_sample(run, LABEL_LIMIT_LINE, Image_name, LABEL_LIMIT_CAUSE);
   }
-  write_sample_reports(run.reports, names.Image_name,
-                       &result.Gravity[FIRST_LABEL], result.region_count);
+  write_sample_reports(run.reports, Image_name, &result.Gravity[FIRST_LABEL],
+                       result.region_count);
   if (const char* failed = report_that_failed(run.reports)) {
     return stop(run, unwritten_line(failed));
   }
-  if (!display_and_save(run, ws, names.Result_name)) {
-    return stop(run, unwritten_line(names.Result_name));
+  if (!display_and_save(run, prepared.ws, prepared.names.Result_name)) {
+    return stop(run, unwritten_line(prepared.names.Result_name));
   }
-  release_working_set(ws);
   return 0;
 }
 
 // The library reports a picture too large for memory, and its own faults,
 // by throwing; either stops the run in order, never by an abort.
-int process_sample_guarded(Run& run, int n) {
-  const SampleNames names = names_of_sample(n);
+int commit_sample_guarded(Run& run, const PreparedSample& prepared) {
+  const char* Image_name = prepared.names.Image_name;
   try {
-    return process_sample(run, names);
+    return commit_sample(run, prepared);
   } catch (const std::bad_alloc&) {
-    return stop(run, sample_failure_line(names.Image_name, "out of memory"));
+    return stop(run, sample_failure_line(Image_name, "out of memory"));
   } catch (const cv::Exception& error) {
-    return stop(run, sample_failure_line(names.Image_name, error.err.c_str()));
+    return stop(run, sample_failure_line(Image_name, error.err.c_str()));
   }
+}
+
+// Samples are written strictly in turn: sample n's lines and picture only
+// once sample n - 1 is complete, and nothing after a stop. Later samples
+// are read and analysed meanwhile.
+int run_samples(Run& run) {
+  LookAhead ahead;
+  for (int n = 0; n <= LOOK_AHEAD; ++n) start_ahead(ahead, n);
+  for (int n = 0; n < SAMPLE_COUNT; ++n) {
+    PreparedSample prepared = take(ahead, n);
+    const int status = commit_sample_guarded(run, prepared);
+    if (status != 0) {
+      stop_ahead(ahead);
+      return status;
+    }
+    give_back(ahead, std::move(prepared.ws));
+    start_ahead(ahead, n + LOOK_AHEAD + 1);
+  }
+  stop_ahead(ahead);
+  return 0;
 }
 
 }  // namespace
@@ -150,10 +174,7 @@ int run_batch() {
   if (const char* failed = report_that_failed(run.reports)) {
     return stop(run, unwritten_line(failed));
   }
-  for (int n = 0; n < SAMPLE_COUNT; ++n) {
-    const int status = process_sample_guarded(run, n);
-    if (status != 0) return status;
-  }
+  if (const int status = run_samples(run); status != 0) return status;
   if (const char* failed = close_reports(run.reports)) {
     return stop(run, unwritten_line(failed));
   }

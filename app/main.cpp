@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
   // from mapping and clearing them again.
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  // One heap for the threads that prepare samples ahead as well: memory one
+  // sample frees serves the next on any thread, and a sample tried again
+  // alone finds all of it.
+  mallopt(M_ARENA_MAX, 1);
   try {
     return objcount::run_batch();
   } catch (const std::exception& error) {

@@ -13,6 +13,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "analysis/large_pages.h"
+
 namespace objcount {
 
 namespace {
@@ -112,6 +114,7 @@ bool plain_layout(const uchar* file, std::size_t size, PlainLayout& layout) {
 
 void copy_rows(const uchar* file, const PlainLayout& layout, cv::Mat& picture) {
   picture.create(layout.height, layout.width, CV_8UC3);
+  prefer_large_pages(picture);
   const std::size_t stride = row_bytes(layout.width);
   const std::size_t used = static_cast<std::size_t>(layout.width) * 3;
   for (int i = 0; i < layout.height; ++i) {

@@ -1,0 +1,54 @@
+#pragma once
+// Samples loaded and analysed ahead of the one being written, on worker
+// threads, so that reading and analysing the next samples overlaps with
+// writing (or showing) the current one. At most LOOK_AHEAD samples are
+// prepared beyond the current one, each in a working set of its own taken
+// from a small pool and handed back when its sample is done, so the same
+// memory serves sample after sample.
+//
+//   start_ahead   begins preparing sample n on a worker
+//   take          the prepared sample n, in turn; prepared alone when it
+//                 could not be prepared beside others
+//   give_back     returns a sample's working set to the pool
+//   stop_ahead    waits for and drops everything still being prepared
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "analysis/sample_analysis.h"
+#include "analysis/working_set.h"
+#include "app/batch.h"
+#include "app/names.h"
+
+namespace objcount {
+
+// Working sets beyond the current sample's: three in all at most.
+constexpr int LOOK_AHEAD = 2;
+
+enum class Loading { loaded, not_loaded, not_8bit };
+
+// One sample read and analysed, or how far it got.
+struct PreparedSample {
+  SampleNames names;
+  WorkingSet ws;
+  Loading loading = Loading::not_loaded;
+  SampleResult result;
+  // Not empty when the library failed or memory ran out.
+  std::string failure;
+};
+
+struct LookAhead {
+  std::future<PreparedSample> pending[SAMPLE_COUNT];
+  std::vector<WorkingSet> pool;
+  // Set once a sample could not be prepared beside others: from then on one
+  // sample at a time.
+  bool alone = false;
+};
+
+void start_ahead(LookAhead& ahead, int n);
+PreparedSample take(LookAhead& ahead, int n);
+void give_back(LookAhead& ahead, WorkingSet&& ws);
+void stop_ahead(LookAhead& ahead);
+
+}  // namespace objcount
