@@ -75,14 +75,15 @@ int stop_at_sample(Run& run, const std::string& line, const char* Image_name,
 
 bool windows_can_be_shown(Run& run) {
   if (run.display == DisplayState::unknown) {
-    run.display =
-        display_reachable() ? DisplayState::reachable : DisplayState::absent;
-    if (run.display == DisplayState::absent) {
+    const bool reachable = display_reachable();
+    if (!reachable) {
       std::fputs(
           "objcount: no display; result pictures are saved without being "
           "shown\n",
           stderr);
     }
+    run.display = reachable && load_windows() ? DisplayState::reachable
+                                              : DisplayState::absent;
   }
   return run.display == DisplayState::reachable;
 }

@@ -35,6 +35,8 @@ string(PREPEND LICENSE_TEXT " ")
 configure_file(packaging/copyright.in copyright @ONLY)
 
 install(TARGETS objcount RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS objcount_windows objcount_reader
+        LIBRARY DESTINATION ${OBJCOUNT_MODULE_INSTALL_DIR})
 install(FILES ${man_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/copyright ${changelog_gz}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -12,6 +12,10 @@ constexpr const char* RESULT_WINDOW = "Result";
 // connection stays open for the run.
 bool display_reachable();
 
+// Loads the windows module; false, with a line on standard error, when it
+// cannot be loaded. The functions below need it.
+bool load_windows();
+
 // From now on a fatal failure of the window toolkit ends the process with
 // one line on standard error and status 1, not with an abort.
 void handle_toolkit_failures();

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "display/display.h"
+#include "display/windows_module.h"
 
 namespace objcount {
 
@@ -38,7 +38,7 @@ void on_toolkit_message(QtMsgType type, const QMessageLogContext& context,
 
 }  // namespace
 
-void handle_toolkit_failures() {
+void module_handle_toolkit_failures() {
   static bool installed = false;
   if (installed) return;
   previous_handler = qInstallMessageHandler(on_toolkit_message);

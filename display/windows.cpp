@@ -4,6 +4,7 @@
 
 #include "display/display.h"
 #include "display/pair_layout.h"
+#include "display/windows_module.h"
 #include "display/x_desktop.h"
 
 namespace objcount {
@@ -166,13 +167,13 @@ bool window_open(const char* name) {
 
 }  // namespace
 
-void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image) {
+void module_show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image,
+                         Display* display) {
   key_pressed_early = false;
   previous_ids = current_ids;
   current_ids = PairIds{};
   cv::namedWindow(ORIG_WINDOW, WINDOW_FLAGS);
   cv::namedWindow(RESULT_WINDOW, WINDOW_FLAGS);
-  Display* display = held_display();
   if (display == nullptr) {
     show_at(Orig_image.size(), Orig_image, Result_image);
     return;
@@ -198,14 +199,14 @@ void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image) {
   place(display, pair, area);
 }
 
-void wait_for_key() {
+void module_wait_for_key() {
   if (key_pressed_early) return;
   while (cv::waitKey(KEY_POLL_MS) < 0) {
     if (!window_open(ORIG_WINDOW) || !window_open(RESULT_WINDOW)) return;
   }
 }
 
-void close_windows() {
+void module_close_windows() {
   for (const char* name : {ORIG_WINDOW, RESULT_WINDOW}) {
     try {
       cv::destroyWindow(name);

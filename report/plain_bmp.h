@@ -1,9 +1,9 @@
 #pragma once
-// Uncompressed 24-bit BMP files, the common case, read and written without
-// the image codec library, byte for byte as that library reads and writes
-// them. Anything else is left to the library.
+// Uncompressed 24-bit and 8-bit BMP files, the common cases, read and
+// written without the image codec library, byte for byte as that library
+// reads and writes them. Anything else is left to the library.
 //
-//   read_plain_bmp    a 24-bit uncompressed BMP into a 3-channel picture
+//   read_plain_bmp    an uncompressed 24-bit or 8-bit BMP into a picture
 //   write_plain_bmp   a 3-channel picture as the library's BMP writer would
 
 #include <cstddef>
@@ -18,9 +18,11 @@ enum class PlainRead {
   not_plain,  // not a BMP this reader takes on: ask the library
 };
 
-// Reads `name` when it is a 24-bit uncompressed BMP (any of the usual
-// header versions, rows bottom-up or top-down) within the library's size
-// limits, reusing the storage of `picture` where it fits. Anything it does
+// Reads `name` when it is an uncompressed BMP of 24 bits, or of 8 bits with
+// a palette (any of the usual header versions, rows bottom-up or top-down)
+// within the library's size limits, reusing the storage of `picture` where
+// it fits. As the library does, 24 bits and a colour palette give three
+// channels, a grey palette one. Anything it does
 // not recognise, including a file cut short, is not_plain and left to the
 // library, whose answer then stands.
 PlainRead read_plain_bmp(const char* name, cv::Mat& picture);

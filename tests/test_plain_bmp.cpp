@@ -1,6 +1,7 @@
 // The plain BMP reader and writer against the image library's own, byte
 // for byte and pixel for pixel, over a table of sizes and header variants.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -128,6 +129,92 @@ std::vector<uchar> with_byte(std::vector<uchar> bytes, std::size_t at,
   return bytes;
 }
 
+// An 8-bit BMP with the given palette (entries of blue, green, red) and
+// random indices, as other programs write them.
+std::vector<uchar> palette_file(cv::Size size,
+                                const std::vector<cv::Vec3b>& palette,
+                                bool top_down, std::uint64_t seed) {
+  const std::size_t row = (static_cast<std::size_t>(size.width) + 3) / 4 * 4;
+  const std::size_t offset = 54 + 4 * palette.size();
+  std::vector<uchar> bytes(offset + row * static_cast<std::size_t>(size.height),
+                           0);
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put32(bytes, 2, static_cast<std::uint32_t>(bytes.size()));
+  put32(bytes, 10, static_cast<std::uint32_t>(offset));
+  put32(bytes, 14, 40);
+  put32(bytes, 18, static_cast<std::uint32_t>(size.width));
+  put32(bytes, 22,
+        static_cast<std::uint32_t>(top_down ? -size.height : size.height));
+  bytes[26] = 1;
+  bytes[28] = 8;
+  put32(bytes, 46,
+        static_cast<std::uint32_t>(palette.size() == 256 ? 0 : palette.size()));
+  for (std::size_t k = 0; k < palette.size(); ++k) {
+    for (std::size_t c = 0; c < 3; ++c)
+      bytes[54 + 4 * k + c] = palette[k][static_cast<int>(c)];
+  }
+  cv::RNG rng(seed);
+  for (int i = 0; i < size.height; ++i) {
+    for (int j = 0; j < size.width; ++j) {
+      bytes[offset + row * static_cast<std::size_t>(i) +
+            static_cast<std::size_t>(j)] =
+          static_cast<uchar>(rng.uniform(0, 256));
+    }
+  }
+  return bytes;
+}
+
+std::vector<cv::Vec3b> grey_palette(std::size_t entries) {
+  std::vector<cv::Vec3b> palette;
+  for (std::size_t k = 0; k < entries; ++k) {
+    const auto level =
+        static_cast<uchar>(k * 255 / std::max<std::size_t>(entries - 1, 1));
+    palette.emplace_back(level, level, level);
+  }
+  return palette;
+}
+
+TEST(PlainBmp, ReadsEightBitPalettesAsTheLibraryDoes) {
+  std::vector<cv::Vec3b> colours = grey_palette(256);
+  colours[77] = {10, 200, 30};  // one colour entry makes it a colour palette
+  const struct {
+    const char* name;
+    std::vector<cv::Vec3b> palette;
+    int channels;
+  } palettes[] = {
+      {"grey, 256 entries", grey_palette(256), 1},
+      {"grey, 16 entries (the rest black)", grey_palette(16), 1},
+      {"colour", colours, 3},
+      {"colour, 100 entries", {colours.begin(), colours.begin() + 100}, 3},
+  };
+  std::uint64_t seed = 300;
+  for (const auto& p : palettes) {
+    for (const cv::Size size : SIZES) {
+      for (const bool top_down : {false, true}) {
+        SCOPED_TRACE(testing::Message() << p.name << ", " << size
+                                        << (top_down ? ", top down" : ""));
+        const std::vector<uchar> file =
+            palette_file(size, p.palette, top_down, seed++);
+        const cv::Mat expected =
+            cv::imdecode(file, objcount::SAMPLE_READ_FLAGS);
+        cv::Mat read;
+        ASSERT_EQ(objcount::decode_plain_bmp(file.data(), file.size(), read),
+                  PlainRead::read);
+        EXPECT_EQ(read.channels(), p.channels);
+        expect_same_pixels(read, expected);
+      }
+    }
+  }
+  // As the library writes a grey picture.
+  std::vector<uchar> grey;
+  cv::imencode(".bmp", random_picture({13, 5}, CV_8UC1, 7), grey);
+  cv::Mat read;
+  ASSERT_EQ(objcount::decode_plain_bmp(grey.data(), grey.size(), read),
+            PlainRead::read);
+  expect_same_pixels(read, cv::imdecode(grey, objcount::SAMPLE_READ_FLAGS));
+}
+
 // Everything else goes to the library, whose answer then stands.
 TEST(PlainBmp, LeavesEveryOtherFileToTheLibrary) {
   const cv::Mat picture = random_picture({9, 7}, CV_8UC3, 5);
@@ -137,6 +224,10 @@ TEST(PlainBmp, LeavesEveryOtherFileToTheLibrary) {
   };
   std::vector<uchar> grey;
   cv::imencode(".bmp", random_picture({9, 7}, CV_8UC1, 6), grey);
+  const std::vector<uchar> four_bits = with_byte(grey, 28, 4);
+  // 257 entries: 0x0101.
+  const std::vector<uchar> big_palette =
+      with_byte(with_byte(grey, 46, 1), 47, 1);
   const struct {
     const char* name;
     std::vector<uchar> bytes;
@@ -144,7 +235,9 @@ TEST(PlainBmp, LeavesEveryOtherFileToTheLibrary) {
       {"cut short", {good.begin(), good.end() - 1}},
       {"header only", {good.begin(), good.begin() + 54}},
       {"not BM", changed(0, 'X')},
-      {"8-bit palette", grey},
+      {"4-bit palette", four_bits},
+      {"palette of 257 entries", big_palette},
+      {"palette cut short", {grey.begin(), grey.begin() + 300}},
       {"32 bits", changed(28, 32)},
       {"RLE compression", changed(30, 1)},
       {"two planes", changed(26, 2)},

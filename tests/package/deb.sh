@@ -28,7 +28,9 @@ done
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/objcount ./usr/share/man/man1/objcount.1.gz \
   ./usr/share/doc/objcount/copyright ./usr/share/doc/objcount/changelog.gz \
-  ./usr/share/doc/objcount/README.md ./usr/share/doc/objcount/examples/Sample0.bmp; do
+  ./usr/share/doc/objcount/README.md ./usr/share/doc/objcount/examples/Sample0.bmp \
+  ./usr/lib/objcount/modules/objcount-windows.so \
+  ./usr/lib/objcount/modules/objcount-reader.so; do
   grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
 done
 
@@ -69,6 +71,9 @@ for run in built:"$build/objcount" extracted:"$work/root/usr/bin/objcount"; do
   folder="$work/run-${run%%:*}"
   mkdir "$folder"
   cp "$examples"/Sample?.bmp "$folder"/
+  # A PNG under a BMP name: read through the reader module, which the
+  # extracted program finds from its own place.
+  convert "$examples/Sample1.bmp" "PNG:$folder/Sample1.bmp"
   (cd "$folder" && env -u DISPLAY "$program" </dev/null >/dev/null 2>&1)
   status=$?
   [ "$status" -eq 0 ] || fail "$program: status $status"
