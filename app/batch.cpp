@@ -1,6 +1,7 @@
 #include "app/batch.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@ enum class DisplayState { unknown, reachable, absent };
 struct Run {
   Reports reports;
   DisplayState display = DisplayState::unknown;
+  bool told_no_display = false;
 };
 
 // The stop lines, each built here and nowhere else.
@@ -73,17 +75,38 @@ int stop_at_sample(Run& run, const std::string& line, const char* Image_name,
   return stop(run, line);
 }
 
+// Asks once whether windows can be shown: a display answers and the
+// windows module loads. Should the toolkit then fail, the reports keep what
+// they have so far.
+void find_out_about_windows(Run& run) {
+  if (run.display != DisplayState::unknown) return;
+  const bool reachable = display_reachable();
+  run.display = reachable && load_windows() ? DisplayState::reachable
+                                            : DisplayState::absent;
+  // A module that would not load has said so itself.
+  run.told_no_display = reachable;
+  if (run.display == DisplayState::reachable) handle_toolkit_failures();
+}
+
+// Where a display is named, the windows module and the toolkit's libraries
+// are loaded while the first samples are still being read and analysed.
+// The toolkit itself starts with the first windows: should it fail, that
+// must not come before a stop of the first sample.
+void start_windows_early(Run& run) {
+  const char* display = std::getenv("DISPLAY");
+  if (display != nullptr && *display != '\0') find_out_about_windows(run);
+}
+
 bool windows_can_be_shown(Run& run) {
   if (run.display == DisplayState::unknown) {
-    const bool reachable = display_reachable();
-    if (!reachable) {
-      std::fputs(
-          "objcount: no display; result pictures are saved without being "
-          "shown\n",
-          stderr);
-    }
-    run.display = reachable && load_windows() ? DisplayState::reachable
-                                              : DisplayState::absent;
+    find_out_about_windows(run);
+  }
+  if (run.display == DisplayState::absent && !run.told_no_display) {
+    run.told_no_display = true;
+    std::fputs(
+        "objcount: no display; result pictures are saved without being "
+        "shown\n",
+        stderr);
   }
   return run.display == DisplayState::reachable;
 }
@@ -95,7 +118,6 @@ bool display_and_save(Run& run, const WorkingSet& ws, const char* Result_name) {
   std::fflush(nullptr);
   const bool shown = windows_can_be_shown(run);
   if (shown) {
-    handle_toolkit_failures();
     show_windows(ws.Orig_image, ws.Result_image);
     wait_for_key();
   }
@@ -153,6 +175,7 @@ int commit_sample_guarded(Run& run, const PreparedSample& prepared) {
 int run_samples(Run& run) {
   LookAhead ahead;
   for (int n = 0; n <= LOOK_AHEAD; ++n) start_ahead(ahead, n);
+  start_windows_early(run);
   for (int n = 0; n < SAMPLE_COUNT; ++n) {
     PreparedSample prepared = take(ahead, n);
     const int status = commit_sample_guarded(run, prepared);
