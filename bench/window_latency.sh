@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # With windows, under a private Xvfb with openbox: the time from launch to
 # the first sample's windows, and from each key press to the next sample's
-# windows, for each program given, at 640 x 480 and at 12 MP. Prints the
-# median of each over several runs.
+# windows, for each program given, at 640 x 480 and at 12 MP (the four
+# benchmark kinds of picture). Prints the median of each over several runs.
 #
 #   bash bench/window_latency.sh BUILD_DIR [RUNS] [OBJCOUNT...]
 set -uo pipefail
@@ -47,16 +47,17 @@ wait_for_pair() {  # SEEN
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-for size in 640x480 4000x3000; do
-  "$build/tests/picture_tool" photo "${size%x*}" "${size#*x}" "$scratch/picture.bmp" ||
-    { echo "needs the tests' picture_tool (a build with the tests)" >&2; exit 1; }
+for size in ${SIZES:-640x480 4000x3000}; do
+  mkdir -p "$scratch/pictures"
+  "$build/bench/make_bench_samples" "$scratch/pictures" \
+    "$(awk -v s="$size" 'BEGIN {split(s, d, "x"); print d[1] * d[2] / 1e6}')"
   for program in "${programs[@]}"; do
     : >"$scratch/launch.txt"
     : >"$scratch/key.txt"
     for ((r = 0; r < runs; r++)); do
       folder="$scratch/run"
       rm -rf "$folder" && mkdir "$folder"
-      for n in 0 1 2 3; do cp "$scratch/picture.bmp" "$folder/Sample$n.bmp"; done
+      cp "$scratch/pictures"/Sample?.bmp "$folder"/
       start=$(now)
       (cd "$folder" && exec "$program" </dev/null >/dev/null 2>&1) &
       pid=$!

@@ -17,10 +17,10 @@ constexpr int WINDOW_FLAGS = cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL;
 constexpr int KEY_POLL_MS = 30;
 // While the windows are being shown and placed, the toolkit is given a
 // moment at a time, for about a second in all at each step.
-constexpr int SETTLE_POLL_MS = 5;
-constexpr int SETTLE_POLLS = 200;
+constexpr int SETTLE_POLL_MS = 1;
+constexpr int SETTLE_POLLS = 1000;
 constexpr int PLACING_TRIES = 3;
-constexpr int MOVE_POLLS = 40;
+constexpr int MOVE_POLLS = 200;
 
 // A key pressed while the windows were being placed; it is the sample's
 // key press.
