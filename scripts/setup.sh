@@ -5,7 +5,8 @@
 #                                examples/ in a scratch folder, with windows
 #   bash scripts/setup.sh test   build with the tests and run them all, again
 #                                with sanitizers, then fuzz for a minute
-#   bash scripts/setup.sh bench  build, then measure the analysis stages and
+#   bash scripts/setup.sh bench [EARLIER_OBJCOUNT]
+#                                build, then measure the analysis stages and
 #                                a whole run on large pictures
 set -euo pipefail
 
@@ -16,7 +17,7 @@ build_packages=(g++ cmake make libopencv-dev libx11-dev libxrandr-dev qtbase5-de
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
   valgrind clang libclang-rt-14-dev clang-format clang-tidy lintian devscripts
   openbox strace x11-utils file)
-bench_packages=(libbenchmark-dev time)
+bench_packages=(libbenchmark-dev time xvfb openbox xdotool)
 
 install_missing() {
   local missing=() package
@@ -79,6 +80,9 @@ case "${1:-}" in
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
     build_preset bench
     "$build/bench/bench_analysis"
+    # Whole runs and window latency, beside an earlier build's objcount when
+    # one is named; then the peak memory of a whole run.
+    bash "$root/bench/compare.sh" "$build" "${2:-}"
     bash "$root/bench/whole_run.sh" "$build"
     ;;
   *)
