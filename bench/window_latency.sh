@@ -13,19 +13,13 @@ programs=("$@")
 [ ${#programs[@]} -eq 0 ] && programs=("$build/objcount")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/objcount-latency-XXXXXX")
 cleanup() {
-  kill "$wm_pid" "$xvfb_pid" 2>/dev/null
+  kill "$wm_pid" "$XVFB_PID" 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp \
-  3>"$scratch/display-number" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$scratch/display-number" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(cat "$scratch/display-number")"
+. "$(dirname "$0")/../tests/e2e/x_server.sh"
+start_xvfb "$scratch" 1920x1080x24 || { echo "Xvfb did not start" >&2; exit 1; }
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 sleep 1

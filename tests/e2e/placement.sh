@@ -7,6 +7,7 @@
 # allows. Key presses end the run with status 0 and the saved files are
 # those of a run without a display.
 . "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/x_server.sh"
 
 for tool in Xvfb openbox xdotool xwininfo xprop import; do
   command -v "$tool" >/dev/null || { fail "$tool is not installed"; finish; }
@@ -23,15 +24,7 @@ stop_desktop() {
 trap 'stop_desktop; rm -rf "$SCRATCH"' EXIT
 
 start_desktop() {  # WIDTHxHEIGHT with-wm|bare
-  rm -f "$SCRATCH/display-number"
-  Xvfb -displayfd 3 -noreset -screen 0 "$1x24" -nolisten tcp \
-    3>"$SCRATCH/display-number" 2>"$SCRATCH/xvfb.log" &
-  XVFB_PID=$!
-  for _ in $(seq 100); do
-    [ -s "$SCRATCH/display-number" ] && break
-    sleep 0.1
-  done
-  export DISPLAY=":$(cat "$SCRATCH/display-number")"
+  start_xvfb "$SCRATCH" "$1x24" || fail "Xvfb did not start at $1"
   if [ "$2" = with-wm ]; then
     openbox >/dev/null 2>&1 &
     WM_PID=$!
@@ -88,17 +81,6 @@ outer_of() {
   read -r x y w h <<<"$(client_of "$1")"
   read -r l r t b <<<"$(frame_of "$1")"
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
-}
-
-wait_for_window() {  # NAME SEEN
-  local id
-  for _ in $(seq 300); do
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-      case " $2 " in *" $id "*) ;; *) echo "$id"; return 0 ;; esac
-    done
-    sleep 0.1
-  done
-  return 1
 }
 
 # Waits until neither window has moved or changed size for half a second.

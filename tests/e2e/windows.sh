@@ -4,6 +4,7 @@
 # key; a key press, or a window closed as a window manager closes it, moves
 # on; four of them end the run with status 0.
 . "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/x_server.sh"
 
 for tool in Xvfb xdotool import; do
   command -v "$tool" >/dev/null || { fail "$tool is not installed"; finish; }
@@ -18,35 +19,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display number and writes it to descriptor 3.
-# -noreset: a bare server resets when its last client leaves, which can cut
-# a connection being set up; the test must not hang on that race.
-Xvfb -displayfd 3 -noreset -screen 0 1920x1200x24 -nolisten tcp \
-  3>"$SCRATCH/display-number" 2>"$SCRATCH/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s "$SCRATCH/display-number" ] && break
-  sleep 0.1
-done
-[ -s "$SCRATCH/display-number" ] || { fail "Xvfb did not start"; finish; }
-export DISPLAY=":$(cat "$SCRATCH/display-number")"
+start_xvfb "$SCRATCH" 1920x1200x24 || { fail "Xvfb did not start"; finish; }
 
 # What the windows must show comes from a run without a display.
 reference=$(fresh_folder reference)
 run_headless "$reference"
 expect_eq "reference run: status" 0 "$RC"
-
-# Prints the id of a visible window named NAME that is not among SEEN.
-wait_for_window() {  # NAME SEEN
-  local id
-  for _ in $(seq 200); do
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-      case " $2 " in *" $id "*) ;; *) echo "$id"; return 0 ;; esac
-    done
-    sleep 0.1
-  done
-  return 1
-}
 
 # Screenshots WINDOW into FILE until it shows the same pixels as PICTURE
 # (the toolkit may still be painting); false when it never does.

@@ -12,20 +12,14 @@ runs=${2:-200}
 objcount=${3:-$build/objcount}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/objcount-stress-XXXXXX")
 cleanup() {
-  kill "$churn_pid" "$xvfb_pid" 2>/dev/null
+  kill "$churn_pid" "$XVFB_PID" 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-# No -noreset: the server resets as xvfb-run's does.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
-  3>"$scratch/display-number" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$scratch/display-number" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(cat "$scratch/display-number")"
+# Resetting, as the server xvfb-run starts.
+. "$(dirname "$0")/../e2e/x_server.sh"
+start_xvfb "$scratch" 1280x1024x24 resetting || { echo "Xvfb did not start" >&2; exit 1; }
 "$build/tests/churn_display" 50 &
 churn_pid=$!
 
