@@ -1,4 +1,3 @@
-
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
 
