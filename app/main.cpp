@@ -15,10 +15,10 @@ int main(int argc, char** argv) {
   }
   // The reader's own warnings would only repeat the run's stop messages.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
-  // Each sample's pictures take about seven bytes per pixel and are freed
-  // at its end. Kept in the heap instead of being handed back to the
-  // system, the same pages serve the next sample, which spares the kernel
-  // from mapping and clearing them again.
+  // A sample's pictures take about seven bytes per pixel. Memory freed is
+  // kept in the heap instead of being handed back to the system, so the
+  // same pages serve later pictures and the kernel need not map and clear
+  // them again.
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
   // One heap for the threads that prepare samples ahead as well: memory one
