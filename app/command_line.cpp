@@ -36,19 +36,25 @@ bool is(const char* argument, const char* option) {
   return std::strcmp(argument, option) == 0;
 }
 
-}  // namespace
-
-Request parse_command_line(int argc, const char* const* argv) {
-  if (argc <= 1) return Request::run;
-  if (argc == 2 && (is(argv[1], "-h") || is(argv[1], "--help"))) {
-    return Request::help;
-  }
-  if (argc == 2 && is(argv[1], "--version")) return Request::version;
+Request request_of(const char* argument) {
+  if (is(argument, "-h") || is(argument, "--help")) return Request::help;
+  if (is(argument, "--version")) return Request::version;
   return Request::refused;
 }
 
-int answer_request(Request request, int argc, const char* const* argv) {
-  switch (request) {
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  if (argc <= 1) return {};
+  const Request first = request_of(argv[1]);
+  if (first == Request::refused) return {Request::refused, argv[1]};
+  // A help or version request stands alone.
+  if (argc > 2) return {Request::refused, argv[2]};
+  return {first, nullptr};
+}
+
+int answer_request(const CommandLine& command_line) {
+  switch (command_line.request) {
     case Request::run:
       return 0;
     case Request::help:
@@ -60,15 +66,10 @@ int answer_request(Request request, int argc, const char* const* argv) {
     case Request::refused:
       break;
   }
-  // The first argument that is not a lone help or version request.
-  const char* wrong = argc > 2 && (is(argv[1], "-h") || is(argv[1], "--help") ||
-                                   is(argv[1], "--version"))
-                          ? argv[2]
-                          : argv[1];
   std::fprintf(stderr,
                "objcount: unrecognised argument '%s'\n"
                "Try 'objcount --help'.\n",
-               wrong);
+               command_line.refused);
   return STATUS_USAGE_ERROR;
 }
 

@@ -7,11 +7,17 @@ namespace objcount {
 // before a file is touched, since a run replaces earlier results.
 enum class Request { run, help, version, refused };
 
-Request parse_command_line(int argc, const char* const* argv);
+struct CommandLine {
+  Request request = Request::run;
+  // The argument refused, when the request is refused.
+  const char* refused = nullptr;
+};
 
-// Prints what the request asks for (usage, version, or the refusal on
+CommandLine parse_command_line(int argc, const char* const* argv);
+
+// Prints what the command line asks for (usage, version, or the refusal on
 // standard error) and returns the exit status; for Request::run it prints
 // nothing and returns 0.
-int answer_request(Request request, int argc, const char* const* argv);
+int answer_request(const CommandLine& command_line);
 
 }  // namespace objcount

@@ -9,9 +9,10 @@
 #include "app/command_line.h"
 
 int main(int argc, char** argv) {
-  const objcount::Request request = objcount::parse_command_line(argc, argv);
-  if (request != objcount::Request::run) {
-    return objcount::answer_request(request, argc, argv);
+  const objcount::CommandLine command_line =
+      objcount::parse_command_line(argc, argv);
+  if (command_line.request != objcount::Request::run) {
+    return objcount::answer_request(command_line);
   }
   // The reader's own warnings would only repeat the run's stop messages.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);

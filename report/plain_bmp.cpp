@@ -266,15 +266,24 @@ bool write_rows(int fd, const cv::Mat& picture) {
   return true;
 }
 
-bool write_all(int fd, const uchar* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+std::size_t file_length(cv::Size size) {
+  return HEADER_SIZE +
+         row_bytes(size.width) * static_cast<std::size_t>(size.height);
+}
+
+// The header the library's writer gives a 3-channel 8-bit picture.
+std::vector<uchar> header_for(cv::Size size) {
+  std::vector<uchar> header(HEADER_SIZE, 0);
+  header[0] = 'B';
+  header[1] = 'M';
+  put32(header, 2, static_cast<std::uint32_t>(file_length(size)));
+  put32(header, 10, static_cast<std::uint32_t>(HEADER_SIZE));
+  put32(header, 14, INFO_HEADER_SIZE);
+  put32(header, 18, static_cast<std::uint32_t>(size.width));
+  put32(header, 22, static_cast<std::uint32_t>(size.height));
+  header[26] = 1;   // planes
+  header[28] = 24;  // bits per pixel; no compression, sizes left 0
+  return header;
 }
 
 }  // namespace
@@ -311,29 +320,11 @@ PlainRead read_plain_bmp(const char* name, cv::Mat& picture) {
   return outcome;
 }
 
-std::vector<uchar> plain_bmp_header(cv::Size size) {
-  std::vector<uchar> header(HEADER_SIZE, 0);
-  header[0] = 'B';
-  header[1] = 'M';
-  const std::size_t data =
-      row_bytes(size.width) * static_cast<std::size_t>(size.height);
-  put32(header, 2, static_cast<std::uint32_t>(HEADER_SIZE + data));
-  put32(header, 10, static_cast<std::uint32_t>(HEADER_SIZE));
-  put32(header, 14, INFO_HEADER_SIZE);
-  put32(header, 18, static_cast<std::uint32_t>(size.width));
-  put32(header, 22, static_cast<std::uint32_t>(size.height));
-  header[26] = 1;   // planes
-  header[28] = 24;  // bits per pixel; no compression, sizes left 0
-  return header;
-}
-
 bool write_plain_bmp(int fd, const cv::Mat& picture) {
-  const std::vector<uchar> header = plain_bmp_header(picture.size());
-  const auto length = static_cast<off_t>(
-      header.size() +
-      row_bytes(picture.cols) * static_cast<std::size_t>(picture.rows));
-  return write_all(fd, header.data(), header.size()) &&
-         write_rows(fd, picture) && ::ftruncate(fd, length) == 0;
+  std::vector<uchar> header = header_for(picture.size());
+  iovec head = {header.data(), header.size()};
+  return write_pieces(fd, &head, 1) && write_rows(fd, picture) &&
+         ::ftruncate(fd, static_cast<off_t>(file_length(picture.size()))) == 0;
 }
 
 }  // namespace objcount

@@ -31,12 +31,10 @@ PlainRead read_plain_bmp(const char* name, cv::Mat& picture);
 PlainRead decode_plain_bmp(const uchar* file, std::size_t size,
                            cv::Mat& picture);
 
-// The bytes the library's BMP writer gives for a 3-channel 8-bit picture:
-// the header, then the rows bottom-up, each padded to four bytes.
-std::vector<uchar> plain_bmp_header(cv::Size size);
-
-// Writes the picture to the open file from its start, then cuts the file
-// to the picture's length. False when any write fails.
+// Writes a 3-channel 8-bit picture to the open file from its start in the
+// bytes the library's BMP writer gives (the header, then the rows
+// bottom-up, each padded to four bytes), then cuts the file to that
+// length. False when any write fails.
 bool write_plain_bmp(int fd, const cv::Mat& picture);
 
 }  // namespace objcount
