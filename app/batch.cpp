@@ -11,6 +11,7 @@
 #include "analysis/image_conventions.h"
 #include "analysis/sample_analysis.h"
 #include "analysis/working_set.h"
+#include "app/background_save.h"
 #include "app/look_ahead.h"
 #include "app/names.h"
 #include "app/sample_file.h"
@@ -26,8 +27,14 @@ enum class DisplayState { unknown, reachable, absent };
 
 struct Run {
   Reports reports;
+  LookAhead ahead;
   DisplayState display = DisplayState::unknown;
   bool told_no_display = false;
+  // The sample being committed.
+  int sample = 0;
+  // The previous sample's result picture, once it has failed to be
+  // written.
+  std::string unsaved_result;
 };
 
 // The stop lines, each built here and nowhere else.
@@ -57,11 +64,31 @@ std::string sample_failure_line(const char* Image_name, const char* reason) {
 
 const char* const LABEL_LIMIT_CAUSE = "more than 254 regions of over 50 pixels";
 
-// Ends the run with one line on standard output. The reports keep what was
-// written to them; should closing them fail as well, the line already says
-// why the run stopped.
+// The previous sample is complete once its result picture is written;
+// its working set then serves a later sample. False when the picture could
+// not be written: that is the run's stop.
+bool previous_sample_complete(Run& run) {
+  if (!run.unsaved_result.empty()) return false;
+  SavedPicture previous = finish_saving();
+  if (!previous.pending) return true;
+  if (!previous.saved) {
+    run.unsaved_result = previous.names.Result_name;
+    return false;
+  }
+  give_back(run.ahead, std::move(previous.ws));
+  start_ahead(run.ahead, run.sample + LOOK_AHEAD);
+  return true;
+}
+
+// Ends the run with one line on standard output, or with the previous
+// sample's, should its picture have failed. The reports keep what was
+// written to them; should closing them fail as well, the line already
+// says why the run stopped.
 int stop(Run& run, const std::string& line) {
-  std::printf("%s\n", line.c_str());
+  const bool previous_complete = previous_sample_complete(run);
+  std::printf("%s\n", previous_complete
+                          ? line.c_str()
+                          : unwritten_line(run.unsaved_result.c_str()).c_str());
   close_reports(run.reports);
   return 1;
 }
@@ -70,6 +97,7 @@ int stop(Run& run, const std::string& line) {
 // error gets one line that does, with the cause.
 int stop_at_sample(Run& run, const std::string& line, const char* Image_name,
                    const std::string& cause) {
+  if (!previous_sample_complete(run)) return stop(run, line);
   std::fflush(stdout);
   std::fprintf(stderr, "objcount: %s: %s\n", Image_name, cause.c_str());
   return stop(run, line);
@@ -111,25 +139,49 @@ bool windows_can_be_shown(Run& run) {
   return run.display == DisplayState::reachable;
 }
 
-// False when the result picture could not be saved.
-bool display_and_save(Run& run, const WorkingSet& ws, const char* Result_name) {
-  // Should the window toolkit abort the process, the reports keep what they
-  // have so far.
-  std::fflush(nullptr);
-  const bool shown = windows_can_be_shown(run);
-  if (shown) {
-    show_windows(ws.Orig_image, ws.Result_image);
-    wait_for_key();
+// The sample's report lines, once the previous sample is complete.
+// Returns the exit status of a stop, or 0.
+int write_sample_lines(Run& run, const PreparedSample& prepared) {
+  if (!previous_sample_complete(run)) {
+    return stop(run, unwritten_line(run.unsaved_result.c_str()));
   }
-  const bool saved = save_result_image(Result_name, ws.Result_image);
-  if (shown) close_windows();
-  return saved;
+  const SampleResult& result = prepared.result;
+  write_sample_reports(run.reports, prepared.names.Image_name,
+                       &result.Gravity[FIRST_LABEL], result.region_count);
+  if (const char* failed = report_that_failed(run.reports)) {
+    return stop(run, unwritten_line(failed));
+  }
+  return 0;
 }
 
-// Writes the prepared sample: its stop, or its reports and its result
-// picture (shown first where a display answers). Returns the exit status
-// of a stop, or 0.
-int commit_sample(Run& run, const PreparedSample& prepared) {
+// Writes a sample that stands: its report lines, then its result picture,
+// after a key press in its windows where a display answers. The windows
+// come up while the previous sample's picture is still being written;
+// with none being written, after the lines, so that a toolkit failing on
+// the first windows finds the first sample's lines written. Returns the
+// exit status of a stop, or 0.
+int write_sample(Run& run, PreparedSample& prepared) {
+  const bool shown = windows_can_be_shown(run);
+  const bool show_first = shown && saving_pending();
+  const WorkingSet& ws = prepared.ws;
+  // Should the window toolkit abort the process, the reports keep what
+  // they have so far.
+  std::fflush(nullptr);
+  if (show_first) show_windows(ws.Orig_image, ws.Result_image);
+  const int status = write_sample_lines(run, prepared);
+  if (status == 0 && shown) {
+    std::fflush(nullptr);
+    if (!show_first) show_windows(ws.Orig_image, ws.Result_image);
+    wait_for_key();
+  }
+  if (status == 0) start_saving(prepared.names, std::move(prepared.ws));
+  if (show_first || (status == 0 && shown)) close_windows();
+  return status;
+}
+
+// Writes the prepared sample, or its stop. Returns the exit status of a
+// stop, or 0.
+int commit_sample(Run& run, PreparedSample& prepared) {
   const char* Image_name = prepared.names.Image_name;
   if (!prepared.failure.empty()) {
     return stop(run, sample_failure_line(Image_name, prepared.failure.c_str()));
@@ -141,24 +193,15 @@ int commit_sample(Run& run, const PreparedSample& prepared) {
   if (prepared.loading == Loading::not_8bit) {
     return stop(run, not_8bit_line(Image_name));
   }
-  const SampleResult& result = prepared.result;
-  if (result.outcome == LabellingOutcome::limit_reached) {
+  if (prepared.result.outcome == LabellingOutcome::limit_reached) {
     return stop_at_sample(run, LABEL_LIMIT_LINE, Image_name, LABEL_LIMIT_CAUSE);
   }
-  write_sample_reports(run.reports, Image_name, &result.Gravity[FIRST_LABEL],
-                       result.region_count);
-  if (const char* failed = report_that_failed(run.reports)) {
-    return stop(run, unwritten_line(failed));
-  }
-  if (!display_and_save(run, prepared.ws, prepared.names.Result_name)) {
-    return stop(run, unwritten_line(prepared.names.Result_name));
-  }
-  return 0;
+  return write_sample(run, prepared);
 }
 
 // The library reports a picture too large for memory, and its own faults,
 // by throwing; either stops the run in order, never by an abort.
-int commit_sample_guarded(Run& run, const PreparedSample& prepared) {
+int commit_sample_guarded(Run& run, PreparedSample& prepared) {
   const char* Image_name = prepared.names.Image_name;
   try {
     return commit_sample(run, prepared);
@@ -173,21 +216,18 @@ int commit_sample_guarded(Run& run, const PreparedSample& prepared) {
 // once sample n - 1 is complete, and nothing after a stop. Later samples
 // are read and analysed meanwhile.
 int run_samples(Run& run) {
-  LookAhead ahead;
-  for (int n = 0; n <= LOOK_AHEAD; ++n) start_ahead(ahead, n);
+  for (int n = 0; n <= LOOK_AHEAD; ++n) start_ahead(run.ahead, n);
   start_windows_early(run);
-  for (int n = 0; n < SAMPLE_COUNT; ++n) {
-    PreparedSample prepared = take(ahead, n);
-    const int status = commit_sample_guarded(run, prepared);
-    if (status != 0) {
-      stop_ahead(ahead);
-      return status;
-    }
-    give_back(ahead, std::move(prepared.ws));
-    start_ahead(ahead, n + LOOK_AHEAD + 1);
+  int status = 0;
+  for (run.sample = 0; run.sample < SAMPLE_COUNT && status == 0; ++run.sample) {
+    PreparedSample prepared = take(run.ahead, run.sample);
+    status = commit_sample_guarded(run, prepared);
   }
-  stop_ahead(ahead);
-  return 0;
+  if (status == 0 && !previous_sample_complete(run)) {
+    status = stop(run, unwritten_line(run.unsaved_result.c_str()));
+  }
+  stop_ahead(run.ahead);
+  return status;
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <unistd.h>
-
 #include "display/windows_module.h"
 
 namespace objcount {
@@ -33,7 +31,9 @@ void on_toolkit_message(QtMsgType type, const QMessageLogContext& context,
       "sample on are not saved\n",
       stderr);
   std::fflush(nullptr);
-  ::_exit(1);
+  // Only what the program asked to be done at a quick exit runs: the
+  // toolkit is in no state to be torn down.
+  std::quick_exit(1);
 }
 
 }  // namespace

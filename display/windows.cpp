@@ -1,3 +1,5 @@
+#include <future>
+
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -86,19 +88,40 @@ PairOnScreen wait_until_standing(Display* display, bool managed,
   return pair;
 }
 
-void show_at(cv::Size shown, const cv::Mat& Orig_image,
-             const cv::Mat& Result_image) {
-  if (shown == Orig_image.size()) {
-    cv::imshow(ORIG_WINDOW, Orig_image);
-    cv::imshow(RESULT_WINDOW, Result_image);
-    return;
-  }
-  // Scaled for the screen only; the saved picture keeps its size.
-  cv::Mat scaled;
-  cv::resize(Orig_image, scaled, shown, 0, 0, cv::INTER_AREA);
-  cv::imshow(ORIG_WINDOW, scaled);
-  cv::resize(Result_image, scaled, shown, 0, 0, cv::INTER_AREA);
-  cv::imshow(RESULT_WINDOW, scaled);
+// The pictures as shown: scaled for the screen only, the saved picture
+// keeps its size.
+struct ShownPair {
+  cv::Mat orig;
+  cv::Mat result;
+};
+
+ShownPair scale_pair(cv::Size shown, const cv::Mat& Orig_image,
+                     const cv::Mat& Result_image) {
+  if (shown == Orig_image.size()) return {Orig_image, Result_image};
+  ShownPair pair;
+  cv::resize(Orig_image, pair.orig, shown, 0, 0, cv::INTER_AREA);
+  cv::resize(Result_image, pair.result, shown, 0, 0, cv::INTER_AREA);
+  return pair;
+}
+
+// Scaling a large pair takes about as long as the toolkit takes to create
+// two windows, so the two are done side by side; with no thread to be
+// had, the pair is scaled when it is needed.
+std::future<ShownPair> scale_meanwhile(cv::Size shown,
+                                       const cv::Mat& Orig_image,
+                                       const cv::Mat& Result_image) {
+  return std::async(std::launch::async | std::launch::deferred, scale_pair,
+                    shown, Orig_image, Result_image);
+}
+
+void show_pair(const ShownPair& pair) {
+  cv::imshow(ORIG_WINDOW, pair.orig);
+  cv::imshow(RESULT_WINDOW, pair.result);
+}
+
+void open_windows() {
+  cv::namedWindow(ORIG_WINDOW, WINDOW_FLAGS);
+  cv::namedWindow(RESULT_WINDOW, WINDOW_FLAGS);
 }
 
 // The client size a window takes for a picture of size `shown`, given that
@@ -171,24 +194,26 @@ void module_show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image,
   key_pressed_early = false;
   previous_ids = current_ids;
   current_ids = PairIds{};
-  cv::namedWindow(ORIG_WINDOW, WINDOW_FLAGS);
-  cv::namedWindow(RESULT_WINDOW, WINDOW_FLAGS);
   if (display == nullptr) {
-    show_at(Orig_image.size(), Orig_image, Result_image);
+    open_windows();
+    show_pair(scale_pair(Orig_image.size(), Orig_image, Result_image));
     return;
   }
   const cv::Rect area = usable_area(display);
   const bool managed = window_manager_running(display);
   cv::Size shown = shown_size(Orig_image.size(), known_frame, area);
+  std::future<ShownPair> scaled =
+      scale_meanwhile(shown, Orig_image, Result_image);
+  open_windows();
   ask_for_places(shown, area);
-  show_at(shown, Orig_image, Result_image);
+  show_pair(scaled.get());
   PairOnScreen pair = wait_until_standing(display, managed, shown, false);
   if (pair.orig.found) {
     // The first sample learns the frame only now; the size may change.
     known_frame = pair.orig.frame;
     const cv::Size fitted = shown_size(Orig_image.size(), known_frame, area);
     if (fitted != shown) {
-      show_at(fitted, Orig_image, Result_image);
+      show_pair(scale_pair(fitted, Orig_image, Result_image));
       pair = wait_until_standing(
           display, managed, client_for(fitted, shown, pair.orig.client.size()),
           true);

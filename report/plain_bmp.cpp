@@ -1,6 +1,7 @@
 #include "report/plain_bmp.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -63,7 +64,7 @@ std::uint16_t le16(const uchar* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-void put32(std::vector<uchar>& bytes, std::size_t at, std::uint32_t value) {
+void put32(uchar* bytes, std::size_t at, std::uint32_t value) {
   for (int b = 0; b < 4; ++b) {
     bytes[at + static_cast<std::size_t>(b)] =
         static_cast<uchar>(value >> (8 * b));
@@ -271,16 +272,19 @@ std::size_t file_length(cv::Size size) {
          row_bytes(size.width) * static_cast<std::size_t>(size.height);
 }
 
-// The header the library's writer gives a 3-channel 8-bit picture.
-std::vector<uchar> header_for(cv::Size size) {
-  std::vector<uchar> header(HEADER_SIZE, 0);
+using Header = std::array<uchar, HEADER_SIZE>;
+
+// The header the library's writer gives a 3-channel 8-bit picture. Kept
+// off the heap, so that saving a picture needs no memory.
+Header header_for(cv::Size size) {
+  Header header{};
   header[0] = 'B';
   header[1] = 'M';
-  put32(header, 2, static_cast<std::uint32_t>(file_length(size)));
-  put32(header, 10, static_cast<std::uint32_t>(HEADER_SIZE));
-  put32(header, 14, INFO_HEADER_SIZE);
-  put32(header, 18, static_cast<std::uint32_t>(size.width));
-  put32(header, 22, static_cast<std::uint32_t>(size.height));
+  put32(header.data(), 2, static_cast<std::uint32_t>(file_length(size)));
+  put32(header.data(), 10, static_cast<std::uint32_t>(HEADER_SIZE));
+  put32(header.data(), 14, INFO_HEADER_SIZE);
+  put32(header.data(), 18, static_cast<std::uint32_t>(size.width));
+  put32(header.data(), 22, static_cast<std::uint32_t>(size.height));
   header[26] = 1;   // planes
   header[28] = 24;  // bits per pixel; no compression, sizes left 0
   return header;
@@ -321,7 +325,7 @@ PlainRead read_plain_bmp(const char* name, cv::Mat& picture) {
 }
 
 bool write_plain_bmp(int fd, const cv::Mat& picture) {
-  std::vector<uchar> header = header_for(picture.size());
+  Header header = header_for(picture.size());
   iovec head = {header.data(), header.size()};
   return write_pieces(fd, &head, 1) && write_rows(fd, picture) &&
          ::ftruncate(fd, static_cast<off_t>(file_length(picture.size()))) == 0;
