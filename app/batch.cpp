@@ -93,6 +93,10 @@ int stop(Run& run, const std::string& line) {
   return 1;
 }
 
+int stop_for_unsaved(Run& run) {
+  return stop(run, unwritten_line(run.unsaved_result.c_str()));
+}
+
 // A stop whose standard output line does not name the sample: standard
 // error gets one line that does, with the cause.
 int stop_at_sample(Run& run, const std::string& line, const char* Image_name,
@@ -142,9 +146,7 @@ bool windows_can_be_shown(Run& run) {
 // The sample's report lines, once the previous sample is complete.
 // Returns the exit status of a stop, or 0.
 int write_sample_lines(Run& run, const PreparedSample& prepared) {
-  if (!previous_sample_complete(run)) {
-    return stop(run, unwritten_line(run.unsaved_result.c_str()));
-  }
+  if (!previous_sample_complete(run)) return stop_for_unsaved(run);
   const SampleResult& result = prepared.result;
   write_sample_reports(run.reports, prepared.names.Image_name,
                        &result.Gravity[FIRST_LABEL], result.region_count);
@@ -212,6 +214,25 @@ int commit_sample_guarded(Run& run, PreparedSample& prepared) {
   }
 }
 
+// Prepares and commits the next sample. A sample prepared beside others
+// that may have run short of memory they held is prepared again before its
+// stop is believed, with nothing else held: neither the samples prepared
+// ahead nor the previous sample's picture, which is finished first. From
+// then on, one sample at a time. Returns the exit status of a stop, or 0.
+int commit_next_sample(Run& run) {
+  if (run.ahead.alone && !previous_sample_complete(run)) {
+    return stop_for_unsaved(run);
+  }
+  PreparedSample prepared = take(run.ahead, run.sample);
+  if (!run.ahead.alone && may_have_run_short(prepared)) {
+    release_working_set(prepared.ws);
+    go_alone(run.ahead);
+    if (!previous_sample_complete(run)) return stop_for_unsaved(run);
+    prepared = take(run.ahead, run.sample);
+  }
+  return commit_sample_guarded(run, prepared);
+}
+
 // Samples are written strictly in turn: sample n's lines and picture only
 // once sample n - 1 is complete, and nothing after a stop. Later samples
 // are read and analysed meanwhile.
@@ -220,11 +241,10 @@ int run_samples(Run& run) {
   start_windows_early(run);
   int status = 0;
   for (run.sample = 0; run.sample < SAMPLE_COUNT && status == 0; ++run.sample) {
-    PreparedSample prepared = take(run.ahead, run.sample);
-    status = commit_sample_guarded(run, prepared);
+    status = commit_next_sample(run);
   }
   if (status == 0 && !previous_sample_complete(run)) {
-    status = stop(run, unwritten_line(run.unsaved_result.c_str()));
+    status = stop_for_unsaved(run);
   }
   stop_ahead(run.ahead);
   return status;

@@ -45,12 +45,6 @@ WorkingSet from_pool(LookAhead& ahead) {
   return ws;
 }
 
-// A sample prepared beside others may have run short of memory they held,
-// which a reader reports as a file it cannot read.
-bool may_have_run_short(const PreparedSample& prepared) {
-  return !prepared.failure.empty() || prepared.loading == Loading::not_loaded;
-}
-
 }  // namespace
 
 void start_ahead(LookAhead& ahead, int n) {
@@ -66,13 +60,17 @@ void start_ahead(LookAhead& ahead, int n) {
 
 PreparedSample take(LookAhead& ahead, int n) {
   if (!ahead.pending[n].valid()) return prepare_sample(n, from_pool(ahead));
-  PreparedSample prepared = ahead.pending[n].get();
-  if (!may_have_run_short(prepared)) return prepared;
-  // Tried again with nothing else held, before its stop is believed.
+  return ahead.pending[n].get();
+}
+
+// Running short of memory, a reader reports a file it cannot read.
+bool may_have_run_short(const PreparedSample& prepared) {
+  return !prepared.failure.empty() || prepared.loading == Loading::not_loaded;
+}
+
+void go_alone(LookAhead& ahead) {
   stop_ahead(ahead);
   ahead.alone = true;
-  release_working_set(prepared.ws);
-  return prepare_sample(n, {});
 }
 
 void give_back(LookAhead& ahead, WorkingSet&& ws) {

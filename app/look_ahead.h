@@ -7,8 +7,13 @@
 // memory serves sample after sample.
 //
 //   start_ahead   begins preparing sample n on a worker
-//   take          the prepared sample n, in turn; prepared alone when it
-//                 could not be prepared beside others
+//   take          the prepared sample n, in turn; prepared now when it was
+//                 not started ahead
+//   may_have_run_short
+//                 true when a sample prepared beside others may have failed
+//                 for want of memory they held
+//   go_alone      drops everything prepared ahead; from then on each
+//                 sample is prepared in its turn, with nothing else held
 //   give_back     returns a sample's working set to the pool
 //   stop_ahead    waits for and drops everything still being prepared
 
@@ -48,6 +53,8 @@ struct LookAhead {
 
 void start_ahead(LookAhead& ahead, int n);
 PreparedSample take(LookAhead& ahead, int n);
+bool may_have_run_short(const PreparedSample& prepared);
+void go_alone(LookAhead& ahead);
 void give_back(LookAhead& ahead, WorkingSet&& ws);
 void stop_ahead(LookAhead& ahead);
 

@@ -1,12 +1,29 @@
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 
 #include <malloc.h>
 #include <opencv2/core/utils/logger.hpp>
+#include <pthread.h>
 
 #include "app/batch.h"
 #include "app/command_line.h"
+
+namespace {
+
+constexpr std::size_t WORKER_STACK_BYTES = 1 << 20;
+
+void set_worker_stack_size() {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return;
+  if (pthread_attr_setstacksize(&attributes, WORKER_STACK_BYTES) == 0) {
+    pthread_setattr_default_np(&attributes);
+  }
+  pthread_attr_destroy(&attributes);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const objcount::CommandLine command_line =
@@ -16,16 +33,21 @@ int main(int argc, char** argv) {
   }
   // The reader's own warnings would only repeat the run's stop messages.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
-  // A sample's pictures take about seven bytes per pixel. Memory freed is
-  // kept in the heap instead of being handed back to the system, so the
-  // same pages serve later pictures and the kernel need not map and clear
-  // them again.
-  mallopt(M_MMAP_MAX, 0);
+  // Pictures and reading buffers of a megabyte or more are mapped on their
+  // own and handed back to the system when freed. A sample prepared ahead
+  // that ran short of memory is prepared again alone; the memory the
+  // others held is then wholly free again, not left in pieces in the heap.
+  // The working sets of samples prepared ahead are reused, so their pages
+  // are mapped only once.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
   // One heap for the threads that prepare samples ahead as well: memory one
-  // sample frees serves the next on any thread, and a sample tried again
-  // alone finds all of it.
+  // sample frees serves the next on any thread.
   mallopt(M_ARENA_MAX, 1);
+  // The stacks of finished worker threads stay reserved for later ones;
+  // the workers need little, and a sample prepared alone finds that much
+  // less taken.
+  set_worker_stack_size();
   try {
     return objcount::run_batch();
   } catch (const std::exception& error) {

@@ -3,6 +3,8 @@
 # the first sample's windows, and from each key press to the next sample's
 # windows, for each program given, at 640 x 480 and at 12 MP (the four
 # benchmark kinds of picture). Prints the median of each over several runs.
+# bench/window_clock starts each run, presses its keys and watches for the
+# windows every millisecond.
 #
 #   bash bench/window_latency.sh BUILD_DIR [RUNS] [OBJCOUNT...]
 set -uo pipefail
@@ -24,21 +26,6 @@ openbox >/dev/null 2>&1 &
 wm_pid=$!
 sleep 1
 
-now() { date +%s.%N; }
-
-# Waits for visible "Orig" and "Result" windows other than those in SEEN;
-# prints their ids.
-wait_for_pair() {  # SEEN
-  local orig result
-  for _ in $(seq 2000); do
-    orig=$(xdotool search --onlyvisible --name '^Orig$' 2>/dev/null | grep -vxF -f <(tr ' ' '\n' <<<"$1 x") | head -n 1)
-    result=$(xdotool search --onlyvisible --name '^Result$' 2>/dev/null | grep -vxF -f <(tr ' ' '\n' <<<"$1 x") | head -n 1)
-    [ -n "$orig" ] && [ -n "$result" ] && { echo "$orig $result"; return 0; }
-    sleep 0.005
-  done
-  return 1
-}
-
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 for size in ${SIZES:-640x480 4000x3000}; do
@@ -52,25 +39,9 @@ for size in ${SIZES:-640x480 4000x3000}; do
       folder="$scratch/run"
       rm -rf "$folder" && mkdir "$folder"
       cp "$scratch/pictures"/Sample?.bmp "$folder"/
-      start=$(now)
-      (cd "$folder" && exec "$program" </dev/null >/dev/null 2>&1) &
-      pid=$!
-      seen=""
-      pair=$(wait_for_pair "$seen") || break
-      awk -v a="$(now)" -v b="$start" 'BEGIN {print a - b}' >>"$scratch/launch.txt"
-      for n in 1 2 3; do
-        seen="$seen $pair"
-        sleep 0.5
-        pressed=$(now)
-        # Into "Orig": an older build may place "Result" off the screen.
-        xdotool windowfocus "${pair% *}" key space 2>/dev/null
-        pair=$(wait_for_pair "$seen") || break
-        awk -v a="$(now)" -v b="$pressed" 'BEGIN {print a - b}' >>"$scratch/key.txt"
-      done
-      xdotool windowfocus "${pair% *}" key space 2>/dev/null
-      sleep 1
-      kill "$pid" 2>/dev/null
-      wait "$pid"
+      (cd "$folder" && "$build/bench/window_clock" 4 "$program") >"$scratch/clock.txt"
+      awk '$1 == "launch" {print $2 / 1000}' "$scratch/clock.txt" >>"$scratch/launch.txt"
+      awk '$1 == "key" {print $2 / 1000}' "$scratch/clock.txt" >>"$scratch/key.txt"
     done
     printf "%-10s %-40s launch to first windows %4.0f ms, key to next windows %4.0f ms\n" \
       "$size" "$program" "$(median <"$scratch/launch.txt" | awk '{print $1 * 1000}')" \

@@ -8,11 +8,13 @@ command -v strace >/dev/null || { fail "strace is not installed"; finish; }
 
 # The run's writes as events: "L<k>" for sample k's report lines, "O<k>" for
 # opening Result<k>.bmp, "T" for cutting a result picture to its length,
-# the last step of saving it.
-events_of() {  # FOLDER
-  (cd "$1" && env -u DISPLAY strace -f -qq -e signal=none \
-    -e trace=openat,write,ftruncate -o "$SCRATCH/trace" "$OBJCOUNT" \
-    </dev/null >/dev/null 2>&1)
+# the last step of saving it. With a limit, the run gets that many
+# megabytes of address space.
+events_of() {  # FOLDER [MEGABYTES]
+  (cd "$1" && { [ -z "${2:-}" ] || ulimit -v $(($2 * 1024)); } &&
+    env -u DISPLAY strace -f -qq -e signal=none \
+      -e trace=openat,write,ftruncate,mmap,brk -o "$SCRATCH/trace" \
+      "$OBJCOUNT" </dev/null >/dev/null 2>&1)
   awk '
     /write\([0-9]+, "Sample[0-9]\.bmp, / {
       match($0, /Sample[0-9]/); e = "L" substr($0, RSTART + 6, 1) }
@@ -49,5 +51,34 @@ expect_eq "Result1.bmp a folder" "L0 O0 T L1 O1 " "$(events_of "$folder")"
 folder=$(fresh_folder report-full)
 ln -s /dev/full "$folder/$gravity_report"
 expect_eq "centroid report on a full disk" "L0 " "$(events_of "$folder")"
+
+# Memory for one sample at a time but not for three: a sample prepared
+# ahead runs short and is prepared again alone, and the run writes just
+# what it writes with memory to spare. The limit is the lowest at which
+# the run completes; it cannot hold three samples' pictures at once.
+folder=$(fresh_folder short-of-memory)
+for n in 0 1 2 3; do "$PICTURE_TOOL" photo 3000 2000 "$folder/Sample$n.bmp"; done
+(cd "$folder" && env -u DISPLAY "$OBJCOUNT" </dev/null >/dev/null 2>&1)
+mkdir "$folder/reference"
+mv "$folder"/Result?.bmp "$folder"/result*.txt "$folder/reference/"
+limit=""
+for megabytes in $(seq 60 10 2000); do
+  if (ulimit -v $((megabytes * 1024)) && cd "$folder" &&
+    env -u DISPLAY "$OBJCOUNT" </dev/null >/dev/null 2>&1); then
+    limit=$megabytes
+    break
+  fi
+done
+if [ -z "$limit" ]; then
+  fail "short of memory: no limit lets the run complete"
+else
+  expect_eq "short of memory ($limit MB)" "$all" "$(events_of "$folder" "$limit")"
+  grep -q "= -1 ENOMEM" "$SCRATCH/trace" ||
+    fail "short of memory ($limit MB): memory never ran short"
+  for file in "$folder"/reference/*; do
+    cmp -s "$file" "$folder/$(basename "$file")" ||
+      fail "short of memory ($limit MB): $(basename "$file") differs"
+  done
+fi
 
 finish

@@ -1,0 +1,162 @@
+// Times objcount's windows to the millisecond: starts the program, waits
+// for its first pair of windows "Orig" and "Result" to be viewable, then
+// presses a key into "Orig" (through XTest, as a keyboard would) and waits
+// for the next pair, and so on. Prints "launch MS" once and "key MS" after
+// each press but the last.
+//
+//   window_clock PRESSES PROGRAM
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start)
+      .count();
+}
+
+long window_pid(Display* display, Window window) {
+  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long pid = -1;
+  if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL,
+                         &type, &format, &count, &after, &data) == Success &&
+      data != nullptr && count == 1 && format == 32) {
+    pid = *reinterpret_cast<long*>(data);
+  }
+  if (data != nullptr) XFree(data);
+  return pid;
+}
+
+bool is_wanted(Display* display, Window window, const char* title, long pid,
+               const std::set<Window>& seen) {
+  if (seen.count(window) != 0) return false;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) ||
+      attributes.map_state != IsViewable) {
+    return false;
+  }
+  char* name = nullptr;
+  if (!XFetchName(display, window, &name) || name == nullptr) return false;
+  const bool same = std::strcmp(name, title) == 0;
+  XFree(name);
+  return same && window_pid(display, window) == pid;
+}
+
+// Top-level windows, and under a window manager those inside its frames.
+Window search(Display* display, Window parent, const char* title, long pid,
+              const std::set<Window>& seen, int depth) {
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return None;
+  Window found = None;
+  for (unsigned int k = 0; k < count && found == None; ++k) {
+    if (is_wanted(display, children[k], title, pid, seen)) {
+      found = children[k];
+    } else if (depth > 1) {
+      found = search(display, children[k], title, pid, seen, depth - 1);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+struct Pair {
+  Window orig = None;
+  Window result = None;
+};
+
+// Polls every millisecond for a viewable pair not seen before, for up to
+// 30 seconds.
+bool wait_for_pair(Display* display, long pid, std::set<Window>& seen,
+                   Pair& pair) {
+  const Window root = DefaultRootWindow(display);
+  for (int poll = 0; poll < 30000; ++poll) {
+    pair.orig = search(display, root, "Orig", pid, seen, 3);
+    pair.result = search(display, root, "Result", pid, seen, 3);
+    if (pair.orig != None && pair.result != None) {
+      seen.insert(pair.orig);
+      seen.insert(pair.result);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+void press_space(Display* display, Window window) {
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  const KeyCode space = XKeysymToKeycode(display, XK_space);
+  XTestFakeKeyEvent(display, space, True, CurrentTime);
+  XTestFakeKeyEvent(display, space, False, CurrentTime);
+  XFlush(display);
+}
+
+pid_t start(const char* program) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int quiet = open("/dev/null", O_RDWR);
+    dup2(quiet, 0);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs("usage: window_clock PRESSES PROGRAM\n", stderr);
+    return 2;
+  }
+  const int presses = std::atoi(argv[1]);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fputs("window_clock: no display\n", stderr);
+    return 1;
+  }
+  XSetErrorHandler(ignore_errors);
+  std::set<Window> seen;
+  Pair pair;
+  const Clock::time_point launched = Clock::now();
+  const pid_t child = start(argv[2]);
+  bool found = wait_for_pair(display, child, seen, pair);
+  if (found) std::printf("launch %.1f\n", ms_since(launched));
+  for (int press = 1; press <= presses && found; ++press) {
+    // Time to place the pair, and for a person to look.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Clock::time_point pressed = Clock::now();
+    press_space(display, pair.orig);
+    if (press == presses) break;
+    found = wait_for_pair(display, child, seen, pair);
+    if (found) std::printf("key %.1f\n", ms_since(pressed));
+  }
+  if (!found) kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  XCloseDisplay(display);
+  return found ? 0 : 1;
+}
