@@ -76,6 +76,30 @@ expect_complete_before() {  # FOLDER K
     "$(grep -c '^$' "$folder/$gravity_report")"
 }
 
+# The writes in an strace log as events: "L<k>" for sample k's report
+# lines, "O<k>" for opening Result<k>.bmp, "T" for cutting a result picture
+# to its length, the last step of saving it.
+write_events() {  # TRACE
+  awk '
+    /write\([0-9]+, "Sample[0-9]\.bmp, / {
+      match($0, /Sample[0-9]/); e = "L" substr($0, RSTART + 6, 1) }
+    /openat\(.*"Result[0-9]\.bmp"/ {
+      match($0, /Result[0-9]/); e = "O" substr($0, RSTART + 6, 1) }
+    /ftruncate\(/ { e = "T" }
+    e != "" && e != last { printf "%s ", e; last = e }
+    { e = "" }' "$1"
+}
+
+# The writes of a run without a display, as events (see write_events).
+# With a limit, the run gets that many megabytes of address space.
+headless_events() {  # FOLDER [MEGABYTES]
+  (cd "$1" && { [ -z "${2:-}" ] || ulimit -v $(($2 * 1024)); } &&
+    env -u DISPLAY strace -f -qq -e signal=none \
+      -e trace=openat,write,ftruncate,mmap,brk -o "$SCRATCH/trace" \
+      "$OBJCOUNT" </dev/null >/dev/null 2>&1)
+  write_events "$SCRATCH/trace"
+}
+
 finish() {
   if [ "$FAILURES" -ne 0 ]; then
     echo "$FAILURES check(s) failed" >&2

@@ -2,7 +2,8 @@
 # and "Result" stand side by side at exactly the picture's size and show
 # exactly the loaded and the result picture; nothing is saved before the
 # key; a key press, or a window closed as a window manager closes it, moves
-# on; four of them end the run with status 0.
+# on; four of them end the run with status 0. Writes come in the same order
+# as without windows.
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/x_server.sh"
 
@@ -109,6 +110,50 @@ grep -qx "objcount: the windows could not be shown; result pictures from this sa
 expect_eq "toolkit fails: count report" \
   "$(head -n 2 "$reference/$count_report")" "$(cat "$failing/$count_report")"
 [ -e "$failing/Result0.bmp" ] && fail "toolkit fails: Result0.bmp saved"
+
+# With windows, a result picture is written while the next sample's
+# windows come up; the next sample's lines still wait for it. Read off the
+# system calls of runs whose keys are pressed as soon as each Orig window
+# stands (see write_events). Sets RC and EVENTS.
+windowed_run() {  # FOLDER PRESSES
+  (cd "$1" && exec strace -f -qq -e signal=none -e trace=openat,write,ftruncate \
+    -o "$SCRATCH/trace" "$OBJCOUNT" </dev/null >stdout.txt 2>stderr.txt) &
+  RUN_PID=$!
+  local seen="" id
+  for _ in $(seq "$2"); do
+    id=$(wait_for_window Orig "$seen") || break
+    seen="$seen $id"
+    xdotool windowfocus "$id" key space
+  done
+  wait "$RUN_PID"
+  RC=$?
+  RUN_PID=""
+  EVENTS=$(write_events "$SCRATCH/trace")
+}
+
+command -v strace >/dev/null || fail "strace is not installed"
+folder=$(fresh_folder order)
+windowed_run "$folder" 4
+expect_eq "windowed order: status" 0 "$RC"
+expect_eq "windowed order" "L0 O0 T L1 O1 T L2 O2 T L3 O3 T " "$EVENTS"
+for file in Result{0,1,2,3}.bmp "$count_report" "$gravity_report"; do
+  cmp -s "$folder/$file" "$reference/$file" || fail "windowed order: $file differs"
+done
+
+# Result1.bmp fails while sample 2's windows come up: the run stops on it,
+# and nothing of sample 2 is written.
+folder=$(fresh_folder unwritable)
+mkdir "$folder/Result1.bmp"
+windowed_run "$folder" 2
+expect_eq "Result1.bmp a folder: status" 1 "$RC"
+expect_eq "Result1.bmp a folder: order" "L0 O0 T L1 O1 " "$EVENTS"
+expect_eq "Result1.bmp a folder: line" "Result1.bmp: cannot be written" \
+  "$(cat "$folder/stdout.txt")"
+expect_eq "Result1.bmp a folder: count report" \
+  "$(head -n 3 "$reference/$count_report")" "$(cat "$folder/$count_report")"
+cmp -s "$folder/Result0.bmp" "$reference/Result0.bmp" ||
+  fail "Result1.bmp a folder: Result0.bmp differs"
+[ -e "$folder/Result2.bmp" ] && fail "Result1.bmp a folder: Result2.bmp written"
 
 if [ "$FAILURES" -ne 0 ]; then
   echo "--- objcount's standard error:" >&2
