@@ -105,13 +105,15 @@ ShownPair scale_pair(cv::Size shown, const cv::Mat& Orig_image,
 }
 
 // Scaling a large pair takes about as long as the toolkit takes to create
-// two windows, so the two are done side by side; with no thread to be
-// had, the pair is scaled when it is needed.
+// two windows, so the two are done side by side; a pair shown as it is, or
+// one for which no thread is to be had, is made when it is needed.
 std::future<ShownPair> scale_meanwhile(cv::Size shown,
                                        const cv::Mat& Orig_image,
                                        const cv::Mat& Result_image) {
-  return std::async(std::launch::async | std::launch::deferred, scale_pair,
-                    shown, Orig_image, Result_image);
+  const std::launch when = shown == Orig_image.size()
+                               ? std::launch::deferred
+                               : std::launch::async | std::launch::deferred;
+  return std::async(when, scale_pair, shown, Orig_image, Result_image);
 }
 
 void show_pair(const ShownPair& pair) {

@@ -1,6 +1,9 @@
 // The whole analysis against the literal method: library flood fills,
 // masked moments and a result picture painted pixel by pixel.
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
@@ -32,9 +35,8 @@ cv::Mat random_picture(cv::RNG& rng, cv::Size size, double density) {
   return picture;
 }
 
-void expect_same_analysis(const cv::Mat& picture) {
-  const auto e = objcount_test::literal_analysis(picture);
-  const auto a = objcount_test::analyse(picture);
+void expect_same(const objcount_test::Analysis& a,
+                 const objcount_test::LiteralAnalysis& e) {
   ASSERT_EQ(a.result.outcome == objcount::LabellingOutcome::limit_reached,
             e.limit);
   if (e.limit) return;
@@ -49,6 +51,11 @@ void expect_same_analysis(const cv::Mat& picture) {
   cv::compare(a.Result_image.reshape(1), e.Result_image.reshape(1), differs,
               cv::CMP_NE);
   ASSERT_EQ(cv::countNonZero(differs), 0);
+}
+
+void expect_same_analysis(const cv::Mat& picture) {
+  expect_same(objcount_test::analyse(picture),
+              objcount_test::literal_analysis(picture));
 }
 
 TEST(AnalysisProperty, MatchesTheLiteralMethodOnRandomPictures) {
@@ -100,6 +107,46 @@ TEST(AnalysisProperty, MatchesOnALargeRegionFullOfHoles) {
     cv::Mat picture(size, CV_8UC3, cv::Scalar(0, 0, 200));
     picture.setTo(cv::Scalar(0, 0, 10), chance < 51);
     expect_same_analysis(picture);
+  }
+}
+
+// Samples are analysed side by side on worker threads, each in a working
+// set reused from picture to picture; no analysis may disturb another.
+TEST(AnalysisProperty, MatchesWhenSamplesAreAnalysedSideBySide) {
+  cv::RNG rng(2024);
+  std::vector<cv::Mat> pictures;
+  for (int p = 0; p < 40; ++p) {
+    const cv::Size size(rng.uniform(1, 400), rng.uniform(1, 400));
+    pictures.push_back(random_picture(rng, size, rng.uniform(0.05, 0.7)));
+  }
+  pictures.push_back(objcount_test::grid_of_squares(255));
+  std::vector<objcount_test::LiteralAnalysis> expected;
+  for (const cv::Mat& picture : pictures) {
+    expected.push_back(objcount_test::literal_analysis(picture));
+  }
+  for (const int threads : {1, 2, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    std::vector<objcount_test::Analysis> analysed(pictures.size());
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        objcount::WorkingSet ws;
+        for (std::size_t p = static_cast<std::size_t>(t); p < pictures.size();
+             p += static_cast<std::size_t>(threads)) {
+          ws.Orig_image = pictures[p];
+          analysed[p].result = objcount::analyse_sample(ws);
+          analysed[p].FinalLabel_image = ws.FinalLabel_image.clone();
+          analysed[p].Result_image = ws.Result_image.clone();
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (std::size_t p = 0; p < pictures.size(); ++p) {
+      SCOPED_TRACE(testing::Message()
+                   << "picture " << p << ", " << pictures[p].size());
+      expect_same(analysed[p], expected[p]);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
