@@ -20,10 +20,11 @@ SampleNames saving_names;
 WorkingSet saving_ws;
 
 // A fatal failure of the window toolkit ends the process through
-// quick_exit, on any thread. The picture being written is finished first,
-// so that no half-written file is left behind; should it fail, the line
-// says so.
-void finish_before_quick_exit() {
+// quick_exit, and a broken display connection through exit, on any
+// thread. The picture being written is finished first, so that no
+// half-written file is left behind and nothing it uses is torn down
+// under it; should it fail, the line says so.
+void finish_before_exit() {
   const std::lock_guard<std::mutex> lock(saving_mutex);
   if (!saving.valid()) return;
   if (!saving.get()) {
@@ -39,9 +40,12 @@ bool save_in(const char* Result_name, const WorkingSet* ws) {
 }  // namespace
 
 void start_saving(const SampleNames& names, WorkingSet&& ws) {
-  static const bool exit_handled =
-      std::at_quick_exit(finish_before_quick_exit) == 0;
-  (void)exit_handled;
+  // Registered after the state above was made, so run before it is
+  // destroyed.
+  static const bool exits_handled =
+      std::at_quick_exit(finish_before_exit) == 0 &&
+      std::atexit(finish_before_exit) == 0;
+  (void)exits_handled;
   const std::lock_guard<std::mutex> lock(saving_mutex);
   saving_names = names;
   saving_ws = std::move(ws);

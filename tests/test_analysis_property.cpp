@@ -121,6 +121,7 @@ TEST(AnalysisProperty, MatchesWhenSamplesAreAnalysedSideBySide) {
   }
   pictures.push_back(objcount_test::grid_of_squares(255));
   std::vector<objcount_test::LiteralAnalysis> expected;
+  expected.reserve(pictures.size());
   for (const cv::Mat& picture : pictures) {
     expected.push_back(objcount_test::literal_analysis(picture));
   }
@@ -128,6 +129,7 @@ TEST(AnalysisProperty, MatchesWhenSamplesAreAnalysedSideBySide) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     std::vector<objcount_test::Analysis> analysed(pictures.size());
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) {
       workers.emplace_back([&, t] {
         objcount::WorkingSet ws;
