@@ -65,7 +65,7 @@ std::string sample_failure_line(const char* Image_name, const char* reason) {
 const char* const LABEL_LIMIT_CAUSE = "more than 254 regions of over 50 pixels";
 
 // The previous sample is complete once its result picture is written;
-// its working set then serves a later sample. False when the picture could
+// its working set then goes back to the pool. False when the picture could
 // not be written: that is the run's stop.
 bool previous_sample_complete(Run& run) {
   if (!run.unsaved_result.empty()) return false;
@@ -76,7 +76,6 @@ bool previous_sample_complete(Run& run) {
     return false;
   }
   give_back(run.ahead, std::move(previous.ws));
-  start_ahead(run.ahead, run.sample + LOOK_AHEAD);
   return true;
 }
 
@@ -93,6 +92,7 @@ int stop(Run& run, const std::string& line) {
   return 1;
 }
 
+// The stop on the previous sample's result picture.
 int stop_for_unsaved(Run& run) {
   return stop(run, unwritten_line(run.unsaved_result.c_str()));
 }
@@ -101,7 +101,7 @@ int stop_for_unsaved(Run& run) {
 // error gets one line that does, with the cause.
 int stop_at_sample(Run& run, const std::string& line, const char* Image_name,
                    const std::string& cause) {
-  if (!previous_sample_complete(run)) return stop(run, line);
+  if (!previous_sample_complete(run)) return stop_for_unsaved(run);
   std::fflush(stdout);
   std::fprintf(stderr, "objcount: %s: %s\n", Image_name, cause.c_str());
   return stop(run, line);
@@ -143,10 +143,12 @@ bool windows_can_be_shown(Run& run) {
   return run.display == DisplayState::reachable;
 }
 
-// The sample's report lines, once the previous sample is complete.
-// Returns the exit status of a stop, or 0.
+// The sample's report lines, once the previous sample is complete; its
+// working set then serves the sample after next. Returns the exit status
+// of a stop, or 0.
 int write_sample_lines(Run& run, const PreparedSample& prepared) {
   if (!previous_sample_complete(run)) return stop_for_unsaved(run);
+  start_ahead(run.ahead, run.sample + LOOK_AHEAD);
   const SampleResult& result = prepared.result;
   write_sample_reports(run.reports, prepared.names.Image_name,
                        &result.Gravity[FIRST_LABEL], result.region_count);
