@@ -111,19 +111,32 @@ expect_eq "toolkit fails: count report" \
   "$(head -n 2 "$reference/$count_report")" "$(cat "$failing/$count_report")"
 [ -e "$failing/Result0.bmp" ] && fail "toolkit fails: Result0.bmp saved"
 
+# Presses a key into WINDOW, and again every two seconds while it stands:
+# the toolkit may drop a key that comes the moment a window appears.
+press_until_gone() {  # WINDOW
+  for _ in 1 2 3 4 5; do
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+    xdotool windowfocus "$1" key space 2>/dev/null
+    for _ in $(seq 20); do
+      xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+      sleep 0.1
+    done
+  done
+}
+
 # With windows, a result picture is written while the next sample's
 # windows come up; the next sample's lines still wait for it. Read off the
 # system calls of runs whose keys are pressed as soon as each Orig window
-# stands (see write_events). Sets RC and EVENTS.
+# is seen (see write_events). Sets RC and EVENTS.
 windowed_run() {  # FOLDER PRESSES
-  (cd "$1" && exec strace -f -qq -e signal=none -e trace=openat,write,ftruncate \
+  (cd "$1" && exec timeout 120 strace -f -qq -e signal=none -e trace=openat,write,ftruncate \
     -o "$SCRATCH/trace" "$OBJCOUNT" </dev/null >stdout.txt 2>stderr.txt) &
   RUN_PID=$!
   local seen="" id
   for _ in $(seq "$2"); do
     id=$(wait_for_window Orig "$seen") || break
     seen="$seen $id"
-    xdotool windowfocus "$id" key space
+    press_until_gone "$id"
   done
   wait "$RUN_PID"
   RC=$?
