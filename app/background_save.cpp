@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <mutex>
 #include <utility>
 
+#include "app/worker.h"
 #include "report/result_picture.h"
 
 namespace objcount {
@@ -15,9 +15,23 @@ namespace {
 // The picture being written. The mutex also holds off the exit below
 // while the run itself is waiting for the picture.
 std::mutex saving_mutex;
-std::future<bool> saving;
+bool saving = false;
+Worker saving_worker;
+bool saved = false;  // set by the worker
 SampleNames saving_names;
 WorkingSet saving_ws;
+
+void* save_on_worker(void*) {
+  saved = save_result_image(saving_names.Result_name, saving_ws.Result_image);
+  return nullptr;
+}
+
+// Called with the mutex held.
+bool wait_for_picture() {
+  join_worker(saving_worker);
+  saving = false;
+  return saved;
+}
 
 // A fatal failure of the window toolkit ends the process through
 // quick_exit, and a broken display connection through exit, on any
@@ -26,15 +40,10 @@ WorkingSet saving_ws;
 // under it; should it fail, the line says so.
 void finish_before_exit() {
   const std::lock_guard<std::mutex> lock(saving_mutex);
-  if (!saving.valid()) return;
-  if (!saving.get()) {
+  if (saving && !wait_for_picture()) {
     std::printf("%s: cannot be written\n", saving_names.Result_name);
     std::fflush(stdout);
   }
-}
-
-bool save_in(const char* Result_name, const WorkingSet* ws) {
-  return save_result_image(Result_name, ws->Result_image);
 }
 
 }  // namespace
@@ -49,22 +58,24 @@ void start_saving(const SampleNames& names, WorkingSet&& ws) {
   const std::lock_guard<std::mutex> lock(saving_mutex);
   saving_names = names;
   saving_ws = std::move(ws);
-  // With no thread to be had, the picture is written when it is waited for.
-  saving = std::async(std::launch::async | std::launch::deferred, save_in,
-                      saving_names.Result_name, &saving_ws);
+  saving = true;
+  if (!start_worker(saving_worker, save_on_worker, nullptr)) {
+    // No thread to be had: written here and now.
+    save_on_worker(nullptr);
+  }
 }
 
 bool saving_pending() {
   const std::lock_guard<std::mutex> lock(saving_mutex);
-  return saving.valid();
+  return saving;
 }
 
 SavedPicture finish_saving() {
   const std::lock_guard<std::mutex> lock(saving_mutex);
   SavedPicture picture;
-  if (!saving.valid()) return picture;
+  if (!saving) return picture;
   picture.pending = true;
-  picture.saved = saving.get();
+  picture.saved = wait_for_picture();
   picture.names = saving_names;
   picture.ws = std::move(saving_ws);
   return picture;

@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <new>
-#include <system_error>
 #include <utility>
 
 #include <opencv2/core.hpp>
@@ -47,20 +46,32 @@ WorkingSet from_pool(LookAhead& ahead) {
 
 }  // namespace
 
+void* prepare_on_worker(void* argument) {
+  PendingSample& pending = *static_cast<PendingSample*>(argument);
+  pending.prepared = prepare_sample(pending.n, std::move(pending.ws));
+  return nullptr;
+}
+
 void start_ahead(LookAhead& ahead, int n) {
-  if (ahead.alone || n >= SAMPLE_COUNT || ahead.pending[n].valid()) return;
-  try {
-    ahead.pending[n] =
-        std::async(std::launch::async, prepare_sample, n, from_pool(ahead));
-  } catch (const std::system_error&) {
+  if (ahead.alone || n >= SAMPLE_COUNT) return;
+  PendingSample& pending = ahead.pending[n];
+  if (worker_running(pending.worker)) return;
+  pending.n = n;
+  pending.ws = from_pool(ahead);
+  if (!start_worker(pending.worker, prepare_on_worker, &pending)) {
     // No thread to be had: the sample is prepared in its turn.
     ahead.alone = true;
+    give_back(ahead, std::move(pending.ws));
   }
 }
 
 PreparedSample take(LookAhead& ahead, int n) {
-  if (!ahead.pending[n].valid()) return prepare_sample(n, from_pool(ahead));
-  return ahead.pending[n].get();
+  PendingSample& pending = ahead.pending[n];
+  if (!worker_running(pending.worker)) {
+    return prepare_sample(n, from_pool(ahead));
+  }
+  join_worker(pending.worker);
+  return std::move(pending.prepared);
 }
 
 // Running short of memory, a reader reports a file it cannot read.
@@ -82,11 +93,15 @@ void give_back(LookAhead& ahead, WorkingSet&& ws) {
 }
 
 void stop_ahead(LookAhead& ahead) {
-  for (std::future<PreparedSample>& pending : ahead.pending) {
-    if (pending.valid()) pending.get();
+  for (PendingSample& pending : ahead.pending) {
+    if (!worker_running(pending.worker)) continue;
+    join_worker(pending.worker);
+    release_working_set(pending.prepared.ws);
   }
   for (WorkingSet& ws : ahead.pool) release_working_set(ws);
   ahead.pool.clear();
 }
+
+LookAhead::~LookAhead() { stop_ahead(*this); }
 
 }  // namespace objcount

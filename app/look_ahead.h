@@ -17,7 +17,6 @@
 //   give_back     returns a sample's working set to the pool
 //   stop_ahead    waits for and drops everything still being prepared
 
-#include <future>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "analysis/working_set.h"
 #include "app/batch.h"
 #include "app/names.h"
+#include "app/worker.h"
 
 namespace objcount {
 
@@ -43,8 +43,23 @@ struct PreparedSample {
   std::string failure;
 };
 
+// A sample being prepared on a worker: it takes `ws` and leaves the
+// outcome in `prepared`.
+struct PendingSample {
+  Worker worker;
+  int n = 0;
+  WorkingSet ws;
+  PreparedSample prepared;
+};
+
+// Workers hold pointers into it: it stays where it was made.
 struct LookAhead {
-  std::future<PreparedSample> pending[SAMPLE_COUNT];
+  LookAhead() = default;
+  LookAhead(const LookAhead&) = delete;
+  LookAhead& operator=(const LookAhead&) = delete;
+  ~LookAhead();
+
+  PendingSample pending[SAMPLE_COUNT];
   std::vector<WorkingSet> pool;
   // Set once a sample could not be prepared beside others: from then on one
   // sample at a time.

@@ -1,29 +1,12 @@
 #include <climits>
-#include <cstddef>
 #include <cstdio>
 #include <exception>
 
 #include <malloc.h>
 #include <opencv2/core/utils/logger.hpp>
-#include <pthread.h>
 
 #include "app/batch.h"
 #include "app/command_line.h"
-
-namespace {
-
-constexpr std::size_t WORKER_STACK_BYTES = 1 << 20;
-
-void set_worker_stack_size() {
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return;
-  if (pthread_attr_setstacksize(&attributes, WORKER_STACK_BYTES) == 0) {
-    pthread_setattr_default_np(&attributes);
-  }
-  pthread_attr_destroy(&attributes);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const objcount::CommandLine command_line =
@@ -44,10 +27,6 @@ int main(int argc, char** argv) {
   // One heap for the threads that prepare samples ahead as well: memory one
   // sample frees serves the next on any thread.
   mallopt(M_ARENA_MAX, 1);
-  // The stacks of finished worker threads stay reserved for later ones;
-  // the workers need little, and a sample prepared alone finds that much
-  // less taken.
-  set_worker_stack_size();
   try {
     return objcount::run_batch();
   } catch (const std::exception& error) {
