@@ -44,13 +44,13 @@ WorkingSet from_pool(LookAhead& ahead) {
   return ws;
 }
 
-}  // namespace
-
 void* prepare_on_worker(void* argument) {
   PendingSample& pending = *static_cast<PendingSample*>(argument);
   pending.prepared = prepare_sample(pending.n, std::move(pending.ws));
   return nullptr;
 }
+
+}  // namespace
 
 void start_ahead(LookAhead& ahead, int n) {
   if (ahead.alone || n >= SAMPLE_COUNT) return;
