@@ -204,10 +204,11 @@ bool read_fully(int fd, uchar* bytes, std::size_t size, off_t at) {
   return true;
 }
 
-// The rows are read a few megabytes at a time, so that reading a picture
-// takes little memory beyond the picture itself.
+// The rows are read half a megabyte at a time, so that reading a picture
+// takes little memory beyond the picture itself; a buffer that small stays
+// in the heap, where the next picture's reading finds its pages.
 bool read_rows(int fd, const PlainLayout& layout, cv::Mat& picture) {
-  constexpr std::size_t CHUNK = 4 << 20;
+  constexpr std::size_t CHUNK = 512 << 10;
   const std::size_t stride = stride_of(layout);
   const int rows_per_chunk =
       static_cast<int>(std::max<std::size_t>(1, CHUNK / stride));
