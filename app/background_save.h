@@ -1,8 +1,8 @@
 #pragma once
 // A sample's result picture is written on a worker thread after its key
-// press, while its windows close and the next sample's come up. The next
-// sample waits for it before it writes anything, so files are still
-// written strictly in turn.
+// press, while its windows close and the next sample's come up (without
+// windows, while the next sample is taken). The next sample waits for it
+// before it writes anything, so files are still written strictly in turn.
 //
 //   start_saving   begins writing the working set's result picture
 //   saving_pending true from then until finish_saving
