@@ -112,7 +112,7 @@ expect_eq "toolkit fails: count report" \
 [ -e "$failing/Result0.bmp" ] && fail "toolkit fails: Result0.bmp saved"
 
 # Presses a key into WINDOW, and again every two seconds while it stands:
-# the toolkit may drop a key that comes the moment a window appears.
+# a key sent the moment a window appears may not reach it.
 press_until_gone() {  # WINDOW
   for _ in 1 2 3 4 5; do
     xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
