@@ -30,8 +30,9 @@ struct Run {
   LookAhead ahead;
   DisplayState display = DisplayState::unknown;
   bool told_no_display = false;
-  // The sample being committed.
+  // The sample being committed, and how many beyond it are prepared.
   int sample = 0;
+  int look_ahead = LOOK_AHEAD;
   // The previous sample's result picture, once it has failed to be
   // written.
   std::string unsaved_result;
@@ -120,13 +121,17 @@ void find_out_about_windows(Run& run) {
   if (run.display == DisplayState::reachable) handle_toolkit_failures();
 }
 
+bool display_named() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
 // Where a display is named, the windows module and the toolkit's libraries
 // are loaded while the first samples are still being read and analysed.
 // The toolkit itself starts with the first windows: should it fail, that
 // must not come before a stop of the first sample.
 void start_windows_early(Run& run) {
-  const char* display = std::getenv("DISPLAY");
-  if (display != nullptr && *display != '\0') find_out_about_windows(run);
+  if (display_named()) find_out_about_windows(run);
 }
 
 bool windows_can_be_shown(Run& run) {
@@ -148,7 +153,7 @@ bool windows_can_be_shown(Run& run) {
 // of a stop, or 0.
 int write_sample_lines(Run& run, const PreparedSample& prepared) {
   if (!previous_sample_complete(run)) return stop_for_unsaved(run);
-  start_ahead(run.ahead, run.sample + LOOK_AHEAD);
+  start_ahead(run.ahead, run.sample + run.look_ahead);
   const SampleResult& result = prepared.result;
   write_sample_reports(run.reports, prepared.names.Image_name,
                        &result.Gravity[FIRST_LABEL], result.region_count);
@@ -239,7 +244,8 @@ int commit_next_sample(Run& run) {
 // once sample n - 1 is complete, and nothing after a stop. Later samples
 // are read and analysed meanwhile.
 int run_samples(Run& run) {
-  for (int n = 0; n <= LOOK_AHEAD; ++n) start_ahead(run.ahead, n);
+  if (display_named()) run.look_ahead = LOOK_AHEAD_WITH_WINDOWS;
+  for (int n = 0; n <= run.look_ahead; ++n) start_ahead(run.ahead, n);
   start_windows_early(run);
   int status = 0;
   for (run.sample = 0; run.sample < SAMPLE_COUNT && status == 0; ++run.sample) {

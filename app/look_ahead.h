@@ -28,8 +28,12 @@
 
 namespace objcount {
 
-// Working sets beyond the current sample's: three in all at most.
+// Samples prepared beyond the current one: three working sets in all at
+// most. With windows one is enough, since a person looks at each sample
+// far longer than it takes to prepare the next, and the toolkit starting
+// up then shares the machine with fewer threads.
 constexpr int LOOK_AHEAD = 2;
+constexpr int LOOK_AHEAD_WITH_WINDOWS = 1;
 
 enum class Loading { loaded, not_loaded, not_8bit };
 
