@@ -1,7 +1,6 @@
 #include "app/batch.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <utility>
@@ -121,11 +120,6 @@ void find_out_about_windows(Run& run) {
   if (run.display == DisplayState::reachable) handle_toolkit_failures();
 }
 
-bool display_named() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != '\0';
-}
-
 // Where a display is named, the windows module and the toolkit's libraries
 // are loaded while the first samples are still being read and analysed.
 // The toolkit itself starts with the first windows: should it fail, that
@@ -171,20 +165,24 @@ int write_sample_lines(Run& run, const PreparedSample& prepared) {
 // exit status of a stop, or 0.
 int write_sample(Run& run, PreparedSample& prepared) {
   const bool shown = windows_can_be_shown(run);
-  const bool show_first = shown && saving_pending();
   const WorkingSet& ws = prepared.ws;
+  bool windows_open = false;
   // Should the window toolkit abort the process, the reports keep what
   // they have so far.
   std::fflush(nullptr);
-  if (show_first) show_windows(ws.Orig_image, ws.Result_image);
+  if (shown && saving_pending()) {
+    show_windows(ws.Orig_image, ws.Result_image);
+    windows_open = true;
+  }
   const int status = write_sample_lines(run, prepared);
   if (status == 0 && shown) {
     std::fflush(nullptr);
-    if (!show_first) show_windows(ws.Orig_image, ws.Result_image);
+    if (!windows_open) show_windows(ws.Orig_image, ws.Result_image);
+    windows_open = true;
     wait_for_key();
   }
   if (status == 0) start_saving(prepared.names, std::move(prepared.ws));
-  if (show_first || (status == 0 && shown)) close_windows();
+  if (windows_open) close_windows();
   return status;
 }
 

@@ -7,6 +7,9 @@ namespace objcount {
 constexpr const char* ORIG_WINDOW = "Orig";
 constexpr const char* RESULT_WINDOW = "Result";
 
+// True when DISPLAY names a display, whether or not it answers.
+bool display_named();
+
 // True when a display server answers. The window toolkit aborts the whole
 // process when it has none, so this is asked before the first window. The
 // connection stays open for the run.

@@ -26,13 +26,17 @@ constexpr useconds_t RETRY_PAUSE_US = 50000;
 
 }  // namespace
 
+bool display_named() {
+  const char* name = std::getenv("DISPLAY");
+  return name != nullptr && *name != '\0';
+}
+
 bool display_reachable() {
   if (held_connection != nullptr) return true;
-  const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') return false;
+  if (!display_named()) return false;
   for (int attempt = 0; attempt < CONNECT_TRIES; ++attempt) {
     if (attempt > 0) ::usleep(RETRY_PAUSE_US);
-    held_connection = XOpenDisplay(name);
+    held_connection = XOpenDisplay(std::getenv("DISPLAY"));
     if (held_connection != nullptr) return true;
   }
   return false;
