@@ -1,8 +1,8 @@
 #include "analysis/sample_analysis.h"
 
 #include "analysis/binarise.h"
-#include "analysis/large_pages.h"
 #include "analysis/result_image.h"
+#include "support/large_pages.h"
 
 namespace objcount {
 

@@ -2,8 +2,6 @@
 
 namespace objcount {
 
-constexpr int SAMPLE_COUNT = 4;
-
 // Processes Sample0.bmp to Sample3.bmp of the working directory and returns
 // the exit status: 0 after the last sample, 1 after a stop, whose one-line
 // message is on standard output. Both reports are closed either way, so

@@ -1,10 +1,14 @@
 #include "app/look_ahead.h"
 
+#include <algorithm>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include <opencv2/core.hpp>
+#include <unistd.h>
 
 #include "app/sample_file.h"
 
@@ -13,7 +17,7 @@ namespace objcount {
 namespace {
 
 // Loads and analyses sample n in the given working set; never throws.
-PreparedSample prepare_sample(int n, WorkingSet ws) {
+PreparedSample prepare_sample(int n, WorkingSet&& ws) {
   PreparedSample prepared;
   prepared.names = names_of_sample(n);
   prepared.ws = std::move(ws);
@@ -37,52 +41,83 @@ PreparedSample prepare_sample(int n, WorkingSet ws) {
   return prepared;
 }
 
-WorkingSet from_pool(LookAhead& ahead) {
+WorkingSet take_from_pool(LookAhead& ahead) {
   if (ahead.pool.empty()) return {};
   WorkingSet ws = std::move(ahead.pool.back());
   ahead.pool.pop_back();
   return ws;
 }
 
-void* prepare_on_worker(void* argument) {
-  PendingSample& pending = *static_cast<PendingSample*>(argument);
-  pending.prepared = prepare_sample(pending.n, std::move(pending.ws));
-  return nullptr;
+// Drops every sample being prepared and every working set kept; from then
+// on each sample is prepared in its turn.
+void go_alone(LookAhead& ahead) {
+  ahead.queue.clear();
+  ahead.pool.clear();
+  ahead.alone = true;
+}
+
+void start_preparing_next(LookAhead& ahead) {
+  const int n = ahead.next;
+  auto promise = std::make_shared<std::promise<PreparedSample>>();
+  SampleInPreparation pending{n, promise->get_future(), {}};
+  std::function<void()> work = [promise, n,
+                                ws = take_from_pool(ahead)]() mutable {
+    promise->set_value(prepare_sample(n, std::move(ws)));
+  };
+  if (!pending.worker.start(work)) {
+    // No thread to be had: the sample is prepared in its turn, and so are
+    // the others.
+    go_alone(ahead);
+    return;
+  }
+  ahead.queue.push_back(std::move(pending));
+  ++ahead.next;
+}
+
+void prepare_up_to(LookAhead& ahead, int last) {
+  while (!ahead.alone && ahead.next <= last && ahead.next < SAMPLE_COUNT) {
+    start_preparing_next(ahead);
+  }
+}
+
+// Running short of memory, a reader reports a file it cannot read; a file
+// that is not there at all is simply missing.
+bool may_have_run_short(const PreparedSample& sample) {
+  return !sample.failure.empty() ||
+         (sample.loading == Loading::not_loaded &&
+          ::access(sample.names.Image_name, F_OK) == 0);
 }
 
 }  // namespace
 
-void start_ahead(LookAhead& ahead, int n) {
-  if (ahead.alone || n >= SAMPLE_COUNT) return;
-  PendingSample& pending = ahead.pending[n];
-  if (worker_running(pending.worker)) return;
-  pending.n = n;
-  pending.ws = from_pool(ahead);
-  if (!start_worker(pending.worker, prepare_on_worker, &pending)) {
-    // No thread to be had: the sample is prepared in its turn.
-    ahead.alone = true;
-    give_back(ahead, std::move(pending.ws));
+void start_look_ahead(LookAhead& ahead, int depth) {
+  ahead.depth = depth;
+  prepare_up_to(ahead, depth);
+}
+
+void prepare_ahead_of(LookAhead& ahead, int n) {
+  prepare_up_to(ahead, n + ahead.depth);
+}
+
+PreparedSample take_prepared(LookAhead& ahead, int n) {
+  if (!ahead.queue.empty() && ahead.queue.front().n == n) {
+    PreparedSample sample = ahead.queue.front().prepared.get();
+    ahead.queue.pop_front();
+    return sample;
   }
+  ahead.next = std::max(ahead.next, n + 1);
+  return prepare_sample(n, take_from_pool(ahead));
 }
 
-PreparedSample take(LookAhead& ahead, int n) {
-  PendingSample& pending = ahead.pending[n];
-  if (!worker_running(pending.worker)) {
-    return prepare_sample(n, from_pool(ahead));
-  }
-  join_worker(pending.worker);
-  return std::move(pending.prepared);
+PreparedSample retry_alone_if_short(LookAhead& ahead, int n,
+                                    PreparedSample&& sample) {
+  if (ahead.alone || !may_have_run_short(sample)) return std::move(sample);
+  sample = PreparedSample{};
+  go_alone(ahead);
+  return prepare_sample(n, {});
 }
 
-// Running short of memory, a reader reports a file it cannot read.
-bool may_have_run_short(const PreparedSample& prepared) {
-  return !prepared.failure.empty() || prepared.loading == Loading::not_loaded;
-}
-
-void go_alone(LookAhead& ahead) {
-  stop_ahead(ahead);
-  ahead.alone = true;
-}
+bool prepares_alone(const LookAhead& ahead) { return ahead.alone; }
 
 void give_back(LookAhead& ahead, WorkingSet&& ws) {
   if (ahead.alone) {
@@ -91,17 +126,5 @@ void give_back(LookAhead& ahead, WorkingSet&& ws) {
   }
   ahead.pool.push_back(std::move(ws));
 }
-
-void stop_ahead(LookAhead& ahead) {
-  for (PendingSample& pending : ahead.pending) {
-    if (!worker_running(pending.worker)) continue;
-    join_worker(pending.worker);
-    release_working_set(pending.prepared.ws);
-  }
-  for (WorkingSet& ws : ahead.pool) release_working_set(ws);
-  ahead.pool.clear();
-}
-
-LookAhead::~LookAhead() { stop_ahead(*this); }
 
 }  // namespace objcount

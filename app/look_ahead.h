@@ -1,28 +1,34 @@
 #pragma once
 // Samples loaded and analysed ahead of the one being written, on worker
 // threads, so that reading and analysing the next samples overlaps with
-// writing (or showing) the current one. At most LOOK_AHEAD samples are
-// prepared beyond the current one, each in a working set of its own taken
-// from a small pool and handed back when its sample is done, so the same
-// memory serves sample after sample.
+// writing (or showing) the current one. Samples are started and taken in
+// order; each is prepared in a working set taken from a small pool, and
+// the working set comes back to the pool once its sample is done, so the
+// same memory serves sample after sample.
 //
-//   start_ahead   begins preparing sample n on a worker
-//   take          the prepared sample n, in turn; prepared now when it was
-//                 not started ahead
-//   may_have_run_short
-//                 true when a sample prepared beside others may have failed
-//                 for want of memory they held
-//   go_alone      drops everything prepared ahead; from then on each
-//                 sample is prepared in its turn, with nothing else held
-//   give_back     returns a sample's working set to the pool
-//   stop_ahead    waits for and drops everything still being prepared
+// A sample that fails beside others may have failed for want of the
+// memory they held. Before its failure is believed it is prepared again
+// alone, with nothing else held; from then on the look-ahead prepares one
+// sample at a time, each in its turn.
+//
+//   start_look_ahead    begins preparing samples 0 .. depth
+//   prepare_ahead_of    begins preparing the samples up to n + depth
+//   take_prepared       sample n, waited for; prepared here and now when it
+//                       was not started ahead
+//   retry_alone_if_short
+//                       sample n, when it may have run short, prepared
+//                       again alone after everything else is dropped
+//   prepares_alone      true once one sample at a time is all there is
+//   give_back           a working set back to the pool, or freed when
+//                       preparing alone
 
+#include <deque>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "analysis/sample_analysis.h"
 #include "analysis/working_set.h"
-#include "app/batch.h"
 #include "app/names.h"
 #include "app/worker.h"
 
@@ -47,34 +53,26 @@ struct PreparedSample {
   std::string failure;
 };
 
-// A sample being prepared on a worker: it takes `ws` and leaves the
-// outcome in `prepared`.
-struct PendingSample {
-  Worker worker;
+struct SampleInPreparation {
   int n = 0;
-  WorkingSet ws;
-  PreparedSample prepared;
+  std::future<PreparedSample> prepared;
+  Worker worker;  // last, so that it is joined before the rest goes
 };
 
-// Workers hold pointers into it: it stays where it was made.
 struct LookAhead {
-  LookAhead() = default;
-  LookAhead(const LookAhead&) = delete;
-  LookAhead& operator=(const LookAhead&) = delete;
-  ~LookAhead();
-
-  PendingSample pending[SAMPLE_COUNT];
+  int depth = 0;
+  int next = 0;  // the first sample not yet started or taken
+  std::deque<SampleInPreparation> queue;  // in sample order
   std::vector<WorkingSet> pool;
-  // Set once a sample could not be prepared beside others: from then on one
-  // sample at a time.
   bool alone = false;
 };
 
-void start_ahead(LookAhead& ahead, int n);
-PreparedSample take(LookAhead& ahead, int n);
-bool may_have_run_short(const PreparedSample& prepared);
-void go_alone(LookAhead& ahead);
+void start_look_ahead(LookAhead& ahead, int depth);
+void prepare_ahead_of(LookAhead& ahead, int n);
+PreparedSample take_prepared(LookAhead& ahead, int n);
+PreparedSample retry_alone_if_short(LookAhead& ahead, int n,
+                                    PreparedSample&& sample);
+bool prepares_alone(const LookAhead& ahead);
 void give_back(LookAhead& ahead, WorkingSet&& ws);
-void stop_ahead(LookAhead& ahead);
 
 }  // namespace objcount

@@ -2,6 +2,9 @@
 
 namespace objcount {
 
+// Samples per run: Sample0.bmp to Sample3.bmp.
+constexpr int SAMPLE_COUNT = 4;
+
 // The file names of one sample, in fixed buffers; every name the run
 // builds fits with room to spare.
 struct SampleNames {

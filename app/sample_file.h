@@ -3,15 +3,13 @@
 #include <string>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 namespace objcount {
 
-// A sample is read as stored: any depth, any channel count.
-constexpr int SAMPLE_READ_FLAGS = cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR;
-
-// Reads the sample as stored into Orig_image. False when the file cannot be
-// read as a picture, including when the reader throws.
+// Reads the sample as stored (any depth, any channel count) into
+// Orig_image: plain BMPs directly, anything else through the codec
+// library's reader. False when the file cannot be read as a picture,
+// including when the reader throws.
 bool load_sample(const char* Image_name, cv::Mat& Orig_image);
 
 // Why Image_name could not be loaded, in a few words for the user: "no

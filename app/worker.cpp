@@ -1,6 +1,8 @@
 #include "app/worker.h"
 
 #include <cstddef>
+#include <memory>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,42 +22,74 @@ std::size_t page_bytes() {
 
 std::size_t mapping_bytes() { return WORKER_STACK_BYTES + page_bytes(); }
 
-bool create_thread(Worker& worker, void* stack, void* (*work)(void*),
-                   void* argument) {
+// The thread's body: the work, which the thread owns and drops as soon as
+// it has run, so what the work held is free before the join.
+void* run_work(void* work) {
+  std::unique_ptr<std::function<void()>> owned(
+      static_cast<std::function<void()>*>(work));
+  (*owned)();
+  return nullptr;
+}
+
+bool create_thread(pthread_t& thread, void* stack,
+                   std::function<void()>* work) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   const bool created =
       pthread_attr_setstack(&attributes,
                             static_cast<char*>(stack) + page_bytes(),
                             WORKER_STACK_BYTES) == 0 &&
-      pthread_create(&worker.thread, &attributes, work, argument) == 0;
+      pthread_create(&thread, &attributes, run_work, work) == 0;
   pthread_attr_destroy(&attributes);
   return created;
 }
 
-}  // namespace
-
-bool start_worker(Worker& worker, void* (*work)(void*), void* argument) {
+void* map_stack() {
   void* stack = mmap(nullptr, mapping_bytes(), PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (stack == MAP_FAILED) return false;
+  if (stack == MAP_FAILED) return nullptr;
   // An overflow meets a page that cannot be touched, not other memory.
-  if (mprotect(stack, page_bytes(), PROT_NONE) != 0 ||
-      !create_thread(worker, stack, work, argument)) {
+  if (mprotect(stack, page_bytes(), PROT_NONE) != 0) {
+    munmap(stack, mapping_bytes());
+    return nullptr;
+  }
+  return stack;
+}
+
+}  // namespace
+
+Worker::Worker(Worker&& other) noexcept
+    : thread_(other.thread_), stack_(std::exchange(other.stack_, nullptr)) {}
+
+Worker& Worker::operator=(Worker&& other) noexcept {
+  if (this != &other) {
+    join();
+    thread_ = other.thread_;
+    stack_ = std::exchange(other.stack_, nullptr);
+  }
+  return *this;
+}
+
+bool Worker::start(std::function<void()>& work) {
+  join();
+  void* stack = map_stack();
+  if (stack == nullptr) return false;
+  auto owned = std::make_unique<std::function<void()>>(std::move(work));
+  if (!create_thread(thread_, stack, owned.get())) {
+    work = std::move(*owned);
     munmap(stack, mapping_bytes());
     return false;
   }
-  worker.stack = stack;
+  (void)owned.release();  // the thread owns it now
+  stack_ = stack;
   return true;
 }
 
-bool worker_running(const Worker& worker) { return worker.stack != nullptr; }
-
-void join_worker(Worker& worker) {
-  if (!worker_running(worker)) return;
-  pthread_join(worker.thread, nullptr);
-  munmap(worker.stack, mapping_bytes());
-  worker.stack = nullptr;
+void Worker::join() {
+  if (stack_ == nullptr) return;
+  pthread_join(thread_, nullptr);
+  munmap(stack_, mapping_bytes());
+  stack_ = nullptr;
 }
 
 }  // namespace objcount

@@ -4,22 +4,36 @@
 // the stacks of finished threads for later ones; a run that has gone one
 // sample at a time for want of memory must find that memory free again.
 //
-//   start_worker    runs work(argument) on a new thread; false, with
-//                   nothing started, when no thread or stack can be had
-//   worker_running  true from a start until the join
-//   join_worker     waits for the work to finish and unmaps the stack
+// A Worker is idle, or runs one piece of work started on it; it joins the
+// thread when it is joined, moved over or destroyed.
+
+#include <functional>
 
 #include <pthread.h>
 
 namespace objcount {
 
-struct Worker {
-  pthread_t thread{};
-  void* stack = nullptr;  // the mapping, guard page included; none: idle
-};
+class Worker {
+ public:
+  Worker() = default;
+  Worker(Worker&& other) noexcept;
+  Worker& operator=(Worker&& other) noexcept;
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() { join(); }
 
-bool start_worker(Worker& worker, void* (*work)(void*), void* argument);
-bool worker_running(const Worker& worker);
-void join_worker(Worker& worker);
+  // Takes `work` and runs it on a new thread, which drops it once it has
+  // run. When no thread or stack can be had, starts nothing, leaves `work`
+  // with the caller and returns false: the caller decides what to do with
+  // it.
+  bool start(std::function<void()>& work);
+
+  // Waits for the work to finish and unmaps the stack; nothing when idle.
+  void join();
+
+ private:
+  pthread_t thread_{};
+  void* stack_ = nullptr;  // the mapping, guard page included; none: idle
+};
 
 }  // namespace objcount

@@ -6,7 +6,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "app/sample_file.h"
+#include "picture_files/reader_module.h"
 
 int main() {
   for (int n = 0; n < 4; ++n) {

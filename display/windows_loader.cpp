@@ -2,20 +2,13 @@
 #include <string>
 
 #include "display/display.h"
-#include "display/module_file.h"
-#include "display/windows_module.h"
-#include "display/x_desktop.h"
+#include "support/module_file.h"
 
 namespace objcount {
 
 namespace {
 
-const WindowsModule* windows = nullptr;
-
-}  // namespace
-
-bool load_windows() {
-  if (windows != nullptr) return true;
+const WindowsModule* open_windows_module() {
   std::string error;
   using Entry = const WindowsModule* (*)();
   const auto entry = reinterpret_cast<Entry>(
@@ -30,20 +23,15 @@ bool load_windows() {
                  "objcount: the windows cannot be opened (%s); result "
                  "pictures are saved without being shown\n",
                  error.c_str());
-    return false;
   }
-  windows = found;
-  return true;
+  return found;
 }
 
-void handle_toolkit_failures() { windows->handle_toolkit_failures(); }
+}  // namespace
 
-void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image) {
-  windows->show_windows(Orig_image, Result_image, held_display());
+const WindowsModule* load_windows() {
+  static const WindowsModule* const windows = open_windows_module();
+  return windows;
 }
-
-void wait_for_key() { windows->wait_for_key(); }
-
-void close_windows() { windows->close_windows(); }
 
 }  // namespace objcount

@@ -14,7 +14,8 @@
 #include "analysis/sample_analysis.h"
 #include "analysis/working_set.h"
 #include "app/sample_file.h"
-#include "report/plain_bmp.h"
+#include "picture_files/plain_bmp.h"
+#include "picture_files/reader_module.h"
 
 namespace {
 

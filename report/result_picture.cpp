@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "report/plain_bmp.h"
+#include "picture_files/plain_bmp.h"
 
 namespace objcount {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "display/pair_layout.h"
+#include "display/windows/pair_layout.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <unistd.h>
 
-#include "app/sample_file.h"
-#include "report/plain_bmp.h"
+#include "picture_files/plain_bmp.h"
+#include "picture_files/reader_module.h"
 #include "scratch_folder.h"
 
 namespace {

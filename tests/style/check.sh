@@ -5,7 +5,8 @@
 set -euo pipefail
 source_dir=$2
 cd "$source_dir"
-mapfile -t sources < <(find app analysis report display tests bench fuzz examples \
+mapfile -t sources < <(find app analysis report display picture_files support \
+  tests bench fuzz examples \
   -name '*.cpp' -o -name '*.h' | sort)
 case $1 in
   format)

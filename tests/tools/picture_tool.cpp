@@ -24,7 +24,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "app/sample_file.h"
+#include "picture_files/reader_module.h"
 #include "test_pictures.h"
 
 namespace {

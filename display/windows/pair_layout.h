@@ -7,7 +7,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "display/x_desktop.h"
+#include "display/windows/frame_extents.h"
 
 namespace objcount {
 

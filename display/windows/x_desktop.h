@@ -6,15 +6,9 @@
 #include <X11/Xlib.h>
 #include <opencv2/core.hpp>
 
-namespace objcount {
+#include "display/windows/frame_extents.h"
 
-// The borders and title bar a window manager puts around a window.
-struct FrameExtents {
-  int left = 0;
-  int right = 0;
-  int top = 0;
-  int bottom = 0;
-};
+namespace objcount {
 
 // A window of this process as it stands on the screen.
 struct WindowOnScreen {
@@ -29,9 +23,6 @@ struct WindowOnScreen {
             client.height + frame.top + frame.bottom};
   }
 };
-
-// The connection display_reachable opened, or nullptr.
-Display* held_display();
 
 // The area a window may use: the primary monitor (XRandR), within the work
 // area the window manager announces (_NET_WORKAREA), else the whole screen.

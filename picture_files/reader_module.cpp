@@ -1,6 +1,10 @@
-#include "app/picture_reader.h"
+#include "picture_files/reader_module.h"
 
 #include <opencv2/imgcodecs.hpp>
+
+static_assert(objcount::SAMPLE_READ_FLAGS ==
+                  (cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR),
+              "samples are read as stored");
 
 extern "C" bool objcount_read_picture(const char* name, int flags,
                                       cv::Mat* picture) {

@@ -1,4 +1,4 @@
-#include "display/module_file.h"
+#include "support/module_file.h"
 
 #include <climits>
 

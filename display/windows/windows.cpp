@@ -1,12 +1,12 @@
+#include "display/windows/windows.h"
+
 #include <future>
 
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "display/display.h"
-#include "display/pair_layout.h"
-#include "display/windows_module.h"
-#include "display/x_desktop.h"
+#include "display/windows/pair_layout.h"
+#include "display/windows/x_desktop.h"
 
 namespace objcount {
 
@@ -191,8 +191,8 @@ bool window_open(const char* name) {
 
 }  // namespace
 
-void module_show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image,
-                         Display* display) {
+void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image,
+                  Display* display) {
   key_pressed_early = false;
   previous_ids = current_ids;
   current_ids = PairIds{};
@@ -225,14 +225,14 @@ void module_show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image,
   place(display, pair, area);
 }
 
-void module_wait_for_key() {
+void wait_for_key() {
   if (key_pressed_early) return;
   while (cv::waitKey(KEY_POLL_MS) < 0) {
     if (!window_open(ORIG_WINDOW) || !window_open(RESULT_WINDOW)) return;
   }
 }
 
-void module_close_windows() {
+void close_windows() {
   for (const char* name : {ORIG_WINDOW, RESULT_WINDOW}) {
     try {
       cv::destroyWindow(name);

@@ -1,4 +1,4 @@
-#include "display/pair_layout.h"
+#include "display/windows/pair_layout.h"
 
 #include <algorithm>
 #include <cstdint>

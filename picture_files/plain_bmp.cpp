@@ -1,4 +1,4 @@
-#include "report/plain_bmp.h"
+#include "picture_files/plain_bmp.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "analysis/large_pages.h"
+#include "picture_files/size_limits.h"
+#include "support/large_pages.h"
 
 namespace objcount {
 
@@ -23,39 +24,6 @@ namespace {
 constexpr std::size_t FILE_HEADER_SIZE = 14;
 constexpr std::uint32_t INFO_HEADER_SIZE = 40;
 constexpr std::size_t HEADER_SIZE = FILE_HEADER_SIZE + INFO_HEADER_SIZE;
-// The library's limits on what it reads, unless its settings in the
-// environment change them.
-constexpr std::int64_t MAX_SIDE = 1 << 20;
-constexpr std::int64_t MAX_PIXELS = std::int64_t{1} << 30;
-
-struct SizeLimits {
-  bool known = true;  // false: a setting this reader does not understand
-  std::int64_t width = MAX_SIDE;
-  std::int64_t height = MAX_SIDE;
-  std::int64_t pixels = MAX_PIXELS;
-};
-
-// A setting given as a plain decimal number is applied here as the library
-// applies it; any other form leaves the decision to the library.
-bool read_setting(const char* name, std::int64_t& limit) {
-  const char* text = std::getenv(name);
-  if (text == nullptr) return true;
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < 0) return false;
-  limit = value;
-  return true;
-}
-
-SizeLimits size_limits() {
-  SizeLimits limits;
-  limits.known = read_setting("OPENCV_IO_MAX_IMAGE_WIDTH", limits.width) &&
-                 read_setting("OPENCV_IO_MAX_IMAGE_HEIGHT", limits.height) &&
-                 read_setting("OPENCV_IO_MAX_IMAGE_PIXELS", limits.pixels);
-  return limits;
-}
-
 std::uint32_t le32(const uchar* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
          std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -115,12 +83,6 @@ bool read_palette(const uchar* file, std::size_t size, std::uint32_t info_size,
   return true;
 }
 
-bool within_limits(std::int64_t width, std::int64_t rows) {
-  const SizeLimits limits = size_limits();
-  return limits.known && width <= limits.width && rows <= limits.height &&
-         width * rows <= limits.pixels;
-}
-
 // `file` holds the first `head` bytes of a file of `size` bytes.
 bool plain_layout(const uchar* file, std::size_t head, std::size_t size,
                   PlainLayout& layout) {
@@ -138,7 +100,7 @@ bool plain_layout(const uchar* file, std::size_t head, std::size_t size,
     return false;
   }
   const std::int64_t rows = std::abs(static_cast<std::int64_t>(height));
-  if (!within_limits(width, rows)) return false;
+  if (!within_codec_limits(width, rows)) return false;
   layout.width = width;
   layout.height = static_cast<int>(rows);
   layout.bits = bits;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "display/windows_module.h"
+#include "display/windows/windows.h"
 
 namespace objcount {
 
@@ -38,7 +38,7 @@ void on_toolkit_message(QtMsgType type, const QMessageLogContext& context,
 
 }  // namespace
 
-void module_handle_toolkit_failures() {
+void handle_toolkit_failures() {
   static bool installed = false;
   if (installed) return;
   previous_handler = qInstallMessageHandler(on_toolkit_message);

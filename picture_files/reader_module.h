@@ -1,7 +1,8 @@
 #pragma once
 // The reader module (objcount-reader.so) holds the image codec library's
 // reader, with its long chain of format libraries, for the pictures that
-// are not plain BMPs; it is loaded the first time one is met.
+// are not plain BMPs. The program loads it the first time it meets one
+// (library_reader.h) and never includes the codec library's headers.
 
 #include <opencv2/core.hpp>
 
@@ -9,6 +10,11 @@ namespace objcount {
 
 constexpr const char* READER_MODULE_FILE = "objcount-reader.so";
 constexpr const char* READER_MODULE_ENTRY = "objcount_read_picture";
+
+// A sample is read as stored: any depth (cv::IMREAD_ANYDEPTH, 2), any
+// channel count (cv::IMREAD_ANYCOLOR, 4). The module checks the values
+// against the library's own names.
+constexpr int SAMPLE_READ_FLAGS = 2 | 4;
 
 }  // namespace objcount
 

@@ -1,4 +1,4 @@
-#include "analysis/large_pages.h"
+#include "support/large_pages.h"
 
 #include <cstdint>
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "display/display.h"
-#include "display/x_desktop.h"
 
 namespace objcount {
 

@@ -1,4 +1,4 @@
-#include "display/x_desktop.h"
+#include "display/windows/x_desktop.h"
 
 #include <cstring>
 #include <vector>

@@ -1,0 +1,31 @@
+#include "app/picture_save.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "report/result_picture.h"
+
+namespace objcount {
+
+PictureBeingSaved start_saving(const SampleNames& names, WorkingSet&& ws,
+                               SaveWhere where) {
+  auto promise = std::make_shared<std::promise<SavedPicture>>();
+  PictureBeingSaved picture{names, promise->get_future(), {}};
+  std::function<void()> work = [promise, names, ws = std::move(ws)]() mutable {
+    const bool saved = save_result_image(names.Result_name, ws.Result_image);
+    promise->set_value({saved, std::move(ws)});
+  };
+  if (where == SaveWhere::here_and_now || !picture.worker.start(work)) {
+    work();
+  }
+  return picture;
+}
+
+SavedPicture finish_saving(PictureBeingSaved& picture) {
+  SavedPicture saved = picture.outcome.get();
+  picture.worker.join();
+  return saved;
+}
+
+}  // namespace objcount

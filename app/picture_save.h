@@ -1,0 +1,39 @@
+#pragma once
+// A sample's result picture written on a worker thread, after its key
+// press, while its windows close and the next sample's come up (without
+// windows, while the next sample is taken). The picture being saved owns
+// its sample's working set until the save is finished, which hands it
+// back with the outcome.
+//
+//   start_saving    begins writing ws.Result_image as names.Result_name,
+//                   on a worker, or here and now
+//   finish_saving   waits for the picture; whether it was written, and the
+//                   working set
+
+#include <future>
+
+#include "analysis/working_set.h"
+#include "app/names.h"
+#include "app/worker.h"
+
+namespace objcount {
+
+struct SavedPicture {
+  bool saved = false;
+  WorkingSet ws;
+};
+
+struct PictureBeingSaved {
+  SampleNames names;
+  std::future<SavedPicture> outcome;
+  Worker worker;  // last, so that it is joined before the rest goes
+};
+
+enum class SaveWhere { on_worker, here_and_now };
+
+// With no thread to be had, the picture is written here and now.
+PictureBeingSaved start_saving(const SampleNames& names, WorkingSet&& ws,
+                               SaveWhere where);
+SavedPicture finish_saving(PictureBeingSaved& picture);
+
+}  // namespace objcount

@@ -1,0 +1,44 @@
+#include "app/stops.h"
+
+#include <cstdio>
+
+namespace objcount {
+
+Stop report_not_opened() { return {"file open error!!", {}}; }
+
+Stop unwritten(const char* file_name) {
+  return {std::string(file_name) + ": cannot be written", {}};
+}
+
+Stop sample_not_found(const char* Image_name, const std::string& why) {
+  return {"not found image!", std::string(Image_name) + ": " + why};
+}
+
+Stop not_8bit(const char* Image_name) {
+  return {std::string(Image_name) + ": not an 8-bit image", {}};
+}
+
+Stop label_limit(const char* Image_name) {
+  return {"limit", std::string(Image_name) +
+                       ": more than 254 regions of over 50 pixels"};
+}
+
+Stop sample_failure(const char* Image_name, const std::string& reason) {
+  // The library's reason may run over several lines; the stop line is one.
+  std::string line = std::string(Image_name) + ": " + reason;
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  line.erase(line.find_last_not_of(' ') + 1);
+  return {line, {}};
+}
+
+void print_stop(const Stop& stop) {
+  if (!stop.cause.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "objcount: %s\n", stop.cause.c_str());
+  }
+  std::printf("%s\n", stop.line.c_str());
+}
+
+}  // namespace objcount

@@ -1,0 +1,28 @@
+#pragma once
+// The run's stops: the one line a stop prints on standard output, each
+// built here and nowhere else, and, for a stop whose line does not name
+// the sample, a line for standard error that does, with the cause.
+
+#include <string>
+
+namespace objcount {
+
+struct Stop {
+  std::string line;
+  std::string cause;  // empty: nothing on standard error
+};
+
+Stop report_not_opened();
+// A report or a result picture that could not be written whole.
+Stop unwritten(const char* file_name);
+Stop sample_not_found(const char* Image_name, const std::string& why);
+Stop not_8bit(const char* Image_name);
+Stop label_limit(const char* Image_name);
+// A failure inside the image library while working on a sample, or memory
+// that ran out.
+Stop sample_failure(const char* Image_name, const std::string& reason);
+
+// The cause on standard error, then the line on standard output.
+void print_stop(const Stop& stop);
+
+}  // namespace objcount
