@@ -16,7 +16,7 @@ build="$root/build"
 build_packages=(g++ cmake make libopencv-dev libx11-dev libxrandr-dev qtbase5-dev dpkg-dev)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
   valgrind clang libclang-rt-14-dev clang-format clang-tidy lintian devscripts
-  openbox strace x11-utils file libxtst-dev)
+  openbox strace x11-utils file libxtst-dev debhelper autopkgtest)
 bench_packages=(libbenchmark-dev libxtst-dev time xvfb openbox xdotool)
 
 install_missing() {
