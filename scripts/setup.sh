@@ -80,6 +80,7 @@ case "${1:-}" in
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
     build_preset bench
     "$build/bench/bench_analysis"
+    "$build/bench/bench_zoom"
     # Whole runs and window latency, beside an earlier build's objcount when
     # one is named; then the peak memory of a whole run.
     bash "$root/bench/compare.sh" "$build" "${2:-}"

@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "display/windows/pair_layout.h"
+#include "display/windows/pair_zoom.h"
 #include "display/windows/x_desktop.h"
 
 namespace objcount {
@@ -90,10 +91,7 @@ PairOnScreen wait_until_standing(Display* display, bool managed,
 
 // The pictures as shown: scaled for the screen only, the saved picture
 // keeps its size.
-struct ShownPair {
-  cv::Mat orig;
-  cv::Mat result;
-};
+using ShownPair = PairPictures;
 
 ShownPair scale_pair(cv::Size shown, const cv::Mat& Orig_image,
                      const cv::Mat& Result_image) {
@@ -124,6 +122,7 @@ void show_pair(const ShownPair& pair) {
 void open_windows() {
   cv::namedWindow(ORIG_WINDOW, WINDOW_FLAGS);
   cv::namedWindow(RESULT_WINDOW, WINDOW_FLAGS);
+  take_mouse_events();
 }
 
 // The client size a window takes for a picture of size `shown`, given that
@@ -196,9 +195,11 @@ void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image,
   key_pressed_early = false;
   previous_ids = current_ids;
   current_ids = PairIds{};
+  const PairPictures full_size{Orig_image, Result_image};
   if (display == nullptr) {
     open_windows();
-    show_pair(scale_pair(Orig_image.size(), Orig_image, Result_image));
+    show_pair(full_size);
+    start_zooming(full_size, full_size);
     return;
   }
   const cv::Rect area = usable_area(display);
@@ -208,31 +209,39 @@ void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image,
       scale_meanwhile(shown, Orig_image, Result_image);
   open_windows();
   ask_for_places(shown, area);
-  show_pair(scaled.get());
+  ShownPair fitted = scaled.get();
+  show_pair(fitted);
   PairOnScreen pair = wait_until_standing(display, managed, shown, false);
   if (pair.orig.found) {
     // The first sample learns the frame only now; the size may change.
     known_frame = pair.orig.frame;
-    const cv::Size fitted = shown_size(Orig_image.size(), known_frame, area);
-    if (fitted != shown) {
-      show_pair(scale_pair(fitted, Orig_image, Result_image));
+    const cv::Size refitted = shown_size(Orig_image.size(), known_frame, area);
+    if (refitted != shown) {
+      fitted = scale_pair(refitted, Orig_image, Result_image);
+      show_pair(fitted);
       pair = wait_until_standing(
-          display, managed, client_for(fitted, shown, pair.orig.client.size()),
-          true);
-      shown = fitted;
+          display, managed,
+          client_for(refitted, shown, pair.orig.client.size()), true);
+      shown = refitted;
     }
   }
   place(display, pair, area);
+  start_zooming(full_size, fitted);
 }
 
 void wait_for_key() {
-  if (key_pressed_early) return;
-  while (cv::waitKey(KEY_POLL_MS) < 0) {
-    if (!window_open(ORIG_WINDOW) || !window_open(RESULT_WINDOW)) return;
+  if (!key_pressed_early) {
+    while (cv::waitKey(KEY_POLL_MS) < 0) {
+      if (!window_open(ORIG_WINDOW) || !window_open(RESULT_WINDOW)) break;
+    }
   }
+  // The pictures are the run's again: the result picture is about to be
+  // saved.
+  stop_zooming();
 }
 
 void close_windows() {
+  stop_zooming();
   for (const char* name : {ORIG_WINDOW, RESULT_WINDOW}) {
     try {
       cv::destroyWindow(name);

@@ -14,26 +14,7 @@ for tool in Xvfb openbox xdotool xwininfo xprop import; do
 done
 
 XVFB_PID="" WM_PID="" RUN_PID=""
-stop_desktop() {
-  [ -n "$RUN_PID" ] && kill "$RUN_PID" 2>/dev/null
-  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  RUN_PID="" WM_PID="" XVFB_PID=""
-}
 trap 'stop_desktop; rm -rf "$SCRATCH"' EXIT
-
-start_desktop() {  # WIDTHxHEIGHT with-wm|bare
-  start_xvfb "$SCRATCH" "$1x24" || fail "Xvfb did not start at $1"
-  if [ "$2" = with-wm ]; then
-    openbox >/dev/null 2>&1 &
-    WM_PID=$!
-    for _ in $(seq 100); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
-      sleep 0.1
-    done
-  fi
-}
 
 # NAME WIDTH HEIGHT, and whether the pair fits on each desktop.
 pictures="

@@ -32,3 +32,26 @@ wait_for_window() {  # NAME SEEN
   done
   return 1
 }
+
+# A desktop for a test: Xvfb of WIDTHxHEIGHT, with the openbox window
+# manager or bare; sets XVFB_PID and WM_PID. stop_desktop ends it, and the
+# run RUN_PID if one is going.
+start_desktop() {  # WIDTHxHEIGHT with-wm|bare
+  start_xvfb "$SCRATCH" "$1x24" || fail "Xvfb did not start at $1"
+  if [ "$2" = with-wm ]; then
+    openbox >/dev/null 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+      sleep 0.1
+    done
+  fi
+}
+
+stop_desktop() {
+  [ -n "${RUN_PID:-}" ] && kill "$RUN_PID" 2>/dev/null
+  [ -n "${WM_PID:-}" ] && kill "$WM_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  RUN_PID="" WM_PID="" XVFB_PID=""
+}

@@ -13,6 +13,20 @@
 //                               little in each channel
 //   picture_tool photo W H FILE writes a photograph-like W x H picture:
 //                               smooth shading, discs and grain
+//   picture_tool coords W H FILE
+//                               writes a W x H picture (up to 4096 x 4096)
+//                               whose every pixel says where it is
+//   picture_tool zoomed SHOT ZOOM
+//                               for a screenshot of a coordinate picture
+//                               (coords) enlarged ZOOM times: prints the
+//                               view's offset "X Y" in screen pixels, and
+//                               exits 0 when every pixel of the shot is
+//                               the block of the picture pixel it should be
+//   picture_tool enlarged SHOT FILE ZOOM X Y
+//                               exits 0 when the screenshot shows FILE
+//                               enlarged ZOOM times from the offset X Y
+//   picture_tool pixel SHOT X Y prints the picture point a coordinate
+//                               picture's screenshot shows at X Y
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +143,90 @@ int write_header(std::uint32_t width, std::uint32_t height, const char* file) {
   return 0;
 }
 
+// Red: column mod 256; green: row mod 256; blue: the high bits of both.
+cv::Vec3b coordinate_colour(int x, int y) {
+  return {static_cast<uchar>((x >> 8) | (y >> 8) << 4), static_cast<uchar>(y),
+          static_cast<uchar>(x)};
+}
+
+cv::Point coordinate_of(const cv::Vec3b& colour) {
+  return {colour[2] | (colour[0] & 15) << 8, colour[1] | (colour[0] >> 4) << 8};
+}
+
+int write_coordinates(int width, int height, const char* file) {
+  cv::Mat picture(height, width, CV_8UC3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.at<cv::Vec3b>(y, x) = coordinate_colour(x, y);
+    }
+  }
+  return cv::imwrite(file, picture) ? 0 : 1;
+}
+
+// The view a screenshot of picture pixels enlarged `zoom` times shows,
+// read off its own pixels, each compared with what it should show.
+int check_zoomed(const char* shot_file, int zoom) {
+  const cv::Mat shot = cv::imread(shot_file, cv::IMREAD_COLOR);
+  if (shot.empty() || zoom < 1) return 2;
+  const cv::Point first = coordinate_of(shot.at<cv::Vec3b>(0, 0));
+  // How much of the first block lies left of (above) the shot: the block
+  // shows for the rest of its width (height).
+  int across = 1;
+  while (across < zoom && across < shot.cols &&
+         shot.at<cv::Vec3b>(0, across) == shot.at<cv::Vec3b>(0, 0)) {
+    ++across;
+  }
+  int down = 1;
+  while (down < zoom && down < shot.rows &&
+         shot.at<cv::Vec3b>(down, 0) == shot.at<cv::Vec3b>(0, 0)) {
+    ++down;
+  }
+  const int left_out = zoom - across;
+  const int top_out = zoom - down;
+  const cv::Point offset(first.x * zoom + left_out, first.y * zoom + top_out);
+  std::printf("%d %d\n", offset.x, offset.y);
+  int wrong = 0;
+  for (int y = 0; y < shot.rows; ++y) {
+    for (int x = 0; x < shot.cols; ++x) {
+      const cv::Vec3b expected =
+          coordinate_colour((x + offset.x) / zoom, (y + offset.y) / zoom);
+      if (shot.at<cv::Vec3b>(y, x) != expected) ++wrong;
+    }
+  }
+  if (wrong != 0)
+    std::fprintf(stderr, "%d pixels are not their block\n", wrong);
+  return wrong == 0 ? 0 : 1;
+}
+
+int check_enlarged(const char* shot_file, const char* picture_file, int zoom,
+                   cv::Point offset) {
+  const cv::Mat shot = cv::imread(shot_file, cv::IMREAD_COLOR);
+  const cv::Mat picture = cv::imread(picture_file, cv::IMREAD_COLOR);
+  if (shot.empty() || picture.empty() || zoom < 1) return 2;
+  int wrong = 0;
+  for (int y = 0; y < shot.rows; ++y) {
+    for (int x = 0; x < shot.cols; ++x) {
+      const cv::Point at((x + offset.x) / zoom, (y + offset.y) / zoom);
+      if (at.x >= picture.cols || at.y >= picture.rows ||
+          shot.at<cv::Vec3b>(y, x) != picture.at<cv::Vec3b>(at)) {
+        ++wrong;
+      }
+    }
+  }
+  if (wrong != 0) std::fprintf(stderr, "%d pixels differ\n", wrong);
+  return wrong == 0 ? 0 : 1;
+}
+
+int print_pixel(const char* shot_file, int x, int y) {
+  const cv::Mat shot = cv::imread(shot_file, cv::IMREAD_COLOR);
+  if (shot.empty() || x < 0 || y < 0 || x >= shot.cols || y >= shot.rows) {
+    return 2;
+  }
+  const cv::Point at = coordinate_of(shot.at<cv::Vec3b>(y, x));
+  std::printf("%d %d\n", at.x, at.y);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,7 +246,22 @@ int main(int argc, char** argv) {
   if (mode == "photo" && argc == 5) {
     return write_photo(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   }
-  std::fputs("usage: picture_tool size|same|squares|header|close|photo ...\n",
-             stderr);
+  if (mode == "coords" && argc == 5) {
+    return write_coordinates(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+  }
+  if (mode == "zoomed" && argc == 4) {
+    return check_zoomed(argv[2], std::atoi(argv[3]));
+  }
+  if (mode == "enlarged" && argc == 7) {
+    return check_enlarged(argv[2], argv[3], std::atoi(argv[4]),
+                          {std::atoi(argv[5]), std::atoi(argv[6])});
+  }
+  if (mode == "pixel" && argc == 5) {
+    return print_pixel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  }
+  std::fputs(
+      "usage: picture_tool "
+      "size|same|squares|header|close|photo|coords|zoomed|enlarged|pixel ...\n",
+      stderr);
   return 2;
 }

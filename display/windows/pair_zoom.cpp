@@ -1,0 +1,167 @@
+#include "display/windows/pair_zoom.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <opencv2/highgui.hpp>
+
+#include "display/windows/windows.h"
+#include "display/windows/zoom_view.h"
+
+namespace objcount {
+
+namespace {
+
+// A wheel notch, in the units of a wheel event's angle.
+constexpr int NOTCH_ANGLE = 120;
+
+struct ZoomedPair {
+  bool active = false;
+  PairPictures full_size;
+  PairPictures fitted;
+  ZoomFrame frame;
+  ZoomView view;
+  bool dragging = false;
+  cv::Point drag_start;  // on the screen
+  ZoomView view_at_drag;
+  int wheel_angle = 0;  // turned but not yet a whole notch
+  bool drawing_due = false;
+};
+
+ZoomedPair& pair() {
+  static ZoomedPair zoomed;
+  return zoomed;
+}
+
+void draw_view() {
+  ZoomedPair& zoomed = pair();
+  zoomed.drawing_due = false;
+  if (!zoomed.active) return;
+  if (is_fitted(zoomed.view, zoomed.frame)) {
+    cv::imshow(ORIG_WINDOW, zoomed.fitted.orig);
+    cv::imshow(RESULT_WINDOW, zoomed.fitted.result);
+    return;
+  }
+  cv::imshow(ORIG_WINDOW,
+             render_view(zoomed.full_size.orig, zoomed.view, zoomed.frame));
+  cv::imshow(RESULT_WINDOW,
+             render_view(zoomed.full_size.result, zoomed.view, zoomed.frame));
+}
+
+// Drawn once the events waiting now are handled, so that a quick run of
+// wheel notches or drag movements costs one drawing.
+void draw_soon(const ZoomView& view) {
+  ZoomedPair& zoomed = pair();
+  if (view.zoom == zoomed.view.zoom && view.offset == zoomed.view.offset) {
+    return;
+  }
+  zoomed.view = view;
+  if (zoomed.drawing_due) return;
+  zoomed.drawing_due = true;
+  QTimer::singleShot(0, draw_view);
+}
+
+// Where on its picture a point of a window's own area is: a picture
+// smaller than the toolkit's smallest window sits centred in it.
+cv::Point2d picture_point(const QWidget& window, QPoint in_window) {
+  const cv::Size client = pair().frame.client;
+  return {in_window.x() - (window.width() - client.width) / 2.0,
+          in_window.y() - (window.height() - client.height) / 2.0};
+}
+
+void on_wheel(const QWidget& widget, const QWheelEvent& wheel) {
+  ZoomedPair& zoomed = pair();
+  zoomed.wheel_angle += wheel.angleDelta().y();
+  const int notches = zoomed.wheel_angle / NOTCH_ANGLE;
+  zoomed.wheel_angle -= notches * NOTCH_ANGLE;
+  if (notches == 0) return;
+  const QWidget& window = *widget.window();
+  const QPoint in_window = widget.mapTo(&window, wheel.position().toPoint());
+  draw_soon(zoom_about(zoomed.view, zoomed.frame, notches,
+                       picture_point(window, in_window)));
+}
+
+void on_mouse(QEvent::Type type, const QMouseEvent& mouse) {
+  ZoomedPair& zoomed = pair();
+  const cv::Point at(mouse.globalPos().x(), mouse.globalPos().y());
+  if (type == QEvent::MouseButtonDblClick) {
+    zoomed.dragging = false;
+    draw_soon(fitted_view(zoomed.frame));
+  } else if (type == QEvent::MouseButtonPress &&
+             mouse.button() == Qt::LeftButton) {
+    zoomed.dragging = true;
+    zoomed.drag_start = at;
+    zoomed.view_at_drag = zoomed.view;
+  } else if (type == QEvent::MouseButtonRelease &&
+             mouse.button() == Qt::LeftButton) {
+    zoomed.dragging = false;
+  } else if (type == QEvent::MouseMove && zoomed.dragging) {
+    draw_soon(
+        drag_view(zoomed.view_at_drag, zoomed.frame, at - zoomed.drag_start));
+  }
+}
+
+bool in_pair_window(QObject* target) {
+  const auto* widget = qobject_cast<QWidget*>(target);
+  if (widget == nullptr) return false;
+  const QString name = widget->window()->objectName();
+  return name == ORIG_WINDOW || name == RESULT_WINDOW;
+}
+
+bool is_mouse_event(QEvent::Type type) {
+  return type == QEvent::Wheel || type == QEvent::MouseButtonPress ||
+         type == QEvent::MouseButtonRelease ||
+         type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+}
+
+// The toolkit takes a window's mouse events through Qt's event filter,
+// the one way to see them before the toolkit's own zoom does.
+class PairMouseFilter : public QObject {
+ public:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (!is_mouse_event(type) || !in_pair_window(target)) return false;
+    if (pair().active) {
+      if (type == QEvent::Wheel) {
+        on_wheel(*static_cast<QWidget*>(target),
+                 *static_cast<QWheelEvent*>(event));
+      } else {
+        on_mouse(type, *static_cast<QMouseEvent*>(event));
+      }
+    }
+    // Taken, and accepted so that Qt hands it on to no parent widget.
+    event->accept();
+    return true;
+  }
+};
+
+}  // namespace
+
+void take_mouse_events() {
+  static PairMouseFilter filter;
+  static bool installed = false;
+  if (installed || QCoreApplication::instance() == nullptr) return;
+  QCoreApplication::instance()->installEventFilter(&filter);
+  installed = true;
+}
+
+void start_zooming(const PairPictures& full_size, const PairPictures& fitted) {
+  take_mouse_events();
+  ZoomedPair& zoomed = pair();
+  zoomed = ZoomedPair{};
+  zoomed.full_size = full_size;
+  zoomed.fitted = fitted;
+  zoomed.frame = {full_size.orig.size(), fitted.orig.size()};
+  zoomed.view = fitted_view(zoomed.frame);
+  zoomed.active = true;
+}
+
+void stop_zooming() { pair() = ZoomedPair{}; }
+
+}  // namespace objcount

@@ -1,0 +1,201 @@
+# Zoom and pan on a private X server, with XTest mouse events: the wheel
+# over either window zooms both about the picture point under the pointer,
+# from the fitted view down to blocks of picture pixels; a drag in either
+# moves both by the distance dragged, as far as the picture's edges; a
+# double click gives back the fitted view; zooming out of the fitted view
+# does nothing; the next sample opens fitted, and the saved files are
+# those of a run without a display. The samples are pictures whose every
+# pixel says where it is (picture_tool coords), so a screenshot tells which
+# picture pixel each screen pixel shows.
+. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/x_server.sh"
+
+for tool in Xvfb openbox xdotool xprop import convert; do
+  command -v "$tool" >/dev/null || { fail "$tool is not installed"; finish; }
+done
+
+XVFB_PID="" WM_PID="" RUN_PID=""
+trap 'stop_desktop; rm -rf "$SCRATCH"' EXIT
+
+# The picture's part of a screenshot of WINDOW: a picture smaller than the
+# toolkit's smallest window sits centred in it. Sets SHOT_X SHOT_Y.
+shot() {  # WINDOW FILE
+  import -window "$1" "$2.whole.png" 2>/dev/null || return 1
+  convert "$2.whole.png" -crop "${SHOWN_W}x$SHOWN_H+$PAD_X+$PAD_Y" +repage "$2"
+}
+
+# Waits until WINDOW shows its picture enlarged ZOOM times, at another
+# offset than BEFORE when given; prints the view's offset, in screen
+# pixels. False when no such view comes.
+zoomed_offset() {  # WINDOW ZOOM [BEFORE]
+  local offset
+  for _ in $(seq 30); do
+    if shot "$1" "$SCRATCH/zoomed.png" &&
+      offset=$("$PICTURE_TOOL" zoomed "$SCRATCH/zoomed.png" "$2" 2>/dev/null) &&
+      [ "$offset" != "${3:-}" ]; then
+      echo "$offset"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until WINDOW shows the same as the screenshot FILE.
+shows() {  # WINDOW FILE
+  for _ in $(seq 30); do
+    shot "$1" "$SCRATCH/now.png" &&
+      "$PICTURE_TOOL" same "$SCRATCH/now.png" "$2" >/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Mouse actions at points of a window's picture.
+at() {  # WINDOW X Y -> xdotool's arguments for that point
+  echo "--window $1 $(($2 + PAD_X)) $(($3 + PAD_Y))"
+}
+wheel() {  # WINDOW X Y BUTTON (4 in, 5 out)
+  # shellcheck disable=SC2046
+  xdotool mousemove $(at "$1" "$2" "$3") click "$4"
+}
+drag() {  # WINDOW X Y DX DY
+  # shellcheck disable=SC2046
+  xdotool mousemove $(at "$1" "$2" "$3") mousedown 1 \
+    mousemove_relative -- "$4" "$5" mouseup 1
+}
+
+# Zooms in at the picture point X Y of Orig, a notch at a time, each once
+# the last has been drawn, until a zoom-ZOOM view stands; prints its
+# offset.
+zoom_in_to() {  # ZOOM X Y
+  local notches offset
+  for notches in 1 2 3 4 5 6; do
+    shot "$ORIG" "$SCRATCH/before.png"
+    wheel "$ORIG" "$2" "$3" 4
+    for _ in $(seq 30); do
+      shot "$ORIG" "$SCRATCH/zoomed.png"
+      "$PICTURE_TOOL" same "$SCRATCH/zoomed.png" "$SCRATCH/before.png" >/dev/null || break
+      sleep 0.1
+    done
+    offset=$("$PICTURE_TOOL" zoomed "$SCRATCH/zoomed.png" "$1" 2>/dev/null) &&
+      { echo "$offset"; return 0; }
+  done
+  return 1
+}
+
+# The picture point the pointer at X Y of Orig is over, in the fitted
+# view: the same point must stay under it.
+fitted_point() {  # X Y
+  echo "$(($1 * PICTURE_W / SHOWN_W)) $(($2 * PICTURE_H / SHOWN_H))"
+}
+near() {  # "X Y" "X Y": within a picture pixel
+  local ax ay bx by
+  read -r ax ay <<<"$1"
+  read -r bx by <<<"$2"
+  [ $((ax - bx)) -ge -1 ] && [ $((ax - bx)) -le 1 ] &&
+    [ $((ay - by)) -ge -1 ] && [ $((ay - by)) -le 1 ]
+}
+
+double_click_gives_fitted() {  # LABEL
+  # shellcheck disable=SC2046
+  xdotool mousemove $(at "$RESULT" 5 5) click --repeat 2 --delay 50 1
+  shows "$ORIG" "$SCRATCH/fitted.png" ||
+    fail "$1: a double click did not give back the fitted view"
+}
+
+zoom_case() {  # SCREEN with-wm|bare WIDTH HEIGHT
+  local label="$1 $2, ${3}x$4" folder reference offset x y
+  start_desktop "$1" "$2"
+  folder=$(fresh_folder "zoom-$1-$2-$3x$4")
+  for n in 0 1 2 3; do "$PICTURE_TOOL" coords "$3" "$4" "$folder/Sample$n.bmp"; done
+  reference="$folder/reference"
+  mkdir "$reference" && cp "$folder"/Sample?.bmp "$reference"/
+  run_headless "$reference"
+  (cd "$folder" && exec "$OBJCOUNT" </dev/null >stdout.txt 2>stderr.txt) &
+  RUN_PID=$!
+  ORIG=$(wait_for_window Orig "") && RESULT=$(wait_for_window Result "") ||
+    { fail "$label: no windows"; stop_desktop; return; }
+  sleep 1  # placed
+  PICTURE_W=$3 PICTURE_H=$4
+  eval "$(xdotool getwindowgeometry --shell "$ORIG")"
+  SHOWN_W=$((WIDTH < PICTURE_W ? WIDTH : PICTURE_W))
+  SHOWN_H=$((PICTURE_H * SHOWN_W / PICTURE_W))
+  PAD_X=$(((WIDTH - SHOWN_W) / 2)) PAD_Y=$(((HEIGHT - SHOWN_H) / 2))
+  shot "$ORIG" "$SCRATCH/fitted.png"
+
+  wheel "$ORIG" $((SHOWN_W / 2)) $((SHOWN_H / 2)) 5
+  sleep 0.5
+  shows "$ORIG" "$SCRATCH/fitted.png" || fail "$label: zooming out of the fitted view changed it"
+
+  x=$((SHOWN_W / 3)) y=$((SHOWN_H / 3))
+  if offset=$(zoom_in_to 2 "$x" "$y"); then
+    shot "$RESULT" "$SCRATCH/result.png"
+    # shellcheck disable=SC2086
+    "$PICTURE_TOOL" enlarged "$SCRATCH/result.png" "$reference/Result0.bmp" 2 $offset ||
+      fail "$label: Result does not show the same view as Orig at 2x ($offset)"
+    near "$("$PICTURE_TOOL" pixel "$SCRATCH/zoomed.png" "$x" "$y")" "$(fitted_point "$x" "$y")" ||
+      fail "$label: the point under the pointer moved at 2x: $("$PICTURE_TOOL" pixel "$SCRATCH/zoomed.png" "$x" "$y") for $(fitted_point "$x" "$y")"
+  else
+    fail "$label: the wheel never gave a 2x view"
+  fi
+  wheel "$ORIG" "$x" "$y" 4
+  if offset=$(zoomed_offset "$ORIG" 4); then
+    near "$("$PICTURE_TOOL" pixel "$SCRATCH/zoomed.png" "$x" "$y")" "$(fitted_point "$x" "$y")" ||
+      fail "$label: the point under the pointer moved at 4x: $("$PICTURE_TOOL" pixel "$SCRATCH/zoomed.png" "$x" "$y") for $(fitted_point "$x" "$y")"
+    read -r ox oy <<<"$offset"
+    drag "$RESULT" "$x" "$y" 40 24
+    expect_eq "$label: view after a drag in Result" "$((ox - 40)) $((oy - 24))" \
+      "$(zoomed_offset "$ORIG" 4 "$offset")"
+  else
+    fail "$label: one more notch did not give a 4x view"
+  fi
+  double_click_gives_fitted "$label"
+
+  # Zoomed in at a corner, a drag out past it stops at the picture's edge.
+  local far="$((PICTURE_W * 2 - SHOWN_W)) $((PICTURE_H * 2 - SHOWN_H))"
+  offset=$(zoom_in_to 2 1 1) &&
+    expect_eq "$label: the view stops at the top left" "0 0" \
+      "$(drag "$ORIG" 1 1 50 50 && zoomed_offset "$ORIG" 2 "$offset")"
+  double_click_gives_fitted "$label"
+  offset=$(zoom_in_to 2 $((SHOWN_W - 2)) $((SHOWN_H - 2))) &&
+    expect_eq "$label: the view stops at the bottom right" "$far" \
+      "$(drag "$ORIG" $((SHOWN_W - 2)) $((SHOWN_H - 2)) -50 -50 &&
+        zoomed_offset "$ORIG" 2 "$offset")"
+  double_click_gives_fitted "$label"
+
+  # Zoomed in when the key is pressed: the next sample opens fitted all
+  # the same.
+  zoom_in_to 2 "$x" "$y" >/dev/null || fail "$label: no zoom before the key"
+  local seen="$ORIG $RESULT" n
+  xdotool windowfocus "$RESULT" key space
+  for n in 1 2 3; do
+    ORIG=$(wait_for_window Orig "$seen") || { fail "$label: no Orig for $n"; break; }
+    seen="$seen $ORIG"
+    sleep 0.5
+    shows "$ORIG" "$SCRATCH/fitted.png" || fail "$label: sample $n does not open fitted"
+    xdotool windowfocus "$ORIG" key space
+  done
+  for _ in $(seq 100); do
+    kill -0 "$RUN_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  wait "$RUN_PID"
+  expect_eq "$label: status" 0 "$?"
+  RUN_PID=""
+  for file in "$count_report" "$gravity_report" Result0.bmp Result1.bmp \
+    Result2.bmp Result3.bmp; do
+    cmp -s "$folder/$file" "$reference/$file" ||
+      fail "$label: $file differs from a run without a display"
+  done
+  stop_desktop
+}
+
+# A camera photograph larger than the screen, a pair that fits 1:1, a thin
+# strip (padded by the toolkit), and the photograph on a bare small screen.
+zoom_case 1920x1080 with-wm 4000 3000
+zoom_case 1920x1080 with-wm 640 480
+zoom_case 1920x1080 with-wm 3200 120
+zoom_case 1024x768 bare 4000 3000
+
+finish
