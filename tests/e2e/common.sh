@@ -107,3 +107,21 @@ finish() {
   fi
   echo "all checks passed"
 }
+
+# Waits up to ten seconds for the run RUN_PID to end: with status 0, and
+# having written what the run without a display in REFERENCE wrote.
+expect_run_ended_as() {  # LABEL FOLDER REFERENCE
+  local file
+  for _ in $(seq 100); do
+    kill -0 "$RUN_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  wait "$RUN_PID"
+  expect_eq "$1: status" 0 "$?"
+  RUN_PID=""
+  for file in "$count_report" "$gravity_report" Result0.bmp Result1.bmp \
+    Result2.bmp Result3.bmp; do
+    cmp -s "$2/$file" "$3/$file" ||
+      fail "$1: $file differs from a run without a display"
+  done
+}

@@ -165,18 +165,7 @@ run_desktop() {  # DESKTOP(1 or 2) WIDTHxHEIGHT with-wm|bare
         sleep 0.1
       done
     done
-    for _ in $(seq 100); do
-      kill -0 "$RUN_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    wait "$RUN_PID"
-    expect_eq "$2 $3, run $r: status" 0 "$?"
-    RUN_PID=""
-    for file in "$count_report" "$gravity_report" Result0.bmp Result1.bmp \
-      Result2.bmp Result3.bmp; do
-      cmp -s "$folder/$file" "$reference/$file" ||
-        fail "$2 $3, run $r: $file differs from a run without a display"
-    done
+    expect_run_ended_as "$2 $3, run $r" "$folder" "$reference"
   done
   stop_desktop
 }

@@ -176,18 +176,7 @@ zoom_case() {  # SCREEN with-wm|bare WIDTH HEIGHT
     shows "$ORIG" "$SCRATCH/fitted.png" || fail "$label: sample $n does not open fitted"
     xdotool windowfocus "$ORIG" key space
   done
-  for _ in $(seq 100); do
-    kill -0 "$RUN_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  wait "$RUN_PID"
-  expect_eq "$label: status" 0 "$?"
-  RUN_PID=""
-  for file in "$count_report" "$gravity_report" Result0.bmp Result1.bmp \
-    Result2.bmp Result3.bmp; do
-    cmp -s "$folder/$file" "$reference/$file" ||
-      fail "$label: $file differs from a run without a display"
-  done
+  expect_run_ended_as "$label" "$folder" "$reference"
   stop_desktop
 }
 
