@@ -89,6 +89,7 @@ std::optional<Stop> write_sample(Run& run, int n, PreparedSample& sample,
                                  bool& windows_open) {
   sample = retry_alone_if_short(run.pipeline.ahead, n, std::move(sample));
   if (std::optional<Stop> stop = stop_for(sample)) return stop;
+  // Whether there are windows is settled, and said, before the lines.
   ask_for_windows(run);
   // The working set the previous picture gave back serves a later sample.
   prepare_ahead_of(run.pipeline.ahead, n);
