@@ -12,13 +12,17 @@ PictureBeingSaved start_saving(const SampleNames& names, WorkingSet&& ws,
                                SaveWhere where) {
   auto promise = std::make_shared<std::promise<SavedPicture>>();
   PictureBeingSaved picture{names, promise->get_future(), {}};
+  if (where == SaveWhere::here_and_now) {
+    const bool saved = save_result_image(names.Result_name, ws.Result_image);
+    release_working_set(ws);
+    promise->set_value({saved, {}});
+    return picture;
+  }
   std::function<void()> work = [promise, names, ws = std::move(ws)]() mutable {
     const bool saved = save_result_image(names.Result_name, ws.Result_image);
     promise->set_value({saved, std::move(ws)});
   };
-  if (where == SaveWhere::here_and_now || !picture.worker.start(work)) {
-    work();
-  }
+  if (!picture.worker.start(work)) work();
   return picture;
 }
 

@@ -29,9 +29,15 @@ struct PictureBeingSaved {
   Worker worker;  // last, so that it is joined before the rest goes
 };
 
-enum class SaveWhere { on_worker, here_and_now };
+enum class SaveWhere {
+  on_worker,
+  // Written before this returns, and the working set let go then: the
+  // saved picture hands back an empty one.
+  here_and_now,
+};
 
-// With no thread to be had, the picture is written here and now.
+// With no thread to be had, a picture meant for a worker is written here
+// and now, its working set kept for finish_saving.
 PictureBeingSaved start_saving(const SampleNames& names, WorkingSet&& ws,
                                SaveWhere where);
 SavedPicture finish_saving(PictureBeingSaved& picture);

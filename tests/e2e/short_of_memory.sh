@@ -22,9 +22,21 @@ for megabytes in $(seq 60 10 2000); do
     break
   fi
 done
+# One sample at a time needs the libraries (what the program needs to say
+# its version) and one working set: 7 bytes a pixel, 42 MB here. A run
+# that needs room for half a working set more holds two at once somewhere.
+base=""
+for megabytes in $(seq 5 5 500); do
+  if (ulimit -v $((megabytes * 1024)) && "$OBJCOUNT" --version >/dev/null 2>&1); then
+    base=$megabytes
+    break
+  fi
+done
 if [ -z "$limit" ]; then
   fail "short of memory: no limit lets the run complete"
 else
+  [ -n "$base" ] && [ "$limit" -lt $((base + 63)) ] ||
+    fail "short of memory: the run needs $limit MB, more than one working set beside ${base:-?} MB for the libraries"
   expect_eq "short of memory ($limit MB)" "$all" "$(headless_events "$folder" "$limit")"
   grep -q "= -1 ENOMEM" "$SCRATCH/trace" ||
     fail "short of memory ($limit MB): memory never ran short"
