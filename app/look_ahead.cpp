@@ -65,8 +65,8 @@ void start_preparing_next(LookAhead& ahead) {
     promise->set_value(prepare_sample(n, std::move(ws)));
   };
   if (!pending.worker.start(work)) {
-    // No thread to be had: the sample is prepared in its turn, and so are
-    // the others.
+    // No thread to be had, most likely for want of memory: the samples
+    // already started are dropped, and each is prepared in its turn.
     go_alone(ahead);
     return;
   }
