@@ -97,6 +97,17 @@ near() {  # "X Y" "X Y": within a picture pixel
     [ $((ay - by)) -ge -1 ] && [ $((ay - by)) -le 1 ]
 }
 
+# Waits until both windows keep their places and sizes for a moment.
+wait_until_placed() {  # ORIG RESULT
+  local last="" now
+  for _ in $(seq 40); do
+    now="$(xdotool getwindowgeometry "$1" "$2" 2>/dev/null)"
+    [ -n "$now" ] && [ "$now" = "$last" ] && return 0
+    last=$now
+    sleep 0.25
+  done
+}
+
 double_click_gives_fitted() {  # LABEL
   # shellcheck disable=SC2046
   xdotool mousemove $(at "$RESULT" 5 5) click --repeat 2 --delay 50 1
@@ -116,7 +127,7 @@ zoom_case() {  # SCREEN with-wm|bare WIDTH HEIGHT
   RUN_PID=$!
   ORIG=$(wait_for_window Orig "") && RESULT=$(wait_for_window Result "") ||
     { fail "$label: no windows"; stop_desktop; return; }
-  sleep 1  # placed
+  wait_until_placed "$ORIG" "$RESULT"
   PICTURE_W=$3 PICTURE_H=$4
   eval "$(xdotool getwindowgeometry --shell "$ORIG")"
   SHOWN_W=$((WIDTH < PICTURE_W ? WIDTH : PICTURE_W))
