@@ -2,16 +2,18 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <utility>
 
 #include <opencv2/highgui.hpp>
 
-#include "display/windows/windows.h"
+#include "display/windows/window_names.h"
 #include "display/windows/zoom_view.h"
 
 namespace objcount {
@@ -37,6 +39,12 @@ struct ZoomedPair {
 ZoomedPair& pair() {
   static ZoomedPair zoomed;
   return zoomed;
+}
+
+// A key the toolkit keeps for itself was pressed in the pair.
+bool& key_taken() {
+  static bool taken = false;
+  return taken;
 }
 
 void draw_view() {
@@ -114,18 +122,32 @@ bool in_pair_window(QObject* target) {
   return name == ORIG_WINDOW || name == RESULT_WINDOW;
 }
 
+bool is_control_key(const QKeyEvent& key) {
+  return key.modifiers() == Qt::ControlModifier && key.key() != Qt::Key_Control;
+}
+
 bool is_mouse_event(QEvent::Type type) {
   return type == QEvent::Wheel || type == QEvent::MouseButtonPress ||
          type == QEvent::MouseButtonRelease ||
          type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
 }
 
-// The toolkit takes a window's mouse events through Qt's event filter,
-// the one way to see them before the toolkit's own zoom does.
-class PairMouseFilter : public QObject {
+// The pair's mouse events are taken through Qt's event filter, the one
+// way to see them before the toolkit's own zoom does. So are the keys
+// pressed with Ctrl alone: the toolkit keeps them for its shortcuts (Ctrl
+// with an arrow zooms or moves one window) and never reports them as key
+// presses. Their shortcuts are overridden, and the key is taken here.
+class PairInputFilter : public QObject {
  public:
   bool eventFilter(QObject* target, QEvent* event) override {
     const QEvent::Type type = event->type();
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
+        in_pair_window(target) &&
+        is_control_key(*static_cast<QKeyEvent*>(event))) {
+      if (type == QEvent::KeyPress) key_taken() = true;
+      event->accept();
+      return true;
+    }
     if (!is_mouse_event(type) || !in_pair_window(target)) return false;
     if (pair().active) {
       if (type == QEvent::Wheel) {
@@ -143,16 +165,18 @@ class PairMouseFilter : public QObject {
 
 }  // namespace
 
-void take_mouse_events() {
-  static PairMouseFilter filter;
+void take_pair_input() {
+  static PairInputFilter filter;
   static bool installed = false;
+  key_taken() = false;
   if (installed || QCoreApplication::instance() == nullptr) return;
   QCoreApplication::instance()->installEventFilter(&filter);
   installed = true;
 }
 
+bool take_key_pressed() { return std::exchange(key_taken(), false); }
+
 void start_zooming(const PairPictures& full_size, const PairPictures& fitted) {
-  take_mouse_events();
   ZoomedPair& zoomed = pair();
   zoomed = ZoomedPair{};
   zoomed.full_size = full_size;

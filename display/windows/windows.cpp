@@ -34,7 +34,9 @@ FrameExtents known_frame;
 cv::Point known_move_offset;
 
 void let_toolkit_work() {
-  if (cv::waitKey(SETTLE_POLL_MS) >= 0) key_pressed_early = true;
+  if (cv::waitKey(SETTLE_POLL_MS) >= 0 || take_key_pressed()) {
+    key_pressed_early = true;
+  }
 }
 
 struct PairOnScreen {
@@ -122,7 +124,7 @@ void show_pair(const ShownPair& pair) {
 void open_windows() {
   cv::namedWindow(ORIG_WINDOW, WINDOW_FLAGS);
   cv::namedWindow(RESULT_WINDOW, WINDOW_FLAGS);
-  take_mouse_events();
+  take_pair_input();
 }
 
 // The client size a window takes for a picture of size `shown`, given that
@@ -231,7 +233,7 @@ void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image,
 
 void wait_for_key() {
   if (!key_pressed_early) {
-    while (cv::waitKey(KEY_POLL_MS) < 0) {
+    while (cv::waitKey(KEY_POLL_MS) < 0 && !take_key_pressed()) {
       if (!window_open(ORIG_WINDOW) || !window_open(RESULT_WINDOW)) break;
     }
   }

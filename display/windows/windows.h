@@ -5,10 +5,9 @@
 #include <X11/Xlib.h>
 #include <opencv2/core.hpp>
 
-namespace objcount {
+#include "display/windows/window_names.h"
 
-constexpr const char* ORIG_WINDOW = "Orig";
-constexpr const char* RESULT_WINDOW = "Result";
+namespace objcount {
 
 void handle_toolkit_failures();
 void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image,

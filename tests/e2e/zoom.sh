@@ -3,7 +3,8 @@
 # from the fitted view down to blocks of picture pixels; a drag in either
 # moves both by the distance dragged, as far as the picture's edges; a
 # double click gives back the fitted view; zooming out of the fitted view
-# does nothing; the next sample opens fitted, and the saved files are
+# does nothing; any key moves on, even one the toolkit keeps for its own
+# zoom; the next sample opens fitted, and the saved files are
 # those of a run without a display. The samples are pictures whose every
 # pixel says where it is (picture_tool coords), so a screenshot tells which
 # picture pixel each screen pixel shows.
@@ -178,8 +179,9 @@ zoom_case() {  # SCREEN with-wm|bare WIDTH HEIGHT
   # Zoomed in when the key is pressed: the next sample opens fitted all
   # the same.
   zoom_in_to 2 "$x" "$y" >/dev/null || fail "$label: no zoom before the key"
+  # Any key moves on, the toolkit's own zoom key (Ctrl with an arrow) too.
   local seen="$ORIG $RESULT" n
-  xdotool windowfocus "$RESULT" key space
+  xdotool windowfocus "$RESULT" key ctrl+Up
   for n in 1 2 3; do
     ORIG=$(wait_for_window Orig "$seen") || { fail "$label: no Orig for $n"; break; }
     seen="$seen $ORIG"
