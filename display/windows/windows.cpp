@@ -23,6 +23,7 @@ constexpr int SETTLE_POLL_MS = 1;
 constexpr int SETTLE_POLLS = 1000;
 constexpr int PLACING_TRIES = 3;
 constexpr int MOVE_POLLS = 200;
+constexpr int RECHECK_POLLS = 100;
 
 // A key pressed while the windows were being placed; it is the sample's
 // key press.
@@ -137,26 +138,35 @@ cv::Size client_for(cv::Size shown, cv::Size before, cv::Size client) {
                                         : shown.height};
 }
 
-// Moves the window so that its outer rectangle's corner lands on `target`.
-// The toolkit's move may or may not count the frame; the offset it leaves
-// is measured, kept for later moves, and taken off on the next try.
-void move_outer(Display* display, const char* name, Window id,
+// Moves the window so that its outer rectangle's corner lands on `target`;
+// false when it stood there already. The toolkit's move may or may not
+// count the frame; the offset it leaves is measured, kept for later
+// moves, and taken off on the next try. Only a move that has landed
+// teaches it: on a busy machine the window may not have moved yet when
+// the polls run out.
+bool move_outer(Display* display, const char* name, Window id,
                 cv::Point target) {
   WindowOnScreen window = measure_window(display, id);
+  bool moved = false;
   for (int attempt = 0; attempt < PLACING_TRIES && window.found; ++attempt) {
-    if (window.outer().tl() == target) return;
+    if (window.outer().tl() == target) return moved;
+    const cv::Point before = window.outer().tl();
     const cv::Point asked = target - known_move_offset;
     cv::moveWindow(name, asked.x, asked.y);
+    moved = true;
     // The move lands after a round trip through the toolkit and the window
     // manager.
     for (int poll = 0; poll < MOVE_POLLS && window.outer().tl() != target;
          ++poll) {
       let_toolkit_work();
       window = measure_window(display, id);
-      if (!window.found) return;
+      if (!window.found) return moved;
     }
-    known_move_offset = window.outer().tl() - asked;
+    if (window.outer().tl() != before) {
+      known_move_offset = window.outer().tl() - asked;
+    }
   }
+  return moved;
 }
 
 // Asks for the places the windows will most likely take, from what earlier
@@ -172,12 +182,22 @@ void ask_for_places(cv::Size shown, cv::Rect area) {
   cv::moveWindow(RESULT_WINDOW, result.x, result.y);
 }
 
+// Once it learns the window manager's frame, which on a busy machine may
+// come after the windows were placed, the toolkit may move a window by
+// the frame again. After any move both are looked at again a moment
+// later; windows that stood in place from the start cost nothing.
 void place(Display* display, const PairOnScreen& pair, cv::Rect area) {
   if (!pair.orig.found || !pair.result.found) return;
   const PairPlaces places =
       place_pair(pair.orig.outer().size(), pair.result.outer().size(), area);
-  move_outer(display, ORIG_WINDOW, current_ids.orig, places.orig);
-  move_outer(display, RESULT_WINDOW, current_ids.result, places.result);
+  for (int round = 0; round < PLACING_TRIES; ++round) {
+    const bool orig_moved =
+        move_outer(display, ORIG_WINDOW, current_ids.orig, places.orig);
+    const bool result_moved =
+        move_outer(display, RESULT_WINDOW, current_ids.result, places.result);
+    if (!orig_moved && !result_moved) return;
+    for (int poll = 0; poll < RECHECK_POLLS; ++poll) let_toolkit_work();
+  }
 }
 
 // A window the user has closed is gone; so is the toolkit's state once both
