@@ -95,7 +95,7 @@ cv::Mat reduced(const cv::Mat& picture, const ZoomView& view,
 // little.
 cv::Point2d picture_point(const ZoomView& view, const ZoomFrame& frame,
                           cv::Point2d pointer) {
-  if (view.zoom <= fitted_zoom(frame)) {
+  if (is_fitted(view, frame)) {
     return {pointer.x * frame.picture.width / frame.client.width,
             pointer.y * frame.picture.height / frame.client.height};
   }

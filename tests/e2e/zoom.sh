@@ -19,7 +19,8 @@ XVFB_PID="" WM_PID="" RUN_PID=""
 trap 'stop_desktop; rm -rf "$SCRATCH"' EXIT
 
 # The picture's part of a screenshot of WINDOW: a picture smaller than the
-# toolkit's smallest window sits centred in it. Sets SHOT_X SHOT_Y.
+# toolkit's smallest window sits centred in it, PAD_X and PAD_Y from its
+# corner.
 shot() {  # WINDOW FILE
   import -window "$1" "$2.whole.png" 2>/dev/null || return 1
   convert "$2.whole.png" -crop "${SHOWN_W}x$SHOWN_H+$PAD_X+$PAD_Y" +repage "$2"
@@ -70,8 +71,8 @@ drag() {  # WINDOW X Y DX DY
 # the last has been drawn, until a zoom-ZOOM view stands; prints its
 # offset.
 zoom_in_to() {  # ZOOM X Y
-  local notches offset
-  for notches in 1 2 3 4 5 6; do
+  local offset
+  for _ in 1 2 3 4 5 6; do
     shot "$ORIG" "$SCRATCH/before.png"
     wheel "$ORIG" "$2" "$3" 4
     for _ in $(seq 30); do
