@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include "analysis/image_conventions.h"
+#include "app/ending_signals.h"
 #include "app/look_ahead.h"
 #include "app/names.h"
 #include "app/pipeline.h"
@@ -82,6 +83,21 @@ std::optional<Stop> stop_for(const PreparedSample& sample) {
   return std::nullopt;
 }
 
+// The sample's lines in both reports, handed to the files whole; the
+// report that failed to take them, if one did.
+const char* write_lines(Reports& reports, const PreparedSample& sample) {
+  const UninterruptedWrite whole_lines;
+  const SampleResult& result = sample.result;
+  write_sample_reports(reports, sample.names.Image_name,
+                       &result.Gravity[FIRST_LABEL], result.region_count);
+  return report_that_failed(reports);
+}
+
+const char* close_reports_whole(Reports& reports) {
+  const UninterruptedWrite last_text;
+  return close_reports(reports);
+}
+
 // Sample n once the previous sample is complete: its stop, or its report
 // lines, then its result picture, after a key press in its windows where
 // they can be shown. `windows_open` says whether they already stand.
@@ -93,10 +109,7 @@ std::optional<Stop> write_sample(Run& run, int n, PreparedSample& sample,
   ask_for_windows(run);
   // The working set the previous picture gave back serves a later sample.
   prepare_ahead_of(run.pipeline.ahead, n);
-  const SampleResult& result = sample.result;
-  write_sample_reports(run.reports, sample.names.Image_name,
-                       &result.Gravity[FIRST_LABEL], result.region_count);
-  if (const char* failed = report_that_failed(run.reports)) {
+  if (const char* failed = write_lines(run.reports, sample)) {
     return unwritten(failed);
   }
   if (!windows_open) windows_open = show_sample_windows(run, sample.ws);
@@ -169,7 +182,7 @@ std::optional<Stop> run_with_reports(Run& run) {
     return unwritten(failed);
   }
   if (std::optional<Stop> stop = run_samples(run)) return stop;
-  if (const char* failed = close_reports(run.reports)) {
+  if (const char* failed = close_reports_whole(run.reports)) {
     return unwritten(failed);
   }
   return std::nullopt;
@@ -184,7 +197,7 @@ int run_batch() {
   print_stop(*stop);
   // The reports keep what was written to them; should closing them fail as
   // well, the line already says why the run stopped.
-  close_reports(run.reports);
+  close_reports_whole(run.reports);
   return 1;
 }
 

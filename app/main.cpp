@@ -7,6 +7,7 @@
 
 #include "app/batch.h"
 #include "app/command_line.h"
+#include "app/ending_signals.h"
 
 int main(int argc, char** argv) {
   const objcount::CommandLine command_line =
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
   if (command_line.request != objcount::Request::run) {
     return objcount::answer_request(command_line);
   }
+  // Before any thread starts, so that all of them leave the signals to the
+  // one that waits for them.
+  objcount::watch_for_ending_signals();
   // The reader's own warnings would only repeat the run's stop messages.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   // Pictures and reading buffers of a megabyte or more are mapped on their

@@ -11,8 +11,12 @@ FAILURES=0
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/objcount-e2e-XXXXXX")
 trap 'rm -rf "$SCRATCH"' EXIT
 
+# A failure, with what the last run said, so that the log of a failing
+# suite shows why.
 fail() {
   echo "FAIL: $*" >&2
+  [ -n "${OUT:-}${ERR:-}" ] &&
+    printf '  the last run (status %s) said:\n%s\n%s\n' "${RC:-?}" "${OUT:-}" "${ERR:-}" >&2
   FAILURES=$((FAILURES + 1))
 }
 

@@ -1,0 +1,103 @@
+#include "app/ending_signals.h"
+
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+
+#include <pthread.h>
+#include <unistd.h>
+
+namespace objcount {
+
+namespace {
+
+// What the thread that waits for the signals and the writers share.
+struct Writes {
+  std::mutex lock;
+  std::condition_variable none_left;
+  int in_progress = 0;
+  bool ending = false;
+};
+
+Writes& writes() {
+  static Writes shared;
+  return shared;
+}
+
+// The waiting thread does next to nothing; the thread library's default
+// stack would only take address space a run short of memory needs.
+constexpr std::size_t WATCH_STACK_BYTES = 64 * 1024;
+
+bool ignored_from_the_start(int signal_number) {
+  struct sigaction current {};
+  return ::sigaction(signal_number, nullptr, &current) == 0 &&
+         current.sa_handler == SIG_IGN;
+}
+
+sigset_t watched_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    if (!ignored_from_the_start(signal_number)) sigaddset(&set, signal_number);
+  }
+  return set;
+}
+
+// Ends the process by the signal, from the one thread that has it
+// unblocked, with the default action restored.
+[[noreturn]] void end_by(int signal_number) {
+  std::signal(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  std::raise(signal_number);
+  // Not reached, since the default action of each of them ends the process.
+  std::_Exit(128 + signal_number);
+}
+
+void* wait_for_ending_signal(void* set) {
+  int signal_number = 0;
+  while (sigwait(static_cast<sigset_t*>(set), &signal_number) != 0) {
+  }
+  Writes& shared = writes();
+  std::unique_lock<std::mutex> held(shared.lock);
+  shared.ending = true;
+  shared.none_left.wait(held, [&] { return shared.in_progress == 0; });
+  // The lock stays held, so no write begins.
+  end_by(signal_number);
+}
+
+}  // namespace
+
+void watch_for_ending_signals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  static sigset_t set = watched_signals();
+  if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, WATCH_STACK_BYTES);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t watcher;
+  const bool started =
+      pthread_create(&watcher, &attributes, wait_for_ending_signal, &set) == 0;
+  pthread_attr_destroy(&attributes);
+  // Without the thread the signals end the run at once, as by default.
+  if (!started) pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+UninterruptedWrite::UninterruptedWrite() {
+  Writes& shared = writes();
+  std::unique_lock<std::mutex> held(shared.lock);
+  shared.none_left.wait(held, [&] { return !shared.ending; });
+  ++shared.in_progress;
+}
+
+UninterruptedWrite::~UninterruptedWrite() {
+  Writes& shared = writes();
+  const std::lock_guard<std::mutex> held(shared.lock);
+  if (--shared.in_progress == 0) shared.none_left.notify_all();
+}
+
+}  // namespace objcount
