@@ -1,5 +1,7 @@
 #include "app/batch.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "analysis/image_conventions.h"
 #include "app/ending_signals.h"
 #include "app/look_ahead.h"
+#include "app/memory_budget.h"
 #include "app/names.h"
 #include "app/pipeline.h"
 #include "app/sample_file.h"
@@ -158,11 +161,21 @@ void start_windows_early(Run& run) {
   if (display_named()) find_out_about_windows(run);
 }
 
+// As many samples ahead as the memory left holds, up to the depth wanted.
+int look_ahead_that_fits() {
+  std::uint64_t largest = 0;
+  for (int n = 0; n < SAMPLE_COUNT; ++n) {
+    largest =
+        std::max(largest, working_set_estimate(names_of_sample(n).Image_name));
+  }
+  const int wanted = display_named() ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD;
+  return look_ahead_depth(measure_memory(), largest, wanted);
+}
+
 // Samples are written strictly in turn, and nothing after a stop. Later
 // samples are read and analysed meanwhile.
 std::optional<Stop> run_samples(Run& run) {
-  start_pipeline(run.pipeline,
-                 display_named() ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD);
+  start_pipeline(run.pipeline, look_ahead_that_fits());
   start_windows_early(run);
   std::optional<Stop> stop;
   for (int n = 0; n < SAMPLE_COUNT && !stop; ++n) {

@@ -92,6 +92,7 @@ bool may_have_run_short(const PreparedSample& sample) {
 
 void start_look_ahead(LookAhead& ahead, int depth) {
   ahead.depth = depth;
+  ahead.alone = depth == 0;
   prepare_up_to(ahead, depth);
 }
 

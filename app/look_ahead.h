@@ -11,7 +11,8 @@
 // alone, with nothing else held; from then on the look-ahead prepares one
 // sample at a time, each in its turn.
 //
-//   start_look_ahead    begins preparing samples 0 .. depth
+//   start_look_ahead    begins preparing samples 0 .. depth; with depth 0,
+//                       one sample at a time from the start
 //   prepare_ahead_of    begins preparing the samples up to n + depth
 //   take_prepared       sample n, waited for; prepared here and now when it
 //                       was not started ahead

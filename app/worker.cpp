@@ -11,11 +11,6 @@ namespace objcount {
 
 namespace {
 
-// As much as the thread library gives a thread of its own, for whatever
-// a reader of another picture format needs; pages never touched cost no
-// memory, and the whole stack is handed back at the join.
-constexpr std::size_t WORKER_STACK_BYTES = std::size_t{8} << 20;
-
 std::size_t page_bytes() {
   return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }

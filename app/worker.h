@@ -7,11 +7,17 @@
 // A Worker is idle, or runs one piece of work started on it; it joins the
 // thread when it is joined, moved over or destroyed.
 
+#include <cstddef>
 #include <functional>
 
 #include <pthread.h>
 
 namespace objcount {
+
+// A worker's stack: as much as the thread library gives a thread of its
+// own, for whatever a reader of another picture format needs; pages never
+// touched cost no memory, and the whole stack is handed back at the join.
+constexpr std::size_t WORKER_STACK_BYTES = std::size_t{8} << 20;
 
 class Worker {
  public:

@@ -171,10 +171,9 @@ bool read_fully(int fd, uchar* bytes, std::size_t size, off_t at) {
 // takes little memory beyond the picture itself; a buffer that small stays
 // in the heap, where the next picture's reading finds its pages.
 bool read_rows(int fd, const PlainLayout& layout, cv::Mat& picture) {
-  constexpr std::size_t CHUNK = 512 << 10;
   const std::size_t stride = stride_of(layout);
-  const int rows_per_chunk =
-      static_cast<int>(std::max<std::size_t>(1, CHUNK / stride));
+  const int rows_per_chunk = static_cast<int>(
+      std::max<std::size_t>(1, PLAIN_READ_CHUNK_BYTES / stride));
   std::vector<uchar> chunk(stride * static_cast<std::size_t>(std::min(
                                         rows_per_chunk, layout.height)));
   for (int first = 0; first < layout.height; first += rows_per_chunk) {
@@ -286,6 +285,22 @@ PlainRead read_plain_bmp(const char* name, cv::Mat& picture) {
   }
   ::close(fd);
   return outcome;
+}
+
+std::optional<BmpDimensions> read_bmp_dimensions(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  uchar head[HEADER_SIZE];
+  const bool read = read_fully(fd, head, sizeof head, 0);
+  ::close(fd);
+  if (!read || head[0] != 'B' || head[1] != 'M') return std::nullopt;
+  const uchar* info = head + FILE_HEADER_SIZE;
+  const std::uint32_t info_size = le32(info);
+  if (info_size < INFO_HEADER_SIZE) return std::nullopt;
+  const auto width = static_cast<std::int32_t>(le32(info + 4));
+  const auto height = static_cast<std::int32_t>(le32(info + 8));
+  if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
+  return BmpDimensions{width, std::abs(height), le16(info + 14)};
 }
 
 bool write_plain_bmp(int fd, const cv::Mat& picture) {

@@ -7,6 +7,7 @@
 //   write_plain_bmp   a 3-channel picture as the library's BMP writer would
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -17,6 +18,21 @@ enum class PlainRead {
   read,       // the picture is in `picture`
   not_plain,  // not a BMP this reader takes on: ask the library
 };
+
+// Rows are read this many bytes at a time.
+constexpr std::size_t PLAIN_READ_CHUNK_BYTES = 512 << 10;
+
+// What any BMP's header says of its picture.
+struct BmpDimensions {
+  int width = 0;
+  int height = 0;  // rows, whichever way they lie
+  int bits = 0;    // per pixel, as stored
+};
+
+// The header of `name` when it is a BMP with a header of any usual version
+// and a positive size, whatever its pixels and whether or not they are all
+// there; nothing otherwise.
+std::optional<BmpDimensions> read_bmp_dimensions(const char* name);
 
 // Reads `name` when it is an uncompressed BMP of 24 bits, or of 8 bits with
 // a palette (any of the usual header versions, rows bottom-up or top-down)

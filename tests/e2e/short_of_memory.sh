@@ -1,30 +1,15 @@
-# Memory for one sample at a time but not for three: a sample prepared
-# ahead runs short and is prepared again alone, and the run writes just
-# what, and in the order, it writes with memory to spare.
+# Memory for one sample at a time but not for three. Where the headers
+# tell the samples' size, the run sees that before it starts and prepares
+# no sample ahead; where they do not (a compressed picture), a sample
+# prepared ahead runs short and is prepared again alone. Either way the run
+# writes just what, and in the order, it writes with memory to spare.
 . "$(dirname "$0")/common.sh"
 
 command -v strace >/dev/null || { fail "strace is not installed"; finish; }
 
 all="L0 O0 T L1 O1 T L2 O2 T L3 O3 T "
 
-# Four 6-MP samples. The limit is the lowest, in steps of 10 MB, at which
-# the run completes: too little for three samples' pictures at once.
-folder=$(fresh_folder short-of-memory)
-for n in 0 1 2 3; do "$PICTURE_TOOL" photo 3000 2000 "$folder/Sample$n.bmp"; done
-(cd "$folder" && env -u DISPLAY "$OBJCOUNT" </dev/null >/dev/null 2>&1)
-mkdir "$folder/reference"
-mv "$folder"/Result?.bmp "$folder"/result*.txt "$folder/reference/"
-limit=""
-for megabytes in $(seq 60 10 2000); do
-  if (ulimit -v $((megabytes * 1024)) && cd "$folder" &&
-    env -u DISPLAY "$OBJCOUNT" </dev/null >/dev/null 2>&1); then
-    limit=$megabytes
-    break
-  fi
-done
-# One sample at a time needs the libraries (what the program needs to say
-# its version) and one working set: 7 bytes a pixel, 42 MB here. A run
-# that needs room for half a working set more holds two at once somewhere.
+# What the program needs to say its version: its libraries, in MB.
 base=""
 for megabytes in $(seq 5 5 500); do
   if (ulimit -v $((megabytes * 1024)) && "$OBJCOUNT" --version >/dev/null 2>&1); then
@@ -32,11 +17,77 @@ for megabytes in $(seq 5 5 500); do
     break
   fi
 done
+[ -n "$base" ] || { fail "no limit lets the program say its version"; finish; }
+
+# Four 48-MP pictures, 336 MB of working set each (7 bytes a pixel), with
+# room for one and a half: the run goes one sample at a time from the
+# start, so no allocation ever fails.
+folder=$(fresh_folder large-samples)
+convert -size 8000x6000 xc:black -fill red -draw "rectangle 100,100 5000,4000" \
+  -fill white -draw "circle 6000,3000 6000,4500" "BMP3:$folder/Sample0.bmp"
+for n in 1 2 3; do ln -f "$folder/Sample0.bmp" "$folder/Sample$n.bmp"; done
+(cd "$folder" && env -u DISPLAY "$OBJCOUNT" </dev/null >/dev/null 2>&1)
+mkdir "$folder/reference"
+mv "$folder"/Result?.bmp "$folder"/result*.txt "$folder/reference/"
+limit=$((base + 504))
+expect_eq "48-MP samples in $limit MB" "$all" "$(headless_events "$folder" "$limit")"
+grep "= -1 ENOMEM" "$SCRATCH/trace" &&
+  fail "48-MP samples in $limit MB: an allocation failed on the way"
+for file in "$folder"/reference/*; do
+  cmp -s "$file" "$folder/$(basename "$file")" ||
+    fail "48-MP samples in $limit MB: $(basename "$file") differs"
+done
+rm -rf "$folder"
+
+# Samples stored compressed (PNG under the usual names), whose files say
+# nothing of their size, W x H pixels each, in FOLDER.
+make_compressed_samples() {  # FOLDER W H
+  local n
+  for n in 0 1 2 3; do
+    convert -size "$2x$3" xc:black -fill red \
+      -draw "rectangle $(($2 / 30)),$(($3 / 20)) $(($2 * 2 / 3)),$(($3 * 3 / 4))" \
+      -fill white -draw "circle $(($2 * 4 / 5)),$(($3 / 2)) $(($2 * 4 / 5)),$(($3 * 2 / 3 + n))" \
+      "PNG24:$1/Sample$n.bmp"
+  done
+}
+
+# The lowest limit, in steps of STEP MB, at which a run in FOLDER completes.
+lowest_limit() {  # FOLDER FROM STEP
+  local megabytes
+  for megabytes in $(seq "$2" "$3" 2000); do
+    # (Just above what the reader's libraries need, one of them may fail
+    # to start up and abort the process.)
+    if (ulimit -v $((megabytes * 1024)) && cd "$1" &&
+      env -u DISPLAY "$OBJCOUNT" </dev/null >/dev/null 2>&1) 2>/dev/null; then
+      echo "$megabytes"
+      return
+    fi
+  done
+}
+
+# What the program needs to read such pictures: the reader's libraries.
+folder=$(fresh_folder tiny-compressed)
+make_compressed_samples "$folder" 64 48
+base=$(lowest_limit "$folder" 100 5)
+[ -n "$base" ] || { fail "no limit lets the run read compressed pictures"; finish; }
+
+# Four 6-MP compressed samples. The limit is the lowest, in steps of 10 MB,
+# at which the run completes: too little for three samples' pictures at
+# once.
+folder=$(fresh_folder short-of-memory)
+make_compressed_samples "$folder" 3000 2000
+(cd "$folder" && env -u DISPLAY "$OBJCOUNT" </dev/null >/dev/null 2>&1)
+mkdir "$folder/reference"
+mv "$folder"/Result?.bmp "$folder"/result*.txt "$folder/reference/"
+limit=$(lowest_limit "$folder" "$base" 10)
+# One sample at a time needs the libraries and one working set: 42 MB
+# here. A run that needs room for half a working set more holds two at once
+# somewhere.
 if [ -z "$limit" ]; then
   fail "short of memory: no limit lets the run complete"
 else
-  [ -n "$base" ] && [ "$limit" -lt $((base + 63)) ] ||
-    fail "short of memory: the run needs $limit MB, more than one working set beside ${base:-?} MB for the libraries"
+  [ "$limit" -lt $((base + 63)) ] ||
+    fail "short of memory: the run needs $limit MB, more than one working set beside $base MB for the reader"
   expect_eq "short of memory ($limit MB)" "$all" "$(headless_events "$folder" "$limit")"
   grep -q "= -1 ENOMEM" "$SCRATCH/trace" ||
     fail "short of memory ($limit MB): memory never ran short"

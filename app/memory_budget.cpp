@@ -1,0 +1,144 @@
+#include "app/memory_budget.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "app/worker.h"
+#include "picture_files/plain_bmp.h"
+
+namespace objcount {
+
+namespace {
+
+// The figure in kB after `key` in a /proc file of "Key:  N kB" lines.
+std::optional<std::uint64_t> kilobytes_after(const std::string& file,
+                                             const std::string& key) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    std::uint64_t kilobytes = 0;
+    if (std::sscanf(line.c_str() + key.size(), "%lu", &kilobytes) != 1) break;
+    return kilobytes * 1024;
+  }
+  return std::nullopt;
+}
+
+// A file holding one number; "max", or anything else, is no figure.
+std::optional<std::uint64_t> number_in(const std::string& file) {
+  std::ifstream in(file);
+  std::uint64_t value = 0;
+  if (in >> value) return value;
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> address_space_left() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint64_t> mapped =
+      kilobytes_after("/proc/self/status", "VmSize:");
+  if (!mapped) return std::nullopt;
+  return limit.rlim_cur > *mapped ? limit.rlim_cur - *mapped : 0;
+}
+
+// Limits at or above this are none (cgroup v1 writes "no limit" so).
+constexpr std::uint64_t NO_CGROUP_LIMIT = std::uint64_t{1} << 62;
+
+// The tightest room left at the folder of the process's cgroup and every
+// level above it, up to `root`.
+std::optional<std::uint64_t> cgroup_room(const std::string& root,
+                                         std::string path,
+                                         const char* limit_file,
+                                         const char* usage_file) {
+  std::optional<std::uint64_t> least;
+  for (;;) {
+    const std::string folder = root + path;
+    const std::optional<std::uint64_t> limit = number_in(folder + limit_file);
+    const std::optional<std::uint64_t> usage = number_in(folder + usage_file);
+    if (limit && usage && *limit < NO_CGROUP_LIMIT) {
+      const std::uint64_t left = *limit > *usage ? *limit - *usage : 0;
+      least = least ? std::min(*least, left) : left;
+    }
+    if (path.empty() || path == "/") break;
+    path.erase(path.find_last_of('/'));
+  }
+  return least;
+}
+
+// The cgroup of the process, version 2 ("0::PATH") or version 1's memory
+// controller ("N:...memory...:PATH").
+std::optional<std::uint64_t> cgroup_left(const MemoryFiles& files) {
+  std::ifstream in(files.process_cgroups);
+  std::string line;
+  std::optional<std::uint64_t> least;
+  while (std::getline(in, line)) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string path = line.substr(second + 1);
+    std::optional<std::uint64_t> room;
+    if (controllers.empty()) {
+      room = cgroup_room(files.cgroup_root, path, "/memory.max",
+                         "/memory.current");
+    } else if (("," + controllers + ",").find(",memory,") !=
+               std::string::npos) {
+      room = cgroup_room(files.cgroup_root + "/memory", path,
+                         "/memory.limit_in_bytes", "/memory.usage_in_bytes");
+    }
+    if (room) least = least ? std::min(*least, *room) : *room;
+  }
+  return least;
+}
+
+// Orig_image, the label image and the result picture, per pixel: the
+// stored channels (three at most from 24 bits or a palette), one, three.
+std::uint64_t image_bytes(std::uint64_t pixels, int stored_channels) {
+  return pixels *
+         static_cast<std::uint64_t>(std::max(stored_channels, 3) + 1 + 3);
+}
+
+}  // namespace
+
+MemoryFigures measure_memory(const MemoryFiles& files) {
+  return {kilobytes_after(files.meminfo, "MemAvailable:"), address_space_left(),
+          cgroup_left(files)};
+}
+
+std::uint64_t working_set_estimate(const char* Image_name) {
+  struct stat file {};
+  if (::stat(Image_name, &file) != 0 || !S_ISREG(file.st_mode)) return 0;
+  const std::optional<BmpDimensions> bmp = read_bmp_dimensions(Image_name);
+  const std::uint64_t images =
+      bmp ? image_bytes(static_cast<std::uint64_t>(bmp->width) *
+                            static_cast<std::uint64_t>(bmp->height),
+                        (bmp->bits + 7) / 8)
+          : image_bytes(static_cast<std::uint64_t>(file.st_size) / 3, 3);
+  return images + PLAIN_READ_CHUNK_BYTES + WORKER_STACK_BYTES;
+}
+
+int look_ahead_depth(const MemoryFigures& figures,
+                     std::uint64_t largest_working_set, int wanted) {
+  std::optional<std::uint64_t> least;
+  for (const std::optional<std::uint64_t>& figure :
+       {figures.available, figures.address_space_left, figures.cgroup_left}) {
+    if (figure) least = least ? std::min(*least, *figure) : *figure;
+  }
+  if (!least || largest_working_set == 0 || wanted <= 0) return wanted;
+  const std::uint64_t room = *least / 2;
+  const std::uint64_t sets = room / largest_working_set;
+  if (sets < 2) return 0;
+  return static_cast<int>(
+      std::min(sets - 1, static_cast<std::uint64_t>(wanted)));
+}
+
+}  // namespace objcount

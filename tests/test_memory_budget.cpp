@@ -1,0 +1,132 @@
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <sys/stat.h>
+
+#include "app/memory_budget.h"
+#include "app/worker.h"
+#include "picture_files/plain_bmp.h"
+
+namespace objcount {
+namespace {
+
+constexpr std::uint64_t MB = std::uint64_t{1} << 20;
+
+struct DepthCase {
+  const char* what;
+  MemoryFigures figures;
+  std::uint64_t working_set;
+  int wanted;
+  int depth;
+};
+
+TEST(MemoryBudget, PreparesAheadOnlyWhatHalfTheLeastFigureHolds) {
+  const std::uint64_t ws = 344 * MB;  // a 48-MP sample
+  const DepthCase cases[] = {
+      {"nothing known", {}, ws, 2, 2},
+      {"plenty available", {100000 * MB, {}, {}}, ws, 2, 2},
+      {"plenty, with windows", {100000 * MB, {}, {}}, ws, 1, 1},
+      {"room for one", {1000 * MB, {}, {}}, ws, 2, 0},
+      {"just under two", {4 * ws - 2, {}, {}}, ws, 2, 0},
+      {"just two", {4 * ws, {}, {}}, ws, 2, 1},
+      {"three", {6 * ws, {}, {}}, ws, 2, 2},
+      {"three, with windows", {6 * ws, {}, {}}, ws, 1, 1},
+      {"address space tighter", {100000 * MB, 1500 * MB, {}}, ws, 2, 1},
+      {"cgroup tightest", {100000 * MB, 3000 * MB, 1000 * MB}, ws, 2, 0},
+      {"nothing left", {0, {}, {}}, ws, 2, 0},
+      {"no samples there", {1000 * MB, {}, {}}, 0, 2, 2},
+  };
+  for (const DepthCase& c : cases) {
+    EXPECT_EQ(look_ahead_depth(c.figures, c.working_set, c.wanted), c.depth)
+        << c.what;
+  }
+}
+
+TEST(MemoryBudget, TheMachineHasFiguresForMemory) {
+  const MemoryFigures figures = measure_memory();
+  ASSERT_TRUE(figures.available.has_value());
+  EXPECT_GT(*figures.available, 0U);
+}
+
+void write_file(const std::string& name, const std::string& text) {
+  std::FILE* file = std::fopen(name.c_str(), "w");
+  ASSERT_NE(file, nullptr) << name;
+  std::fputs(text.c_str(), file);
+  std::fclose(file);
+}
+
+// The tightest level of the process's memory cgroup counts, in either
+// version; "max" and version 1's huge limit are no limit.
+TEST(MemoryBudget, TheCgroupFigureIsTheTightestLevelsRoomLeft) {
+  char folder_template[] = "/tmp/objcount-budget-XXXXXX";
+  const std::string root = mkdtemp(folder_template);
+  for (const char* folder :
+       {"/v2", "/v2/a", "/v2/a/b", "/v1", "/v1/memory", "/v1/memory/x"}) {
+    ASSERT_EQ(mkdir((root + folder).c_str(), 0700), 0) << folder;
+  }
+  write_file(root + "/meminfo", "MemTotal: 900 kB\nMemAvailable: 512 kB\n");
+  write_file(root + "/v2/a/memory.max", "1000\n");
+  write_file(root + "/v2/a/memory.current", "300\n");
+  write_file(root + "/v2/a/b/memory.max", "max\n");
+  write_file(root + "/v2/a/b/memory.current", "100\n");
+  write_file(root + "/v2-cgroups", "0::/a/b\n");
+  write_file(root + "/v1/memory/memory.limit_in_bytes", "5000\n");
+  write_file(root + "/v1/memory/memory.usage_in_bytes", "1000\n");
+  write_file(root + "/v1/memory/x/memory.limit_in_bytes",
+             "9223372036854771712\n");
+  write_file(root + "/v1/memory/x/memory.usage_in_bytes", "900\n");
+  write_file(root + "/v1-cgroups", "5:cpu,cpuacct:/y\n4:memory:/x\n0::/\n");
+
+  const MemoryFigures v2 =
+      measure_memory({root + "/meminfo", root + "/v2-cgroups", root + "/v2"});
+  EXPECT_EQ(v2.available, std::optional<std::uint64_t>(512 * 1024));
+  EXPECT_EQ(v2.cgroup_left, std::optional<std::uint64_t>(700));
+  const MemoryFigures v1 =
+      measure_memory({root + "/meminfo", root + "/v1-cgroups", root + "/v1"});
+  EXPECT_EQ(v1.cgroup_left, std::optional<std::uint64_t>(4000));
+  const MemoryFigures none = measure_memory(
+      {root + "/no-meminfo", root + "/no-cgroups", root + "/v2"});
+  EXPECT_FALSE(none.available.has_value());
+  EXPECT_FALSE(none.cgroup_left.has_value());
+  std::filesystem::remove_all(root);
+}
+
+// A file in the test's working folder, removed when it goes.
+struct ScratchFile {
+  std::string name;
+  ~ScratchFile() { std::remove(name.c_str()); }
+};
+
+TEST(MemoryBudget, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
+  constexpr std::uint64_t overhead =
+      PLAIN_READ_CHUNK_BYTES + WORKER_STACK_BYTES;
+  const ScratchFile colour{"budget-colour.bmp"};
+  const ScratchFile grey{"budget-grey.bmp"};
+  const ScratchFile compressed{"budget-compressed.png"};
+  ASSERT_TRUE(cv::imwrite(colour.name, cv::Mat(50, 100, CV_8UC3, 7)));
+  ASSERT_TRUE(cv::imwrite(grey.name, cv::Mat(50, 100, CV_8UC1, 7)));
+  ASSERT_TRUE(cv::imwrite(compressed.name, cv::Mat(500, 1000, CV_8UC3, 7)));
+  // Three channels read, one for the labels, three for the result.
+  EXPECT_EQ(working_set_estimate(colour.name.c_str()), 5000 * 7 + overhead);
+  // A palette may give three channels.
+  EXPECT_EQ(working_set_estimate(grey.name.c_str()), 5000 * 7 + overhead);
+  const std::uint64_t png_bytes = [&] {
+    std::FILE* file = std::fopen(compressed.name.c_str(), "rb");
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fclose(file);
+    return static_cast<std::uint64_t>(size);
+  }();
+  EXPECT_EQ(working_set_estimate(compressed.name.c_str()),
+            png_bytes / 3 * 7 + overhead);
+  EXPECT_EQ(working_set_estimate("budget-no-such-file.bmp"), 0U);
+  EXPECT_EQ(working_set_estimate("."), 0U);
+}
+
+}  // namespace
+}  // namespace objcount
