@@ -11,8 +11,17 @@ examples=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/objcount-deb-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# cpack brings the build up to date before it installs from it. In a build
+# older than its sources that relinks the program and its modules under
+# the tests running beside this one (which then fail at random, status 126
+# for a program being written); the suite runs this test alone, and says
+# here that the build was out of date.
+touch "$work/before-cpack"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack failed"; exit 1; }
+rebuilt=$(find "$build" -maxdepth 1 -newer "$work/before-cpack" \( -name objcount -o -name '*.so' \))
+[ -z "$rebuilt" ] ||
+  fail "the build was older than its sources, and cpack rebuilt $rebuilt: build, then run the tests"
 deb="$work/out/objcount_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { ls "$work/out" >&2; fail "no $(basename "$deb")"; exit 1; }
 
