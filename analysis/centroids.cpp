@@ -10,17 +10,6 @@ namespace {
 
 const cv::Vec3b GREEN(0, 255, 0);
 
-// Area and sums of columns and rows of one label's pixels. The reader
-// accepts at most 2^30 pixels and 2^20 columns or rows, so a sum stays
-// below 2^50 and 64 bits never overflow; the integer quotient is the exact
-// mean, truncated. (Why it equals the truncated moment quotients is shown
-// beside the moment-based oracle of the tests.)
-struct LabelSums {
-  std::int64_t area = 0;
-  std::int64_t columns = 0;
-  std::int64_t rows = 0;
-};
-
 void add_pixels(LabelSums& s, std::int64_t count, std::int64_t column_sum,
                 int i) {
   s.area += count;
@@ -62,18 +51,39 @@ void add_row(const std::uint8_t* row, int i, int cols, LabelSums* sums) {
 
 }  // namespace
 
-void measure_centroids(const cv::Mat& FinalLabel_image, int region_count,
-                       GravityTable& Gravity) {
-  LabelSums sums[256];
-  for (int i = 0; i < FinalLabel_image.rows; ++i) {
+void add_label_sums(const cv::Mat& FinalLabel_image, int top, int bottom,
+                    SumsTable& sums) {
+  for (int i = top; i < bottom; ++i) {
     add_row(FinalLabel_image.ptr<std::uint8_t>(i), i, FinalLabel_image.cols,
             sums);
   }
+}
+
+void add_sums_of(const SumsTable& strip, SumsTable& sums) {
+  for (int k = 0; k < 256; ++k) {
+    sums[k].area += strip[k].area;
+    sums[k].columns += strip[k].columns;
+    sums[k].rows += strip[k].rows;
+  }
+}
+
+// The integer quotient is the exact mean, truncated. (Why it equals the
+// truncated moment quotients is shown beside the moment-based oracle of
+// the tests.)
+void centroids_from_sums(const SumsTable& sums, int region_count,
+                         GravityTable& Gravity) {
   for (int k = FIRST_LABEL; k <= region_count; ++k) {
     // Integer division truncates toward zero: the fraction is dropped.
     Gravity[k].x = static_cast<int>(sums[k].columns / sums[k].area);
     Gravity[k].y = static_cast<int>(sums[k].rows / sums[k].area);
   }
+}
+
+void measure_centroids(const cv::Mat& FinalLabel_image, int region_count,
+                       GravityTable& Gravity) {
+  SumsTable sums;
+  add_label_sums(FinalLabel_image, 0, FinalLabel_image.rows, sums);
+  centroids_from_sums(sums, region_count, Gravity);
 }
 
 void draw_centroid_marks(cv::Mat& Result_image, const GravityTable& Gravity,

@@ -9,6 +9,8 @@
 // mean row. That is the same integer as the truncated quotients m10 / m00
 // and m01 / m00 of the moments of a mask holding that label alone.
 
+#include <cstdint>
+
 #include <opencv2/core.hpp>
 
 #include "analysis/image_conventions.h"
@@ -23,6 +25,24 @@ using GravityTable = cv::Point[LABEL_LIMIT];
 // toward zero.
 void measure_centroids(const cv::Mat& FinalLabel_image, int region_count,
                        GravityTable& Gravity);
+
+// The same in two steps, so that the first can run on strips side by side:
+// the area and the sums of columns and rows of each label's pixels on rows
+// top .. bottom-1, added up over strips; then the centroids from them.
+// The reader accepts at most 2^30 pixels and 2^20 columns or rows, so a
+// sum stays below 2^50 and 64 bits never overflow.
+struct LabelSums {
+  std::int64_t area = 0;
+  std::int64_t columns = 0;
+  std::int64_t rows = 0;
+};
+using SumsTable = LabelSums[256];
+
+void add_label_sums(const cv::Mat& FinalLabel_image, int top, int bottom,
+                    SumsTable& sums);
+void add_sums_of(const SumsTable& strip, SumsTable& sums);
+void centroids_from_sums(const SumsTable& sums, int region_count,
+                         GravityTable& Gravity);
 
 // Draws a green 3 x 3 square at the centroid of each of labels
 // 1 .. region_count over whatever Result_image holds there; the square is

@@ -35,11 +35,70 @@ void paint_white_or_black(const std::uint8_t* labels, int from, int to,
 
 }  // namespace
 
+constexpr int NUMBER_FONT = cv::FONT_HERSHEY_COMPLEX_SMALL;
+constexpr double NUMBER_SCALE = 0.7;
+constexpr int NUMBER_THICKNESS = 1;
+
 void draw_label_number(cv::Mat& image, const char* text, cv::Point origin) {
-  constexpr double SCALE = 0.7;
-  constexpr int THICKNESS = 1;
-  cv::putText(image, text, origin, cv::FONT_HERSHEY_COMPLEX_SMALL, SCALE,
-              LABEL_NUMBER_COLOR, THICKNESS, cv::LINE_8);
+  cv::putText(image, text, origin, NUMBER_FONT, NUMBER_SCALE,
+              LABEL_NUMBER_COLOR, NUMBER_THICKNESS, cv::LINE_8);
+}
+
+cv::Rect label_number_bounds(const char* text, cv::Point origin) {
+  int baseline = 0;
+  const cv::Size size = cv::getTextSize(text, NUMBER_FONT, NUMBER_SCALE,
+                                        NUMBER_THICKNESS, &baseline);
+  // The glyphs' strokes may reach a little past the box the library gives.
+  constexpr int MARGIN = 4;
+  return {origin.x - MARGIN, origin.y - size.height - MARGIN,
+          size.width + 2 * MARGIN, size.height + baseline + 2 * MARGIN};
+}
+
+void paint_result_rows(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
+                       int top, int bottom) {
+  for (int i = top; i < bottom; ++i) {
+    paint_white_or_black(FinalLabel_image.ptr<std::uint8_t>(i), 0,
+                         FinalLabel_image.cols,
+                         Result_image.ptr<std::uint8_t>(i));
+  }
+}
+
+namespace {
+
+// The part of a number's bounds that the scan paints after the number's
+// first pixel: the rest of that pixel's row, and the rows below.
+struct PaintedAfter {
+  cv::Rect rest_of_row;
+  cv::Rect rows_below;
+};
+
+PaintedAfter painted_after(const cv::Mat& image, cv::Point first,
+                           const char* text) {
+  const cv::Rect inside(0, 0, image.cols, image.rows);
+  const cv::Rect bounds = label_number_bounds(text, first) & inside;
+  const cv::Rect row(first.x, first.y, bounds.x + bounds.width - first.x, 1);
+  const cv::Rect below(bounds.x, first.y + 1, bounds.width,
+                       bounds.y + bounds.height - first.y - 1);
+  return {row & inside, below & inside};
+}
+
+}  // namespace
+
+void draw_label_numbers(cv::Mat& Result_image,
+                        const std::vector<cv::Point>& first_pixels) {
+  char text[12];
+  cv::Mat kept_row;
+  cv::Mat kept_below;
+  for (std::size_t k = 0; k < first_pixels.size(); ++k) {
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(k) + FIRST_LABEL);
+    const PaintedAfter after =
+        painted_after(Result_image, first_pixels[k], text);
+    Result_image(after.rest_of_row).copyTo(kept_row);
+    Result_image(after.rows_below).copyTo(kept_below);
+    draw_label_number(Result_image, text, first_pixels[k]);
+    kept_row.copyTo(Result_image(after.rest_of_row));
+    kept_below.copyTo(Result_image(after.rows_below));
+  }
 }
 
 int draw_result_image(const cv::Mat& FinalLabel_image, cv::Mat& Result_image) {

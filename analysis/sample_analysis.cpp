@@ -1,25 +1,51 @@
 #include "analysis/sample_analysis.h"
 
+#include <vector>
+
 #include "analysis/binarise.h"
-#include "analysis/result_image.h"
+#include "analysis/strip_labelling.h"
+#include "analysis/strip_passes.h"
 #include "support/large_pages.h"
 
 namespace objcount {
 
+namespace {
+
+// The threshold and the labelling; the first pixels of the regions when
+// the labelling went by strips (the one pass finds them as it paints).
+LabellingResult label(WorkingSet& ws, int strips,
+                      std::vector<cv::Point>& first_pixels) {
+  if (strips > 1) {
+    return label_in_strips(ws.Orig_image, ws.FinalLabel_image, strips,
+                           first_pixels);
+  }
+  threshold_red_plane(ws.Orig_image, ws.FinalLabel_image);
+  return label_components(ws.FinalLabel_image);
+}
+
+}  // namespace
+
 SampleResult analyse_sample(WorkingSet& ws) {
+  return analyse_sample(ws,
+                        strips_for(ws.Orig_image.rows, cv::getNumThreads()));
+}
+
+SampleResult analyse_sample(WorkingSet& ws, int strips) {
   const cv::Size size = ws.Orig_image.size();
   ws.FinalLabel_image.create(size, CV_8UC1);
   ws.Result_image.create(size, CV_8UC3);
   prefer_large_pages(ws.FinalLabel_image);
   prefer_large_pages(ws.Result_image);
-  threshold_red_plane(ws.Orig_image, ws.FinalLabel_image);
+  std::vector<cv::Point> first_pixels;
+  const LabellingResult labelling = label(ws, strips, first_pixels);
   SampleResult result;
-  const LabellingResult labelling = label_components(ws.FinalLabel_image);
   result.outcome = labelling.outcome;
   if (result.outcome == LabellingOutcome::limit_reached) return result;
   result.region_count = labelling.region_count;
-  draw_result_image(ws.FinalLabel_image, ws.Result_image);
-  measure_centroids(ws.FinalLabel_image, result.region_count, result.Gravity);
+  draw_result_in_strips(ws.FinalLabel_image, ws.Result_image, strips,
+                        first_pixels);
+  measure_centroids_in_strips(ws.FinalLabel_image, strips,
+                              result.region_count, result.Gravity);
   draw_centroid_marks(ws.Result_image, result.Gravity, result.region_count);
   return result;
 }

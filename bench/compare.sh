@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Side by side in one run: a whole run without a display on four 12-MP
-# samples against read_write_only (reading and writing the four pictures
-# one after another, nothing else); a run on the small examples; and, under
-# Xvfb, launch to the first windows and key press to the next windows. An
-# earlier build's objcount, when given, is measured beside this one.
+# Side by side in one run: whole runs without a display on four 12-MP
+# samples, in a fresh folder each run (as a first run is: no Result files
+# yet) and in one folder (the results of the run before replaced), on all
+# the processors allowed and on two; beside them the two floors, reading
+# and writing the same four pictures one after another and nothing else:
+# plain_copy with read(2) and write(2), read_write_only with the codec
+# library. Then the small examples, and, under Xvfb, launch to the first
+# windows and key press to the next windows. An earlier build's objcount,
+# when given, is measured beside this one.
 #
 #   bash bench/compare.sh BUILD_DIR [EARLIER_OBJCOUNT] [RUNS]
 set -euo pipefail
@@ -13,45 +17,69 @@ runs=${3:-11}
 root=$(cd "$(dirname "$0")/.." && pwd)
 programs=("$build/objcount")
 [ -n "$earlier" ] && programs+=("$earlier")
+floors=("$build/bench/plain_copy" "$build/bench/read_write_only")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/objcount-compare-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-seconds() {  # COMMAND... -> wall seconds of one run
-  /usr/bin/time -f "%e" -o "$scratch/time.txt" "$@" >/dev/null 2>&1 </dev/null
-  cat "$scratch/time.txt"
-}
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+# Wall seconds of one run of the command in FOLDER (a new copy of it when
+# FRESH is "fresh"), on the processors PROCESSORS ("all" or a taskset list).
+seconds() {  # FOLDER FRESH PROCESSORS COMMAND
+  local folder=$1 fresh=$2 processors=$3 run_in=$1 start end
+  shift 3
+  if [ "$fresh" = fresh ]; then
+    run_in="$scratch/fresh"
+    rm -rf "$run_in"
+    mkdir "$run_in"
+    ln "$folder"/Sample?.bmp "$run_in"/
+  fi
+  local pin=()
+  [ "$processors" = all ] || pin=(taskset -c "$processors")
+  cd "$run_in"
+  start=$EPOCHREALTIME
+  env -u DISPLAY "${pin[@]}" "$@" >/dev/null 2>&1 </dev/null
+  end=$EPOCHREALTIME
+  cd "$scratch"
+  awk -v s="$start" -v e="$end" 'BEGIN {printf "%.4f\n", e - s}'
+}
 
 # Runs are interleaved, so that a busy moment of the machine falls on all
 # of them alike.
-compare_in() {  # FOLDER LABEL FLOOR_COMMAND-or-empty
-  local folder=$1 label=$2 floor=$3 r p
-  : >"$scratch/floor.txt"
-  for p in "${!programs[@]}"; do : >"$scratch/run$p.txt"; done
+compare_in() {  # FOLDER FRESH PROCESSORS LABEL WITH_FLOORS
+  local folder=$1 fresh=$2 processors=$3 label=$4 with_floors=$5 r p
+  local all=("${programs[@]}")
+  [ "$with_floors" = yes ] && all+=("${floors[@]}")
+  for p in "${!all[@]}"; do : >"$scratch/run$p.txt"; done
   for ((r = 0; r < runs; r++)); do
-    for p in "${!programs[@]}"; do
-      (cd "$folder" && seconds env -u DISPLAY "${programs[$p]}") >>"$scratch/run$p.txt"
+    for p in "${!all[@]}"; do
+      seconds "$folder" "$fresh" "$processors" "${all[$p]}" >>"$scratch/run$p.txt"
     done
-    [ -n "$floor" ] && (cd "$folder" && seconds "$floor") >>"$scratch/floor.txt"
   done
-  local base=""
-  [ -n "$floor" ] && base=$(median <"$scratch/floor.txt") &&
-    printf "%-34s read_write_only %.3f s\n" "$label" "$base"
-  for p in "${!programs[@]}"; do
+  echo "$label:"
+  local plain="" library=""
+  if [ "$with_floors" = yes ]; then
+    plain=$(median <"$scratch/run${#programs[@]}.txt")
+    library=$(median <"$scratch/run$((${#programs[@]} + 1)).txt")
+  fi
+  for p in "${!all[@]}"; do
     local t
     t=$(median <"$scratch/run$p.txt")
-    printf "%-34s %s %.3f s" "$label" "${programs[$p]}" "$t"
-    [ -n "$base" ] && awk -v t="$t" -v b="$base" 'BEGIN {printf ", %.2f x read_write_only", t / b}'
+    printf "  %-44s %.4f s" "${all[$p]}" "$t"
+    [ -n "$plain" ] && awk -v t="$t" -v p="$plain" -v l="$library" \
+      'BEGIN {printf "   %.2f x plain_copy, %.2f x read_write_only", t / p, t / l}'
     echo
   done
 }
 
-echo "median of $runs runs each, $(nproc) cores"
+echo "median of $runs interleaved runs each, $(nproc) processors"
 mkdir "$scratch/large" "$scratch/small"
 "$build/bench/make_bench_samples" "$scratch/large" 12
-compare_in "$scratch/large" "four 12-MP samples, no display" "$build/bench/read_write_only"
+compare_in "$scratch/large" fresh all "four 12-MP samples, a fresh folder each run" yes
+compare_in "$scratch/large" same all "four 12-MP samples, one folder" yes
+compare_in "$scratch/large" fresh 0,1 "four 12-MP samples, a fresh folder each run, 2 processors" yes
 cp "$root"/examples/Sample?.bmp "$scratch/small"/
-compare_in "$scratch/small" "the examples, no display" ""
+compare_in "$scratch/small" fresh all "the examples, a fresh folder each run" no
 if command -v Xvfb >/dev/null && command -v openbox >/dev/null; then
   bash "$root/bench/window_latency.sh" "$build" 5 "${programs[@]}"
 fi

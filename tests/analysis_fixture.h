@@ -16,11 +16,13 @@ struct Analysis {
   cv::Mat Result_image;  // unpainted at the limit
 };
 
-inline Analysis analyse(const cv::Mat& Orig_image) {
+// In so many strips; 0: as many as the program takes.
+inline Analysis analyse(const cv::Mat& Orig_image, int strips = 0) {
   objcount::WorkingSet ws;
   ws.Orig_image = Orig_image;
   Analysis a;
-  a.result = objcount::analyse_sample(ws);
+  a.result = strips == 0 ? objcount::analyse_sample(ws)
+                         : objcount::analyse_sample(ws, strips);
   a.FinalLabel_image = ws.FinalLabel_image;
   a.Result_image = ws.Result_image;
   return a;

@@ -1,6 +1,8 @@
 // The whole analysis against the literal method: library flood fills,
 // masked moments and a result picture painted pixel by pixel.
 
+#include <algorithm>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -53,9 +55,23 @@ void expect_same(const objcount_test::Analysis& a,
   ASSERT_EQ(cv::countNonZero(differs), 0);
 }
 
-void expect_same_analysis(const cv::Mat& picture) {
-  expect_same(objcount_test::analyse(picture),
-              objcount_test::literal_analysis(picture));
+// The analysis in one pass, and in strips on 2, 3 and many threads: 8,
+// and one strip per row.
+void expect_same_analysis(const cv::Mat& picture,
+                          std::initializer_list<int> strip_counts = {1, 2, 3, 8,
+                                                                     -1}) {
+  const objcount_test::LiteralAnalysis expected =
+      objcount_test::literal_analysis(picture);
+  const int threads_before = cv::getNumThreads();
+  for (int strips : strip_counts) {
+    if (strips < 0) strips = picture.rows;
+    if (strips > picture.rows) continue;
+    SCOPED_TRACE(testing::Message() << strips << " strips");
+    cv::setNumThreads(std::min(strips, threads_before));
+    expect_same(objcount_test::analyse(picture, strips), expected);
+    if (testing::Test::HasFatalFailure()) break;
+  }
+  cv::setNumThreads(threads_before);
 }
 
 TEST(AnalysisProperty, MatchesTheLiteralMethodOnRandomPictures) {
@@ -93,6 +109,59 @@ TEST(AnalysisProperty, MatchesAtAndPastTheLabelLimit) {
                             rng.uniform(0, picture.cols)) = {0, 0, 90};
     }
     expect_same_analysis(picture);
+  }
+}
+
+// Regions that cross the borders of strips, in pictures of 60 rows: two
+// strips meet between rows 29 and 30, three at 19/20 and 39/40, four at
+// 14/15, 29/30 and 44/45, five at 11/12, 23/24 ...
+TEST(AnalysisProperty, MatchesWhereRegionsCrossStripBorders) {
+  using objcount_test::black_picture;
+  using objcount_test::paint_object;
+  struct Case {
+    const char* what;
+    std::vector<cv::Rect> boxes;
+  };
+  const Case cases[] = {
+      {"a region over every strip", {{10, 0, 3, 60}}},
+      {"a U whose arms join below a border",
+       {{5, 2, 3, 40}, {30, 2, 3, 40}, {5, 40, 28, 3}}},
+      {"an arch whose arms part below a border",
+       {{5, 25, 28, 3}, {5, 25, 3, 30}, {30, 25, 3, 30}}},
+      {"a comb of teeth joined on the last row",
+       {{0, 0, 1, 59}, {4, 0, 1, 59}, {8, 0, 1, 59}, {0, 59, 9, 1}}},
+      {"first pixels on border rows",
+       {{40, 30, 12, 6}, {60, 20, 12, 6}, {2, 29, 20, 2}, {40, 14, 3, 3}}},
+      {"50 pixels split by a border", {{20, 27, 10, 5}}},
+      {"51 pixels split by a border", {{20, 27, 10, 5}, {30, 31, 1, 1}}},
+      {"51 and 50 pixels in two strips", {{20, 28, 17, 3}, {50, 28, 10, 5}}},
+      {"a staircase down every border",
+       {{0, 0, 8, 16}, {7, 15, 8, 16}, {14, 30, 8, 16}, {21, 45, 8, 15}}},
+  };
+  // Hundreds of teeth across the middle border, more than a strip numbers
+  // in its own pass; every tenth tooth is long enough to be kept.
+  Case comb{"more regions at a border than a strip numbers itself", {}};
+  for (int x = 0; x < 1600; x += 3) {
+    comb.boxes.push_back(x % 30 == 0 ? cv::Rect(x, 5, 1, 51)
+                                     : cv::Rect(x, 20, 1, 20));
+  }
+  for (const Case& c : {cases[0], cases[1], cases[2], cases[3], cases[4],
+                        cases[5], cases[6], cases[7], cases[8], comb}) {
+    SCOPED_TRACE(c.what);
+    cv::Mat picture = black_picture(60, 1600);
+    for (const cv::Rect& box : c.boxes) paint_object(picture, box);
+    expect_same_analysis(picture, {1, 2, 3, 4, 5, 6, 7, 12, 20, 30, 60});
+    if (HasFatalFailure()) return;
+  }
+}
+
+// 254 and 255 squares in a grid cut into strips across their rows and
+// between them.
+TEST(AnalysisProperty, MatchesAtTheLabelLimitSpreadOverStrips) {
+  for (int squares : {254, 255}) {
+    SCOPED_TRACE(squares);
+    expect_same_analysis(objcount_test::grid_of_squares(squares),
+                         {2, 3, 4, 7, 13, 50, -1});
   }
 }
 

@@ -1,7 +1,10 @@
+#include <string>
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include "analysis/image_conventions.h"
+#include "analysis/result_image.h"
 #include "analysis_fixture.h"
 
 namespace {
@@ -114,6 +117,28 @@ TEST(ResultImage, CentroidMarkCoversTheNumber) {
     }
   }
   EXPECT_GT(covered, 0) << "the mark should land on the drawn number";
+}
+
+}  // namespace
+
+namespace {
+
+// The strips' painting leaves a number only what lies before its first
+// pixel by restoring what the number covers within these bounds.
+TEST(ResultImage, EveryNumberLiesWithinItsBounds) {
+  const cv::Point origin(60, 60);
+  for (int k = 1; k <= 254; ++k) {
+    SCOPED_TRACE(k);
+    const std::string text = std::to_string(k);
+    cv::Mat image = black_picture(120, 160);
+    objcount::draw_label_number(image, text.c_str(), origin);
+    cv::Mat outside(image.size(), CV_8UC1, cv::Scalar(255));
+    outside(objcount::label_number_bounds(text.c_str(), origin)).setTo(0);
+    cv::Mat drawn;
+    cv::cvtColor(image, drawn, cv::COLOR_BGR2GRAY);
+    ASSERT_GT(cv::countNonZero(drawn), 0);
+    ASSERT_EQ(cv::countNonZero(drawn & outside), 0);
+  }
 }
 
 }  // namespace

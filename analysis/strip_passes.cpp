@@ -1,0 +1,69 @@
+#include "analysis/strip_passes.h"
+
+#include "analysis/binarise.h"
+#include "analysis/result_image.h"
+
+namespace objcount {
+
+namespace {
+
+// Rows top .. bottom-1 of strip s of `strips`.
+struct StripRows {
+  int top;
+  int bottom;
+};
+
+StripRows rows_of(int rows, int s, int strips) {
+  return {rows * s / strips, rows * (s + 1) / strips};
+}
+
+// Runs pass(s, rows) for every strip, side by side; the callable is the
+// body of the library's parallel loop.
+template <typename Pass>
+void for_each_strip(int rows, int strips, const Pass& pass) {
+  cv::parallel_for_(
+      cv::Range(0, strips),
+      [&](const cv::Range& range) {
+        for (int s = range.start; s < range.end; ++s) {
+          pass(s, rows_of(rows, s, strips));
+        }
+      },
+      strips);
+}
+
+}  // namespace
+
+void threshold_in_strips(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
+                         int strips) {
+  for_each_strip(Orig_image.rows, strips, [&](int, StripRows r) {
+    cv::Mat labels = FinalLabel_image.rowRange(r.top, r.bottom);
+    threshold_red_plane(Orig_image.rowRange(r.top, r.bottom), labels);
+  });
+}
+
+void draw_result_in_strips(const cv::Mat& FinalLabel_image,
+                           cv::Mat& Result_image, int strips,
+                           const std::vector<cv::Point>& first_pixels) {
+  if (strips == 1) {
+    draw_result_image(FinalLabel_image, Result_image);
+    return;
+  }
+  for_each_strip(FinalLabel_image.rows, strips, [&](int, StripRows r) {
+    paint_result_rows(FinalLabel_image, Result_image, r.top, r.bottom);
+  });
+  draw_label_numbers(Result_image, first_pixels);
+}
+
+void measure_centroids_in_strips(const cv::Mat& FinalLabel_image, int strips,
+                                 int region_count, GravityTable& Gravity) {
+  std::vector<SumsTable> strip_sums(static_cast<std::size_t>(strips));
+  for_each_strip(FinalLabel_image.rows, strips, [&](int s, StripRows r) {
+    add_label_sums(FinalLabel_image, r.top, r.bottom,
+                   strip_sums[static_cast<std::size_t>(s)]);
+  });
+  SumsTable sums;
+  for (const SumsTable& strip : strip_sums) add_sums_of(strip, sums);
+  centroids_from_sums(sums, region_count, Gravity);
+}
+
+}  // namespace objcount
