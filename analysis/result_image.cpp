@@ -84,20 +84,90 @@ PaintedAfter painted_after(const cv::Mat& image, cv::Point first,
 
 }  // namespace
 
-void draw_label_numbers(cv::Mat& Result_image,
-                        const std::vector<cv::Point>& first_pixels) {
+namespace {
+
+// Where a number drawn at first_pixels[k] lies: its bounds, and the pixels
+// it sets there.
+struct NumberShape {
+  cv::Rect bounds;
+  cv::Mat drawn;  // 8-bit, the bounds' size; none when near the edge
+};
+
+void label_text(std::size_t k, char (&text)[12]) {
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(k) + FIRST_LABEL);
+}
+
+// A number wholly inside the picture is drawn by the library exactly as it
+// would be in a picture of its bounds alone, moved by whole pixels; so its
+// shape can be found apart from the picture, on any thread.
+NumberShape shape_of(std::size_t k, cv::Point first, cv::Size picture) {
   char text[12];
+  label_text(k, text);
+  NumberShape shape{label_number_bounds(text, first), {}};
+  if ((shape.bounds & cv::Rect(cv::Point(0, 0), picture)) != shape.bounds) {
+    return shape;
+  }
+  cv::Mat alone(shape.bounds.size(), CV_8UC3, cv::Scalar::all(0));
+  draw_label_number(alone, text, first - shape.bounds.tl());
+  cv::extractChannel(alone, shape.drawn, 2);
+  return shape;
+}
+
+// Sets the shape's pixels that come before `first` in scan order to the
+// number colour.
+void put_shape(cv::Mat& Result_image, const NumberShape& shape,
+               cv::Point first) {
+  const cv::Vec3b colour(0, 0, LABEL_NUMBER_COLOR_RED);
+  for (int y = 0; y < shape.bounds.height; ++y) {
+    const int i = shape.bounds.y + y;
+    if (i > first.y) break;
+    const std::uint8_t* drawn = shape.drawn.ptr<std::uint8_t>(y);
+    cv::Vec3b* result = Result_image.ptr<cv::Vec3b>(i);
+    for (int x = 0; x < shape.bounds.width; ++x) {
+      const int j = shape.bounds.x + x;
+      if (drawn[x] != 0 && (i < first.y || j < first.x)) result[j] = colour;
+    }
+  }
+}
+
+// A number near the edge of the picture, drawn into it, with what it
+// covers at and after its first pixel put back.
+void draw_at_the_edge(cv::Mat& Result_image, std::size_t k, cv::Point first) {
+  char text[12];
+  label_text(k, text);
+  const PaintedAfter after = painted_after(Result_image, first, text);
   cv::Mat kept_row;
   cv::Mat kept_below;
-  for (std::size_t k = 0; k < first_pixels.size(); ++k) {
-    std::snprintf(text, sizeof text, "%d", static_cast<int>(k) + FIRST_LABEL);
-    const PaintedAfter after =
-        painted_after(Result_image, first_pixels[k], text);
-    Result_image(after.rest_of_row).copyTo(kept_row);
-    Result_image(after.rows_below).copyTo(kept_below);
-    draw_label_number(Result_image, text, first_pixels[k]);
-    kept_row.copyTo(Result_image(after.rest_of_row));
-    kept_below.copyTo(Result_image(after.rows_below));
+  Result_image(after.rest_of_row).copyTo(kept_row);
+  Result_image(after.rows_below).copyTo(kept_below);
+  draw_label_number(Result_image, text, first);
+  kept_row.copyTo(Result_image(after.rest_of_row));
+  kept_below.copyTo(Result_image(after.rows_below));
+}
+
+}  // namespace
+
+// Every number is drawn in the same colour, so what the one scan leaves is
+// the same whatever order the numbers are drawn in: a pixel is the
+// number colour when some number covers it and was drawn after the scan
+// painted it, that is, when it comes before that number's first pixel.
+void draw_label_numbers(cv::Mat& Result_image,
+                        const std::vector<cv::Point>& first_pixels) {
+  std::vector<NumberShape> shapes(first_pixels.size());
+  cv::parallel_for_(cv::Range(0, static_cast<int>(shapes.size())),
+                    [&](const cv::Range& range) {
+                      for (int k = range.start; k < range.end; ++k) {
+                        const auto n = static_cast<std::size_t>(k);
+                        shapes[n] =
+                            shape_of(n, first_pixels[n], Result_image.size());
+                      }
+                    });
+  for (std::size_t k = 0; k < shapes.size(); ++k) {
+    if (shapes[k].drawn.empty()) {
+      draw_at_the_edge(Result_image, k, first_pixels[k]);
+    } else {
+      put_shape(Result_image, shapes[k], first_pixels[k]);
+    }
   }
 }
 

@@ -16,7 +16,8 @@
 namespace objcount {
 
 // Colour of the label numbers: red, in blue, green, red order.
-const cv::Scalar LABEL_NUMBER_COLOR(0, 0, 255, 0);
+constexpr int LABEL_NUMBER_COLOR_RED = 255;
+const cv::Scalar LABEL_NUMBER_COLOR(0, 0, LABEL_NUMBER_COLOR_RED, 0);
 
 // Paints Result_image (three channels, size of FinalLabel_image) white where
 // a label lies and black elsewhere, drawing each label's number at the

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "analysis/binarise.h"
+#include "analysis/result_image.h"
 #include "analysis/strip_labelling.h"
 #include "analysis/strip_passes.h"
 #include "support/large_pages.h"
@@ -42,10 +43,13 @@ SampleResult analyse_sample(WorkingSet& ws, int strips) {
   result.outcome = labelling.outcome;
   if (result.outcome == LabellingOutcome::limit_reached) return result;
   result.region_count = labelling.region_count;
-  draw_result_in_strips(ws.FinalLabel_image, ws.Result_image, strips,
-                        first_pixels);
-  measure_centroids_in_strips(ws.FinalLabel_image, strips,
-                              result.region_count, result.Gravity);
+  if (strips > 1) {
+    finish_in_strips(ws.FinalLabel_image, ws.Result_image, strips, first_pixels,
+                     result.Gravity);
+  } else {
+    draw_result_image(ws.FinalLabel_image, ws.Result_image);
+    measure_centroids(ws.FinalLabel_image, result.region_count, result.Gravity);
+  }
   draw_centroid_marks(ws.Result_image, result.Gravity, result.region_count);
   return result;
 }

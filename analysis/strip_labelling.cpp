@@ -243,7 +243,9 @@ void relabel_strip(Strip& strip, const std::uint8_t* labels) {
 }  // namespace
 
 int strips_for(int rows, int threads) {
-  return std::max(1, std::min(threads, rows / MIN_STRIP_ROWS));
+  if (threads <= 1) return 1;
+  return std::max(1,
+                  std::min(STRIPS_PER_THREAD * threads, rows / MIN_STRIP_ROWS));
 }
 
 LabellingResult label_in_strips(const cv::Mat& Orig_image,

@@ -29,6 +29,10 @@ namespace objcount {
 // borders and each strip's work outweighs handing it to a thread.
 constexpr int MIN_STRIP_ROWS = 64;
 
+// Regions are not spread evenly over a picture: several strips for each
+// thread let the threads that finish early take on more.
+constexpr int STRIPS_PER_THREAD = 4;
+
 int strips_for(int rows, int threads);
 
 // Writes FinalLabel_image (one 8-bit channel, the size of Orig_image) as

@@ -7,6 +7,8 @@
 //   draw_result_in_strips         draw_result_image: the strips painted
 //                                 side by side, then the numbers in order
 //   measure_centroids_in_strips   measure_centroids: sums per strip, added
+//   finish_in_strips              both at once: each strip painted and its
+//                                 sums added in one pass, row by row
 //
 // With one strip each is the one pass over the whole picture.
 
@@ -28,5 +30,9 @@ void draw_result_in_strips(const cv::Mat& FinalLabel_image,
 
 void measure_centroids_in_strips(const cv::Mat& FinalLabel_image, int strips,
                                  int region_count, GravityTable& Gravity);
+
+void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
+                      int strips, const std::vector<cv::Point>& first_pixels,
+                      GravityTable& Gravity);
 
 }  // namespace objcount

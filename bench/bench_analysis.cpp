@@ -1,10 +1,12 @@
-// Cost of each analysis stage per megapixel on large pictures, next to the
+// Cost of each analysis stage per megapixel on large pictures, on one
+// thread and on eight (the picture cut into as many strips), next to the
 // library's own single-threaded labelling of the same binary picture.
 //
 //   build/bench/bench_analysis [--benchmark_filter=...]
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
@@ -14,6 +16,8 @@
 #include "analysis/labelling.h"
 #include "analysis/result_image.h"
 #include "analysis/sample_analysis.h"
+#include "analysis/strip_labelling.h"
+#include "analysis/strip_passes.h"
 #include "analysis/working_set.h"
 #include "bench_pictures.h"
 
@@ -23,7 +27,7 @@ using objcount_bench::PictureKind;
 
 enum class Stage {
   red_plane_and_threshold,
-  labelling,
+  threshold_and_labelling,
   result_picture,
   centroids_and_marks,
   whole_analysis,
@@ -34,8 +38,8 @@ const char* stage_name(Stage stage) {
   switch (stage) {
     case Stage::red_plane_and_threshold:
       return "red_plane_and_threshold";
-    case Stage::labelling:
-      return "labelling";
+    case Stage::threshold_and_labelling:
+      return "threshold_and_labelling";
     case Stage::result_picture:
       return "result_picture";
     case Stage::centroids_and_marks:
@@ -54,8 +58,8 @@ struct Prepared {
   PictureKind kind;
   double megapixels = 0;
   objcount::WorkingSet ws;
-  cv::Mat binary;    // FinalLabel_image after the threshold
   cv::Mat labelled;  // FinalLabel_image after labelling
+  std::vector<cv::Point> first_pixels;
   objcount::SampleResult result;
 };
 
@@ -70,37 +74,46 @@ Prepared& prepared(PictureKind kind, double megapixels) {
     p.ws.Orig_image =
         objcount_bench::make_picture(kind, objcount_bench::size_of(megapixels));
     p.result = objcount::analyse_sample(p.ws);
-    p.binary.create(p.ws.Orig_image.size(), CV_8UC1);
-    objcount::threshold_red_plane(p.ws.Orig_image, p.binary);
+    objcount::label_in_strips(p.ws.Orig_image, p.ws.FinalLabel_image, 2,
+                              p.first_pixels);
     p.labelled = p.ws.FinalLabel_image.clone();
   }
   return p;
 }
 
-void run_stage(Prepared& p, Stage stage, cv::Mat& library_labels) {
+void run_stage(Prepared& p, Stage stage, int strips, cv::Mat& scratch) {
   objcount::WorkingSet& ws = p.ws;
   switch (stage) {
     case Stage::red_plane_and_threshold:
-      objcount::threshold_red_plane(ws.Orig_image, ws.FinalLabel_image);
+      objcount::threshold_in_strips(ws.Orig_image, ws.FinalLabel_image, strips);
       break;
-    case Stage::labelling:
-      objcount::label_components(ws.FinalLabel_image);
+    case Stage::threshold_and_labelling:
+      if (strips == 1) {
+        objcount::threshold_red_plane(ws.Orig_image, ws.FinalLabel_image);
+        objcount::label_components(ws.FinalLabel_image);
+      } else {
+        std::vector<cv::Point> first_pixels;
+        objcount::label_in_strips(ws.Orig_image, ws.FinalLabel_image, strips,
+                                  first_pixels);
+      }
       break;
     case Stage::result_picture:
-      objcount::draw_result_image(p.labelled, ws.Result_image);
+      objcount::draw_result_in_strips(p.labelled, ws.Result_image, strips,
+                                      p.first_pixels);
       break;
     case Stage::centroids_and_marks:
-      objcount::measure_centroids(p.labelled, p.result.region_count,
-                                  p.result.Gravity);
+      objcount::measure_centroids_in_strips(
+          p.labelled, strips, p.result.region_count, p.result.Gravity);
       objcount::draw_centroid_marks(ws.Result_image, p.result.Gravity,
                                     p.result.region_count);
       break;
     case Stage::whole_analysis:
-      objcount::analyse_sample(ws);
+      objcount::analyse_sample(ws, strips);
       break;
     case Stage::library_labelling: {
       cv::Mat stats, centroids;
-      cv::connectedComponentsWithStats(p.binary, library_labels, stats,
+      objcount::threshold_red_plane(ws.Orig_image, ws.FinalLabel_image);
+      cv::connectedComponentsWithStats(ws.FinalLabel_image, scratch, stats,
                                        centroids, 4, CV_32S);
       break;
     }
@@ -121,15 +134,15 @@ double analysis_bytes_per_pixel(const Prepared& p) {
 }
 
 void measure(benchmark::State& state, PictureKind kind, double megapixels,
-             Stage stage) {
+             Stage stage, int threads) {
   Prepared& p = prepared(kind, megapixels);
-  cv::setNumThreads(1);
-  cv::Mat library_labels;
+  cv::setNumThreads(threads);
+  const int strips = objcount::strips_for(p.ws.Orig_image.rows, threads);
+  cv::Mat scratch;
   double seconds = 0;
   for (auto _ : state) {
-    if (stage == Stage::labelling) p.binary.copyTo(p.ws.FinalLabel_image);
     const auto start = std::chrono::steady_clock::now();
-    run_stage(p, stage, library_labels);
+    run_stage(p, stage, strips, scratch);
     const std::chrono::duration<double> took =
         std::chrono::steady_clock::now() - start;
     state.SetIterationTime(took.count());
@@ -153,19 +166,24 @@ void measure(benchmark::State& state, PictureKind kind, double megapixels,
 int main(int argc, char** argv) {
   const double sizes[] = {1, 3, 6, 12};
   const Stage stages[] = {
-      Stage::red_plane_and_threshold, Stage::labelling,
+      Stage::red_plane_and_threshold, Stage::threshold_and_labelling,
       Stage::library_labelling,       Stage::result_picture,
       Stage::centroids_and_marks,     Stage::whole_analysis};
   for (PictureKind kind : objcount_bench::ALL_KINDS) {
     for (double mp : sizes) {
       for (Stage stage : stages) {
-        const std::string name = std::string(objcount_bench::kind_name(kind)) +
-                                 "/" + std::to_string(static_cast<int>(mp)) +
-                                 "MP/" + stage_name(stage);
-        benchmark::RegisterBenchmark(name.c_str(), measure, kind, mp, stage)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.3);
+        for (int threads : {1, 8}) {
+          if (stage == Stage::library_labelling && threads != 1) continue;
+          const std::string name =
+              std::string(objcount_bench::kind_name(kind)) + "/" +
+              std::to_string(static_cast<int>(mp)) + "MP/" + stage_name(stage) +
+              "/" + std::to_string(threads) + "threads";
+          benchmark::RegisterBenchmark(name.c_str(), measure, kind, mp, stage,
+                                       threads)
+              ->UseManualTime()
+              ->Unit(benchmark::kMillisecond)
+              ->MinTime(0.3);
+        }
       }
     }
   }

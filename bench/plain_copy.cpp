@@ -28,8 +28,8 @@ bool copy_file(const std::string& from, const std::string& to) {
   }
   ::close(in);
   if (!read_all) return false;
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                         0666);
+  const int out =
+      ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
