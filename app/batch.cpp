@@ -18,6 +18,7 @@
 #include "app/sample_file.h"
 #include "app/stops.h"
 #include "display/display.h"
+#include "picture_files/library_reader.h"
 #include "report/reports.h"
 
 namespace objcount {
@@ -161,21 +162,28 @@ void start_windows_early(Run& run) {
   if (display_named()) find_out_about_windows(run);
 }
 
-// As many samples ahead as the memory left holds, up to the depth wanted.
-int look_ahead_that_fits() {
+// The threads of the analysis and the samples ahead, as many as the memory
+// left holds: the threads the library's parallel loop has been given (all
+// the processors allowed) and the look-ahead wanted at most.
+RunPlan plan_for_memory_left() {
   std::uint64_t largest = 0;
+  bool library_needed = false;
   for (int n = 0; n < SAMPLE_COUNT; ++n) {
-    largest =
-        std::max(largest, working_set_estimate(names_of_sample(n).Image_name));
+    const SampleNames names = names_of_sample(n);
+    largest = std::max(largest, working_set_estimate(names.Image_name));
+    library_needed = library_needed || read_through_library(names.Image_name);
   }
+  if (library_needed) load_library_reader();
   const int wanted = display_named() ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD;
-  return look_ahead_depth(measure_memory(), largest, wanted);
+  return plan_run(measure_memory(), largest, cv::getNumThreads(), wanted);
 }
 
 // Samples are written strictly in turn, and nothing after a stop. Later
 // samples are read and analysed meanwhile.
 std::optional<Stop> run_samples(Run& run) {
-  start_pipeline(run.pipeline, look_ahead_that_fits());
+  const RunPlan plan = plan_for_memory_left();
+  cv::setNumThreads(plan.threads);
+  start_pipeline(run.pipeline, plan.depth);
   start_windows_early(run);
   std::optional<Stop> stop;
   for (int n = 0; n < SAMPLE_COUNT && !stop; ++n) {

@@ -126,8 +126,26 @@ std::uint64_t working_set_estimate(const char* Image_name) {
   return images + PLAIN_READ_CHUNK_BYTES + WORKER_STACK_BYTES;
 }
 
-int look_ahead_depth(const MemoryFigures& figures,
-                     std::uint64_t largest_working_set, int wanted) {
+bool read_through_library(const char* Image_name) {
+  struct stat file {};
+  if (::stat(Image_name, &file) != 0 || !S_ISREG(file.st_mode)) return false;
+  const std::optional<BmpDimensions> bmp = read_bmp_dimensions(Image_name);
+  return !bmp || !plain_layout_likely(*bmp);
+}
+
+namespace {
+
+int threads_that_fit(const std::optional<std::uint64_t>& address_space_left,
+                     std::uint64_t largest_working_set, int processors) {
+  if (!address_space_left || processors <= 1) return std::max(processors, 1);
+  const std::uint64_t needed =
+      2 * (static_cast<std::uint64_t>(processors) * PARALLEL_THREAD_BYTES +
+           2 * largest_working_set);
+  return *address_space_left >= needed ? processors : 1;
+}
+
+int depth_that_fits(const MemoryFigures& figures,
+                    std::uint64_t largest_working_set, int wanted) {
   std::optional<std::uint64_t> least;
   for (const std::optional<std::uint64_t>& figure :
        {figures.available, figures.address_space_left, figures.cgroup_left}) {
@@ -139,6 +157,24 @@ int look_ahead_depth(const MemoryFigures& figures,
   if (sets < 2) return 0;
   return static_cast<int>(
       std::min(sets - 1, static_cast<std::uint64_t>(wanted)));
+}
+
+}  // namespace
+
+RunPlan plan_run(const MemoryFigures& figures,
+                 std::uint64_t largest_working_set, int processors,
+                 int wanted_depth) {
+  RunPlan plan;
+  plan.threads = threads_that_fit(figures.address_space_left,
+                                  largest_working_set, processors);
+  MemoryFigures left = figures;
+  if (left.address_space_left && plan.threads > 1) {
+    const std::uint64_t stacks =
+        static_cast<std::uint64_t>(plan.threads) * PARALLEL_THREAD_BYTES;
+    *left.address_space_left -= std::min(stacks, *left.address_space_left);
+  }
+  plan.depth = depth_that_fits(left, largest_working_set, wanted_depth);
+  return plan;
 }
 
 }  // namespace objcount

@@ -7,7 +7,8 @@
 //
 //   measure_memory         what is left now, as far as it is known
 //   working_set_estimate   the memory one sample takes, from its file
-//   look_ahead_depth       how many samples to prepare ahead (pure)
+//   plan_run               how many threads analyse a sample and how many
+//                          samples are prepared ahead (pure)
 
 #include <cstdint>
 #include <optional>
@@ -40,11 +41,30 @@ MemoryFigures measure_memory(const MemoryFiles& files = {});
 // 0 for a file that is not there.
 std::uint64_t working_set_estimate(const char* Image_name);
 
-// Half of the least figure known is taken as room. Up to `wanted` samples
-// are prepared ahead when as many working sets, and the current one, fit
-// in it; below two working sets none is, and the run goes one sample at a
-// time (0). With no figure known, `wanted`.
-int look_ahead_depth(const MemoryFigures& figures,
-                     std::uint64_t largest_working_set, int wanted);
+// True when sample Image_name is there and will be read through the codec
+// library, as far as its header tells.
+bool read_through_library(const char* Image_name);
+
+// Each thread of the library's parallel loop maps a stack of about this
+// size, which counts against an address-space limit. The library ends the
+// process when it cannot start one, so it gets threads only where their
+// stacks fit with room to spare.
+constexpr std::uint64_t PARALLEL_THREAD_BYTES = std::uint64_t{5} << 20;
+
+struct RunPlan {
+  int threads = 1;  // analysing each sample
+  int depth = 0;    // samples prepared ahead; 0: one at a time
+};
+
+// All `processors` analyse a sample unless an address-space limit leaves
+// less than twice their stacks and two working sets; then one does.
+// Half of the least figure known (the address space less those stacks) is
+// taken as room. Up to `wanted_depth` samples are prepared ahead when as
+// many working sets, and the current one, fit in it; below two working
+// sets none is, and the run goes one sample at a time. With no figure
+// known, `wanted_depth`.
+RunPlan plan_run(const MemoryFigures& figures,
+                 std::uint64_t largest_working_set, int processors,
+                 int wanted_depth);
 
 }  // namespace objcount

@@ -36,6 +36,8 @@ bool read_with_library(const char* name, cv::Mat& picture) {
   return read(name, SAMPLE_READ_FLAGS, &picture);
 }
 
+void load_library_reader() { loaded_reader(); }
+
 std::string why_library_reader_missing() {
   // Asked only after a sample failed to load, by which time the module was
   // needed, and loaded or not.

@@ -300,7 +300,8 @@ std::optional<BmpDimensions> read_bmp_dimensions(const char* name) {
   const auto width = static_cast<std::int32_t>(le32(info + 4));
   const auto height = static_cast<std::int32_t>(le32(info + 8));
   if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
-  return BmpDimensions{width, std::abs(height), le16(info + 14)};
+  return BmpDimensions{width, std::abs(height), le16(info + 14),
+                       le32(info + 16) != 0};
 }
 
 bool write_plain_bmp(int fd, const cv::Mat& picture) {

@@ -27,7 +27,14 @@ struct BmpDimensions {
   int width = 0;
   int height = 0;  // rows, whichever way they lie
   int bits = 0;    // per pixel, as stored
+  bool compressed = false;
 };
+
+// True for a BMP this reader takes on without the library, as far as its
+// header tells.
+inline bool plain_layout_likely(const BmpDimensions& bmp) {
+  return !bmp.compressed && (bmp.bits == 24 || bmp.bits == 8);
+}
 
 // The header of `name` when it is a BMP with a header of any usual version
 // and a positive size, whatever its pixels and whether or not they are all

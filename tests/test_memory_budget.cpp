@@ -25,6 +25,13 @@ struct DepthCase {
   int depth;
 };
 
+// The look-ahead on one processor, where no stacks of the library's
+// threads are counted.
+int look_ahead_depth(const MemoryFigures& figures, std::uint64_t working_set,
+                     int wanted) {
+  return plan_run(figures, working_set, 1, wanted).depth;
+}
+
 TEST(MemoryBudget, PreparesAheadOnlyWhatHalfTheLeastFigureHolds) {
   const std::uint64_t ws = 344 * MB;  // a 48-MP sample
   const DepthCase cases[] = {
@@ -44,6 +51,35 @@ TEST(MemoryBudget, PreparesAheadOnlyWhatHalfTheLeastFigureHolds) {
   for (const DepthCase& c : cases) {
     EXPECT_EQ(look_ahead_depth(c.figures, c.working_set, c.wanted), c.depth)
         << c.what;
+  }
+}
+
+struct ThreadsCase {
+  const char* what;
+  std::optional<std::uint64_t> address_space_left;
+  int processors;
+  int threads;
+  int depth;
+};
+
+// The library's threads only where their stacks fit twice over with two
+// working sets; the look-ahead then has what they leave.
+TEST(MemoryBudget, TheAnalysisGetsThreadsOnlyWhereTheirStacksFit) {
+  const std::uint64_t ws = 42 * MB;  // a 6-MP sample
+  const std::uint64_t stacks16 = 16 * PARALLEL_THREAD_BYTES;
+  const ThreadsCase cases[] = {
+      {"no limit", {}, 16, 16, 2},
+      {"one processor", 100 * MB, 1, 1, 0},
+      {"plenty", 100000 * MB, 16, 16, 2},
+      {"just enough", 2 * (stacks16 + 2 * ws), 16, 16, 1},
+      {"just short", 2 * (stacks16 + 2 * ws) - 1, 16, 1, 2},
+      {"tight", 100 * MB, 16, 1, 0},
+  };
+  for (const ThreadsCase& c : cases) {
+    const RunPlan plan =
+        plan_run({{}, c.address_space_left, {}}, ws, c.processors, 2);
+    EXPECT_EQ(plan.threads, c.threads) << c.what;
+    EXPECT_EQ(plan.depth, c.depth) << c.what;
   }
 }
 
