@@ -28,7 +28,7 @@ LabellingResult label(WorkingSet& ws, int strips,
 
 SampleResult analyse_sample(WorkingSet& ws) {
   return analyse_sample(ws,
-                        strips_for(ws.Orig_image.rows, cv::getNumThreads()));
+                        strips_for(ws.Orig_image.size(), cv::getNumThreads()));
 }
 
 SampleResult analyse_sample(WorkingSet& ws, int strips) {

@@ -25,15 +25,18 @@
 
 namespace objcount {
 
-// Strips are at least this many rows high, so that few regions cross
-// borders and each strip's work outweighs handing it to a thread.
+// Strips are at least this many rows high and hold at least this many
+// pixels, so that few regions cross borders and each strip's work
+// outweighs handing it to a thread: a small picture is one strip, and
+// starts no thread.
 constexpr int MIN_STRIP_ROWS = 64;
+constexpr int MIN_STRIP_PIXELS = 1 << 18;
 
 // Regions are not spread evenly over a picture: several strips for each
 // thread let the threads that finish early take on more.
 constexpr int STRIPS_PER_THREAD = 4;
 
-int strips_for(int rows, int threads);
+int strips_for(cv::Size picture, int threads);
 
 // Writes FinalLabel_image (one 8-bit channel, the size of Orig_image) as
 // threshold_red_plane and label_components would, working on `strips`

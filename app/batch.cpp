@@ -12,9 +12,9 @@
 #include "analysis/image_conventions.h"
 #include "app/ending_signals.h"
 #include "app/look_ahead.h"
-#include "app/memory_budget.h"
 #include "app/names.h"
 #include "app/pipeline.h"
+#include "app/run_plan.h"
 #include "app/sample_file.h"
 #include "app/stops.h"
 #include "display/display.h"
@@ -163,8 +163,7 @@ void start_windows_early(Run& run) {
 }
 
 // The threads of the analysis and the samples ahead, as many as the memory
-// left holds: the threads the library's parallel loop has been given (all
-// the processors allowed) and the look-ahead wanted at most.
+// left holds: at most the processors allowed and the look-ahead wanted.
 RunPlan plan_for_memory_left() {
   std::uint64_t largest = 0;
   bool library_needed = false;
@@ -175,15 +174,24 @@ RunPlan plan_for_memory_left() {
   }
   if (library_needed) load_library_reader();
   const int wanted = display_named() ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD;
-  return plan_run(measure_memory(), largest, cv::getNumThreads(), wanted);
+  const MemoryFigures figures = measure_memory();
+  const int processors = processors_allowed();
+  const RunPlan plan = plan_run(figures, largest, processors, wanted);
+  // The library's loops have a thread for each processor allowed. Where an
+  // address-space limit leaves no room for their stacks they get fewer, so
+  // that the library's other loops start none either; setting the count
+  // costs a little, so it is left alone elsewhere.
+  if (figures.address_space_left && plan.threads < processors) {
+    cv::setNumThreads(plan.threads);
+  }
+  return plan;
 }
 
 // Samples are written strictly in turn, and nothing after a stop. Later
 // samples are read and analysed meanwhile.
 std::optional<Stop> run_samples(Run& run) {
   const RunPlan plan = plan_for_memory_left();
-  cv::setNumThreads(plan.threads);
-  start_pipeline(run.pipeline, plan.depth);
+  start_pipeline(run.pipeline, plan.depth, plan.threads);
   start_windows_early(run);
   std::optional<Stop> stop;
   for (int n = 0; n < SAMPLE_COUNT && !stop; ++n) {

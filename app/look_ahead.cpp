@@ -10,14 +10,44 @@
 #include <opencv2/core.hpp>
 #include <unistd.h>
 
+#include "analysis/strip_labelling.h"
 #include "app/sample_file.h"
 
 namespace objcount {
 
 namespace {
 
+// Sample n's turn to be analysed, held while it exists.
+struct AnalysisTurn {
+  AnalysisTurns& turns;
+  AnalysisTurn(AnalysisTurns& all, int n) : turns(all) {
+    std::unique_lock<std::mutex> held(turns.lock);
+    turns.waiting.insert(n);
+    turns.changed.wait(
+        held, [&] { return !turns.taken && *turns.waiting.begin() == n; });
+    turns.waiting.erase(n);
+    turns.taken = true;
+  }
+  ~AnalysisTurn() {
+    const std::lock_guard<std::mutex> held(turns.lock);
+    turns.taken = false;
+    turns.changed.notify_all();
+  }
+  AnalysisTurn(const AnalysisTurn&) = delete;
+  AnalysisTurn& operator=(const AnalysisTurn&) = delete;
+};
+
+// Analyses the loaded sample n in strips on the look-ahead's threads, in
+// its turn; a sample small enough for one strip needs no turn.
+SampleResult analyse_in_turn(int n, WorkingSet& ws, LookAhead& ahead) {
+  const int strips = strips_for(ws.Orig_image.size(), ahead.threads);
+  if (strips == 1) return analyse_sample(ws, 1);
+  const AnalysisTurn turn(ahead.turns, n);
+  return analyse_sample(ws, strips);
+}
+
 // Loads and analyses sample n in the given working set; never throws.
-PreparedSample prepare_sample(int n, WorkingSet&& ws) {
+PreparedSample prepare_sample(int n, WorkingSet&& ws, LookAhead& ahead) {
   PreparedSample prepared;
   prepared.names = names_of_sample(n);
   prepared.ws = std::move(ws);
@@ -30,7 +60,7 @@ PreparedSample prepare_sample(int n, WorkingSet&& ws) {
       return prepared;
     }
     prepared.loading = Loading::loaded;
-    prepared.result = analyse_sample(prepared.ws);
+    prepared.result = analyse_in_turn(n, prepared.ws, ahead);
   } catch (const std::bad_alloc&) {
     prepared.failure = "out of memory";
   } catch (const cv::Exception& error) {
@@ -60,9 +90,9 @@ void start_preparing_next(LookAhead& ahead) {
   const int n = ahead.next;
   auto promise = std::make_shared<std::promise<PreparedSample>>();
   SampleInPreparation pending{n, promise->get_future(), {}};
-  std::function<void()> work = [promise, n,
-                                ws = take_from_pool(ahead)]() mutable {
-    promise->set_value(prepare_sample(n, std::move(ws)));
+  std::function<void()> work = [promise, n, ws = take_from_pool(ahead),
+                                &ahead]() mutable {
+    promise->set_value(prepare_sample(n, std::move(ws), ahead));
   };
   if (!pending.worker.start(work)) {
     // No thread to be had, most likely for want of memory: the samples
@@ -90,7 +120,8 @@ bool may_have_run_short(const PreparedSample& sample) {
 
 }  // namespace
 
-void start_look_ahead(LookAhead& ahead, int depth) {
+void start_look_ahead(LookAhead& ahead, int depth, int threads) {
+  ahead.threads = threads;
   ahead.depth = depth;
   ahead.alone = depth == 0;
   prepare_up_to(ahead, depth);
@@ -107,7 +138,7 @@ PreparedSample take_prepared(LookAhead& ahead, int n) {
     return sample;
   }
   ahead.next = std::max(ahead.next, n + 1);
-  return prepare_sample(n, take_from_pool(ahead));
+  return prepare_sample(n, take_from_pool(ahead), ahead);
 }
 
 PreparedSample retry_alone_if_short(LookAhead& ahead, int n,
@@ -115,7 +146,7 @@ PreparedSample retry_alone_if_short(LookAhead& ahead, int n,
   if (ahead.alone || !may_have_run_short(sample)) return std::move(sample);
   sample = PreparedSample{};
   go_alone(ahead);
-  return prepare_sample(n, {});
+  return prepare_sample(n, {}, ahead);
 }
 
 bool prepares_alone(const LookAhead& ahead) { return ahead.alone; }

@@ -11,8 +11,9 @@
 // alone, with nothing else held; from then on the look-ahead prepares one
 // sample at a time, each in its turn.
 //
-//   start_look_ahead    begins preparing samples 0 .. depth; with depth 0,
-//                       one sample at a time from the start
+//   start_look_ahead    begins preparing samples 0 .. depth, each analysed
+//                       on so many threads; with depth 0, one sample at a
+//                       time from the start
 //   prepare_ahead_of    begins preparing the samples up to n + depth
 //   take_prepared       sample n, waited for; prepared here and now when it
 //                       was not started ahead
@@ -23,8 +24,11 @@
 //   give_back           a working set back to the pool, or freed when
 //                       preparing alone
 
+#include <condition_variable>
 #include <deque>
 #include <future>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,7 +64,20 @@ struct SampleInPreparation {
   Worker worker;  // last, so that it is joined before the rest goes
 };
 
+// Samples are read side by side but analysed one at a time, each analysis
+// with every thread of the library's parallel loop (which runs a loop
+// started while another runs on the calling thread alone). Of the samples
+// waiting, the earliest goes first: it is the one the run waits for.
+struct AnalysisTurns {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool taken = false;
+  std::set<int> waiting;
+};
+
 struct LookAhead {
+  AnalysisTurns turns;
+  int threads = 1;  // analysing one sample
   int depth = 0;
   int next = 0;  // the first sample not yet started or taken
   std::deque<SampleInPreparation> queue;  // in sample order
@@ -68,7 +85,7 @@ struct LookAhead {
   bool alone = false;
 };
 
-void start_look_ahead(LookAhead& ahead, int depth);
+void start_look_ahead(LookAhead& ahead, int depth, int threads);
 void prepare_ahead_of(LookAhead& ahead, int n);
 PreparedSample take_prepared(LookAhead& ahead, int n);
 PreparedSample retry_alone_if_short(LookAhead& ahead, int n,

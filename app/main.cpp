@@ -1,31 +1,13 @@
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <exception>
 
 #include <malloc.h>
-#include <opencv2/core.hpp>
 #include <opencv2/core/utils/logger.hpp>
-#include <sched.h>
 
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/ending_signals.h"
-
-namespace {
-
-// The analysis of a sample runs on as many threads as the process may run
-// on (taskset, a container's set of processors), not on as many as the
-// machine has.
-void use_the_processors_allowed() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    cv::setNumThreads(std::max(1, CPU_COUNT(&allowed)));
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const objcount::CommandLine command_line =
@@ -36,7 +18,6 @@ int main(int argc, char** argv) {
   // Before any thread starts, so that all of them leave the signals to the
   // one that waits for them.
   objcount::watch_for_ending_signals();
-  use_the_processors_allowed();
   // The reader's own warnings would only repeat the run's stop messages.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   // Pictures and reading buffers of a megabyte or more are mapped on their

@@ -37,8 +37,8 @@ Pipeline::Pipeline() {
 
 Pipeline::~Pipeline() { pipeline_at_exit = nullptr; }
 
-void start_pipeline(Pipeline& pipeline, int depth) {
-  start_look_ahead(pipeline.ahead, depth);
+void start_pipeline(Pipeline& pipeline, int depth, int threads) {
+  start_look_ahead(pipeline.ahead, depth, threads);
 }
 
 bool picture_being_saved(const Pipeline& pipeline) {

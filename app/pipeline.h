@@ -33,7 +33,7 @@ struct Pipeline {
   std::optional<PictureBeingSaved> saving;
 };
 
-void start_pipeline(Pipeline& pipeline, int depth);
+void start_pipeline(Pipeline& pipeline, int depth, int threads);
 bool picture_being_saved(const Pipeline& pipeline);
 std::optional<Stop> finish_previous_picture(Pipeline& pipeline);
 void start_saving_result(Pipeline& pipeline, const SampleNames& names,

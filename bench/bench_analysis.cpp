@@ -137,7 +137,7 @@ void measure(benchmark::State& state, PictureKind kind, double megapixels,
              Stage stage, int threads) {
   Prepared& p = prepared(kind, megapixels);
   cv::setNumThreads(threads);
-  const int strips = objcount::strips_for(p.ws.Orig_image.rows, threads);
+  const int strips = objcount::strips_for(p.ws.Orig_image.size(), threads);
   cv::Mat scratch;
   double seconds = 0;
   for (auto _ : state) {

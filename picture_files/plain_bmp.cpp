@@ -167,10 +167,59 @@ bool read_fully(int fd, uchar* bytes, std::size_t size, off_t at) {
   return true;
 }
 
-// The rows are read half a megabyte at a time, so that reading a picture
-// takes little memory beyond the picture itself; a buffer that small stays
-// in the heap, where the next picture's reading finds its pages.
+// Drops the first `done` bytes of the pieces, which a call has moved.
+void drop_done(iovec*& pieces, int& count, std::size_t done) {
+  while (count > 0 && done >= pieces->iov_len) {
+    done -= pieces->iov_len;
+    ++pieces;
+    --count;
+  }
+  if (count > 0) {
+    pieces->iov_base = static_cast<uchar*>(pieces->iov_base) + done;
+    pieces->iov_len -= done;
+  }
+}
+
+// Reads the pieces whole from `at` on, going on after a short read.
+bool read_pieces(int fd, iovec* pieces, int count, off_t at) {
+  while (count > 0) {
+    const ssize_t n = ::preadv(fd, pieces, count, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    drop_done(pieces, count, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// 24-bit rows go straight from the file into the picture's rows, many rows
+// a call, each row's padding into a scrap.
+bool read_rows_in_place(int fd, const PlainLayout& layout, cv::Mat& picture) {
+  const std::size_t used = static_cast<std::size_t>(layout.width) * 3;
+  const std::size_t stride = stride_of(layout);
+  uchar padding[3];
+  constexpr int BATCH = 256;  // rows per call, well within IOV_MAX
+  iovec pieces[2 * BATCH];
+  for (int first = 0; first < layout.height; first += BATCH) {
+    int count = 0;
+    for (int r = first; r < first + BATCH && r < layout.height; ++r) {
+      const int i = layout.bottom_up ? layout.height - 1 - r : r;
+      pieces[count++] = {picture.ptr(i), used};
+      if (stride != used) pieces[count++] = {padding, stride - used};
+    }
+    const auto at = static_cast<off_t>(
+        layout.offset + stride * static_cast<std::size_t>(first));
+    if (!read_pieces(fd, pieces, count, at)) return false;
+  }
+  return true;
+}
+
+// 8-bit rows are read half a megabyte at a time and put through the
+// palette, so that reading a picture takes little memory beyond the
+// picture itself; a buffer that small stays in the heap, where the next
+// picture's reading finds its pages.
 bool read_rows(int fd, const PlainLayout& layout, cv::Mat& picture) {
+  if (layout.bits == 24) return read_rows_in_place(fd, layout, picture);
   const std::size_t stride = stride_of(layout);
   const int rows_per_chunk = static_cast<int>(
       std::max<std::size_t>(1, PLAIN_READ_CHUNK_BYTES / stride));
@@ -195,16 +244,7 @@ bool write_pieces(int fd, iovec* pieces, int count) {
     const ssize_t n = ::writev(fd, pieces, count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    auto done = static_cast<std::size_t>(n);
-    while (count > 0 && done >= pieces->iov_len) {
-      done -= pieces->iov_len;
-      ++pieces;
-      --count;
-    }
-    if (count > 0) {
-      pieces->iov_base = static_cast<uchar*>(pieces->iov_base) + done;
-      pieces->iov_len -= done;
-    }
+    drop_done(pieces, count, static_cast<std::size_t>(n));
   }
   return true;
 }

@@ -8,7 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <sys/stat.h>
 
-#include "app/memory_budget.h"
+#include "app/run_plan.h"
 #include "app/worker.h"
 #include "picture_files/plain_bmp.h"
 
@@ -70,6 +70,8 @@ TEST(MemoryBudget, TheAnalysisGetsThreadsOnlyWhereTheirStacksFit) {
   const ThreadsCase cases[] = {
       {"no limit", {}, 16, 16, 2},
       {"one processor", 100 * MB, 1, 1, 0},
+      {"three processors, three samples side by side", {}, 3, 1, 2},
+      {"four processors", {}, 4, 4, 2},
       {"plenty", 100000 * MB, 16, 16, 2},
       {"just enough", 2 * (stacks16 + 2 * ws), 16, 16, 1},
       {"just short", 2 * (stacks16 + 2 * ws) - 1, 16, 1, 2},

@@ -1,10 +1,13 @@
 #pragma once
-// How many samples may be prepared ahead, from the memory the machine and
-// the process have left. On Linux an allocation rarely fails: past what
-// there is, the kernel ends the process instead. So the look-ahead is sized
-// before it starts, and the fallback to one sample at a time is left for
-// what the estimate misses.
+// How a run is sized: how many threads analyse a sample and how many
+// samples may be prepared ahead, from the processors the process may run
+// on and the memory the machine and the process have left. On Linux an
+// allocation rarely fails: past what there is, the kernel ends the process
+// instead. So the look-ahead is sized before it starts, and the fallback to one
+// sample at a time is left for what the estimate misses.
 //
+//   processors_allowed     the processors the process may run on
+//                          (taskset, a container's set), not the machine's
 //   measure_memory         what is left now, as far as it is known
 //   working_set_estimate   the memory one sample takes, from its file
 //   plan_run               how many threads analyse a sample and how many
@@ -33,6 +36,8 @@ struct MemoryFiles {
   std::string cgroup_root = "/sys/fs/cgroup";
 };
 
+int processors_allowed();
+
 MemoryFigures measure_memory(const MemoryFiles& files = {});
 
 // The images of sample Image_name, its reading buffers and the stack of
@@ -57,7 +62,10 @@ struct RunPlan {
 };
 
 // All `processors` analyse a sample unless an address-space limit leaves
-// less than twice their stacks and two working sets; then one does.
+// less than twice their stacks and two working sets; then one does. With
+// no more processors than samples in flight at once (the current one and
+// those ahead), samples side by side keep them busy, and each is analysed
+// on one.
 // Half of the least figure known (the address space less those stacks) is
 // taken as room. Up to `wanted_depth` samples are prepared ahead when as
 // many working sets, and the current one, fit in it; below two working

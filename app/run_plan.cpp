@@ -1,14 +1,15 @@
-#include "app/memory_budget.h"
+#include "app/run_plan.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/worker.h"
 #include "picture_files/plain_bmp.h"
@@ -17,26 +18,44 @@ namespace objcount {
 
 namespace {
 
+// The start of a small system file (the figures lie in its first few
+// kilobytes), as text; empty when it cannot be read. Read with one call,
+// since the run reads several before it starts.
+std::string start_of(const std::string& file) {
+  char text[8192];
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The number at the start of `text` (after blanks); none when there is no
+// digit there, as for "max".
+std::optional<std::uint64_t> number_at(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  if (*text < '0' || *text > '9') return std::nullopt;
+  return std::strtoull(text, nullptr, 10);
+}
+
 // The figure in kB after `key` in a /proc file of "Key:  N kB" lines.
 std::optional<std::uint64_t> kilobytes_after(const std::string& file,
                                              const std::string& key) {
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, key.size(), key) != 0) continue;
-    std::uint64_t kilobytes = 0;
-    if (std::sscanf(line.c_str() + key.size(), "%lu", &kilobytes) != 1) break;
-    return kilobytes * 1024;
+  const std::string text = start_of(file);
+  std::size_t at = text.find(key);
+  while (at != std::string::npos && at != 0 && text[at - 1] != '\n') {
+    at = text.find(key, at + 1);
   }
-  return std::nullopt;
+  if (at == std::string::npos) return std::nullopt;
+  const std::optional<std::uint64_t> kilobytes =
+      number_at(text.c_str() + at + key.size());
+  if (!kilobytes) return std::nullopt;
+  return *kilobytes * 1024;
 }
 
 // A file holding one number; "max", or anything else, is no figure.
 std::optional<std::uint64_t> number_in(const std::string& file) {
-  std::ifstream in(file);
-  std::uint64_t value = 0;
-  if (in >> value) return value;
-  return std::nullopt;
+  return number_at(start_of(file).c_str());
 }
 
 std::optional<std::uint64_t> address_space_left() {
@@ -77,7 +96,7 @@ std::optional<std::uint64_t> cgroup_room(const std::string& root,
 // The cgroup of the process, version 2 ("0::PATH") or version 1's memory
 // controller ("N:...memory...:PATH").
 std::optional<std::uint64_t> cgroup_left(const MemoryFiles& files) {
-  std::ifstream in(files.process_cgroups);
+  std::istringstream in(start_of(files.process_cgroups));
   std::string line;
   std::optional<std::uint64_t> least;
   while (std::getline(in, line)) {
@@ -108,6 +127,13 @@ std::uint64_t image_bytes(std::uint64_t pixels, int stored_channels) {
 }
 
 }  // namespace
+
+int processors_allowed() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
+  return std::max(1, CPU_COUNT(&allowed));
+}
 
 MemoryFigures measure_memory(const MemoryFiles& files) {
   return {kilobytes_after(files.meminfo, "MemAvailable:"), address_space_left(),
@@ -165,8 +191,10 @@ RunPlan plan_run(const MemoryFigures& figures,
                  std::uint64_t largest_working_set, int processors,
                  int wanted_depth) {
   RunPlan plan;
-  plan.threads = threads_that_fit(figures.address_space_left,
-                                  largest_working_set, processors);
+  plan.threads = processors <= wanted_depth + 1
+                     ? 1
+                     : threads_that_fit(figures.address_space_left,
+                                        largest_working_set, processors);
   MemoryFigures left = figures;
   if (left.address_space_left && plan.threads > 1) {
     const std::uint64_t stacks =
