@@ -39,11 +39,11 @@ constexpr int STRIPS_PER_THREAD = 4;
 int strips_for(cv::Size picture, int threads);
 
 // Writes FinalLabel_image (one 8-bit channel, the size of Orig_image) as
-// threshold_red_plane and label_components would, working on `strips`
+// threshold_red_plane and label_components would, working on `strip_count`
 // strips side by side, and the first pixel of each kept region, in label
 // order. At the limit the label image is left unfinished.
 LabellingResult label_in_strips(const cv::Mat& Orig_image,
-                                cv::Mat& FinalLabel_image, int strips,
+                                cv::Mat& FinalLabel_image, int strip_count,
                                 std::vector<cv::Point>& first_pixels);
 
 }  // namespace objcount

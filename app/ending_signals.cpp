@@ -27,7 +27,7 @@ Writes& writes() {
 
 // The waiting thread does next to nothing; the thread library's default
 // stack would only take address space a run short of memory needs.
-constexpr std::size_t WATCH_STACK_BYTES = 64 * 1024;
+constexpr std::size_t WATCH_STACK_BYTES = std::size_t{64} << 10;
 
 bool ignored_from_the_start(int signal_number) {
   struct sigaction current {};

@@ -32,7 +32,7 @@ int look_ahead_depth(const MemoryFigures& figures, std::uint64_t working_set,
   return plan_run(figures, working_set, 1, wanted).depth;
 }
 
-TEST(MemoryBudget, PreparesAheadOnlyWhatHalfTheLeastFigureHolds) {
+TEST(RunPlan, PreparesAheadOnlyWhatHalfTheLeastFigureHolds) {
   const std::uint64_t ws = 344 * MB;  // a 48-MP sample
   const DepthCase cases[] = {
       {"nothing known", {}, ws, 2, 2},
@@ -64,7 +64,7 @@ struct ThreadsCase {
 
 // The library's threads only where their stacks fit twice over with two
 // working sets; the look-ahead then has what they leave.
-TEST(MemoryBudget, TheAnalysisGetsThreadsOnlyWhereTheirStacksFit) {
+TEST(RunPlan, TheAnalysisGetsThreadsOnlyWhereTheirStacksFit) {
   const std::uint64_t ws = 42 * MB;  // a 6-MP sample
   const std::uint64_t stacks16 = 16 * PARALLEL_THREAD_BYTES;
   const ThreadsCase cases[] = {
@@ -85,7 +85,7 @@ TEST(MemoryBudget, TheAnalysisGetsThreadsOnlyWhereTheirStacksFit) {
   }
 }
 
-TEST(MemoryBudget, TheMachineHasFiguresForMemory) {
+TEST(RunPlan, TheMachineHasFiguresForMemory) {
   const MemoryFigures figures = measure_memory();
   ASSERT_TRUE(figures.available.has_value());
   EXPECT_GT(*figures.available, 0U);
@@ -100,7 +100,7 @@ void write_file(const std::string& name, const std::string& text) {
 
 // The tightest level of the process's memory cgroup counts, in either
 // version; "max" and version 1's huge limit are no limit.
-TEST(MemoryBudget, TheCgroupFigureIsTheTightestLevelsRoomLeft) {
+TEST(RunPlan, TheCgroupFigureIsTheTightestLevelsRoomLeft) {
   char folder_template[] = "/tmp/objcount-budget-XXXXXX";
   const std::string root = mkdtemp(folder_template);
   for (const char* folder :
@@ -140,7 +140,7 @@ struct ScratchFile {
   ~ScratchFile() { std::remove(name.c_str()); }
 };
 
-TEST(MemoryBudget, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
+TEST(RunPlan, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
   constexpr std::uint64_t overhead =
       PLAIN_READ_CHUNK_BYTES + WORKER_STACK_BYTES;
   const ScratchFile colour{"budget-colour.bmp"};
@@ -150,9 +150,11 @@ TEST(MemoryBudget, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
   ASSERT_TRUE(cv::imwrite(grey.name, cv::Mat(50, 100, CV_8UC1, 7)));
   ASSERT_TRUE(cv::imwrite(compressed.name, cv::Mat(500, 1000, CV_8UC3, 7)));
   // Three channels read, one for the labels, three for the result.
-  EXPECT_EQ(working_set_estimate(colour.name.c_str()), 5000 * 7 + overhead);
+  EXPECT_EQ(working_set_estimate(colour.name.c_str()),
+            std::uint64_t{5000} * 7 + overhead);
   // A palette may give three channels.
-  EXPECT_EQ(working_set_estimate(grey.name.c_str()), 5000 * 7 + overhead);
+  EXPECT_EQ(working_set_estimate(grey.name.c_str()),
+            std::uint64_t{5000} * 7 + overhead);
   const std::uint64_t png_bytes = [&] {
     std::FILE* file = std::fopen(compressed.name.c_str(), "rb");
     std::fseek(file, 0, SEEK_END);
