@@ -2,7 +2,8 @@
 // library the way the run loads a sample, and by the plain BMP reader,
 // which must read exactly what the library reads wherever it takes a file
 // on; a picture with 8-bit channels goes through the whole analysis of one
-// sample.
+// sample in one pass, and in 2, 3 and many strips side by side, which must
+// all give the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,22 @@ bool same_pixels(const cv::Mat& a, const cv::Mat& b) {
   cv::Mat differs;
   cv::compare(a.reshape(1), b.reshape(1), differs, cv::CMP_NE);
   return cv::countNonZero(differs) == 0;
+}
+
+bool same_analysis(const objcount::SampleResult& one_pass,
+                   const objcount::SampleResult& in_strips,
+                   const cv::Mat& labels, const cv::Mat& result,
+                   const objcount::WorkingSet& ws) {
+  if (one_pass.outcome != in_strips.outcome) return false;
+  if (one_pass.outcome == objcount::LabellingOutcome::limit_reached) {
+    return true;
+  }
+  if (one_pass.region_count != in_strips.region_count) return false;
+  for (int k = 1; k <= one_pass.region_count; ++k) {
+    if (one_pass.Gravity[k] != in_strips.Gravity[k]) return false;
+  }
+  return same_pixels(labels, ws.FinalLabel_image) &&
+         same_pixels(result, ws.Result_image);
 }
 
 }  // namespace
@@ -52,6 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (ws.Orig_image.empty() || !objcount::has_8bit_channels(ws.Orig_image)) {
     return 0;
   }
-  objcount::analyse_sample(ws);
+  const objcount::SampleResult one_pass = objcount::analyse_sample(ws, 1);
+  const cv::Mat labels = ws.FinalLabel_image.clone();
+  const cv::Mat result = ws.Result_image.clone();
+  for (const int strips : {2, 3, 16, ws.Orig_image.rows}) {
+    if (strips > ws.Orig_image.rows) continue;
+    const objcount::SampleResult in_strips =
+        objcount::analyse_sample(ws, strips);
+    if (!same_analysis(one_pass, in_strips, labels, result, ws)) {
+      __builtin_trap();  // the strips disagree with the one pass
+    }
+  }
   return 0;
 }
