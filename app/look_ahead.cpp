@@ -38,12 +38,18 @@ struct AnalysisTurn {
 };
 
 // Analyses the loaded sample n in strips on the look-ahead's threads, in
-// its turn; a sample small enough for one strip needs no turn.
+// its turn, in the label image the turns share; a sample small enough for
+// one strip needs no turn.
 SampleResult analyse_in_turn(int n, WorkingSet& ws, LookAhead& ahead) {
   const int strips = strips_for(ws.Orig_image.size(), ahead.threads);
   if (strips == 1) return analyse_sample(ws, 1);
   const AnalysisTurn turn(ahead.turns, n);
-  return analyse_sample(ws, strips);
+  ws.FinalLabel_image = ahead.turns.FinalLabel_image;
+  const SampleResult result = analyse_sample(ws, strips);
+  // Made anew when this sample's size differs; kept for the next turn.
+  ahead.turns.FinalLabel_image = ws.FinalLabel_image;
+  ws.FinalLabel_image.release();
+  return result;
 }
 
 // Loads and analyses sample n in the given working set; never throws.

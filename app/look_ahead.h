@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 #include "analysis/sample_analysis.h"
 #include "analysis/working_set.h"
 #include "app/names.h"
@@ -68,11 +70,14 @@ struct SampleInPreparation {
 // with every thread of the library's parallel loop (which runs a loop
 // started while another runs on the calling thread alone). Of the samples
 // waiting, the earliest goes first: it is the one the run waits for.
+// The label image is needed only while a sample is analysed, so the
+// analyses that take turns share one, kept here between turns.
 struct AnalysisTurns {
   std::mutex lock;
   std::condition_variable changed;
   bool taken = false;
   std::set<int> waiting;
+  cv::Mat FinalLabel_image;  // used only by the sample whose turn it is
 };
 
 struct LookAhead {
