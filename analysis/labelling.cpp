@@ -28,18 +28,7 @@ std::int64_t fill_and_measure(cv::Mat& image, int i, int j, int end,
     set_run(row, j, area, area <= MIN_AREA ? BACKGROUND : value, image.cols);
     return area;
   }
-  Fill fill{image.data,
-            image.step[0],
-            image.rows,
-            image.cols,
-            UNLABELLED_WORD,
-            value,
-            queue,
-            small,
-            nullptr,
-            -1,
-            -1,
-            0};
+  Fill fill = fill_of(image, UNLABELLED_WORD, value, queue, small);
   const std::int64_t area =
       fill_from_first_pixel(fill, cv::Point(j, i), end - 1);
   if (area <= MIN_AREA) erase(image, small);

@@ -160,6 +160,13 @@ struct Fill {
   }
 };
 
+// A fill of the whole of `image`, noting no border runs.
+inline Fill fill_of(cv::Mat& image, std::uint64_t source, std::uint8_t value,
+                    FillQueue& pending, SmallRegion& small) {
+  return {image.data, image.step[0], image.rows, image.cols, source, value,
+          pending,    small,         nullptr,    -1,         -1,     0};
+}
+
 // Doubles the ring, keeping the waiting segments in order.
 inline void grow(FillQueue& queue) {
   std::vector<FillSegment> larger(

@@ -52,18 +52,11 @@ std::int64_t fill_in_strip(Strip& strip, int i, int j, int end,
   cv::Mat& image = strip.labels;
   const std::size_t runs_before =
       strip.borders.top.size() + strip.borders.bottom.size();
-  Fill fill{image.data,
-            image.step[0],
-            image.rows,
-            image.cols,
-            UNLABELLED_WORD,
-            value,
-            strip.queue,
-            strip.small,
-            &strip.borders,
-            strip.top_is_border ? 0 : -1,
-            strip.bottom_is_border ? image.rows - 1 : -1,
-            static_cast<int>(strip.regions.size())};
+  Fill fill = fill_of(image, UNLABELLED_WORD, value, strip.queue, strip.small);
+  fill.borders = &strip.borders;
+  fill.top_border = strip.top_is_border ? 0 : -1;
+  fill.bottom_border = strip.bottom_is_border ? image.rows - 1 : -1;
+  fill.region = static_cast<int>(strip.regions.size());
   std::int64_t area = 0;
   if (nothing_below(image, i, j, end)) {
     // The region is this run alone.
@@ -224,18 +217,8 @@ void relabel_strip(Strip& strip, const std::uint8_t* labels) {
     const int right = end_of_run(image.ptr<std::uint8_t>(seed.y), seed.x + 1,
                                  image.cols, word_of(PENDING)) -
                       1;
-    Fill fill{image.data,
-              image.step[0],
-              image.rows,
-              image.cols,
-              word_of(PENDING),
-              labels[k],
-              strip.queue,
-              strip.small,
-              nullptr,
-              -1,
-              -1,
-              0};
+    Fill fill =
+        fill_of(image, word_of(PENDING), labels[k], strip.queue, strip.small);
     fill_from_first_pixel(fill, seed, right);
   }
 }
