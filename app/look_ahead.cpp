@@ -37,6 +37,24 @@ struct AnalysisTurn {
   AnalysisTurn& operator=(const AnalysisTurn&) = delete;
 };
 
+// The label image the turns share, lent to a working set for one turn and
+// taken back however the turn ends (made anew when the sample's size
+// differed).
+struct BorrowedLabels {
+  AnalysisTurns& turns;
+  WorkingSet& ws;
+  BorrowedLabels(AnalysisTurns& all, WorkingSet& borrower)
+      : turns(all), ws(borrower) {
+    ws.FinalLabel_image = turns.FinalLabel_image;
+  }
+  ~BorrowedLabels() {
+    turns.FinalLabel_image = ws.FinalLabel_image;
+    ws.FinalLabel_image.release();
+  }
+  BorrowedLabels(const BorrowedLabels&) = delete;
+  BorrowedLabels& operator=(const BorrowedLabels&) = delete;
+};
+
 // Analyses the loaded sample n in strips on the look-ahead's threads, in
 // its turn, in the label image the turns share; a sample small enough for
 // one strip needs no turn.
@@ -44,12 +62,8 @@ SampleResult analyse_in_turn(int n, WorkingSet& ws, LookAhead& ahead) {
   const int strips = strips_for(ws.Orig_image.size(), ahead.threads);
   if (strips == 1) return analyse_sample(ws, 1);
   const AnalysisTurn turn(ahead.turns, n);
-  ws.FinalLabel_image = ahead.turns.FinalLabel_image;
-  const SampleResult result = analyse_sample(ws, strips);
-  // Made anew when this sample's size differs; kept for the next turn.
-  ahead.turns.FinalLabel_image = ws.FinalLabel_image;
-  ws.FinalLabel_image.release();
-  return result;
+  const BorrowedLabels labels(ahead.turns, ws);
+  return analyse_sample(ws, strips);
 }
 
 // Loads and analyses sample n in the given working set; never throws.
