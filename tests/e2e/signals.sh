@@ -91,17 +91,26 @@ wait_for_run() {  # sets STATUS
   RUN_PID=""
 }
 
-# Waits (for at most ten seconds) until FILE is there: its save has begun.
-wait_for_file() {  # FILE
+# Waits (for at most SECONDS, ten by default) until FILE is there: its
+# save has begun. It looks without a pause at first, so as to signal early
+# in the save.
+wait_for_file() {  # FILE [SECONDS]
   local tries
   for ((tries = 0; tries < 100000; tries++)); do
     [ -e "$1" ] && return 0
   done
-  for _ in $(seq 100); do
+  for _ in $(seq $((${2:-10} * 10))); do
     [ -e "$1" ] && return 0
     sleep 0.1
   done
   return 1
+}
+
+# Presses a key in the first sample's windows once both stand; sets RESULT
+# to the Result window. False when they do not come.
+press_key_in_windows() {
+  wait_for_window Orig "" >/dev/null && RESULT=$(wait_for_window Result "") &&
+    xdotool windowfocus "$RESULT" key space 2>/dev/null
 }
 
 # Without a display: the signal at moments spread over the whole run, which
@@ -144,16 +153,21 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
         label="windows, SIG$signal $delay s after the key"
         folder=$(large_folder "windows-$signal-$delay")
         start_run "$folder" "$DISPLAY"
-        if orig=$(wait_for_window Orig ""); then
-          xdotool windowfocus "$orig" key space 2>/dev/null
+        if press_key_in_windows; then
           if [ "$delay" = Result0 ]; then
+            # On a busy desktop a key pressed as the windows come up may be
+            # lost: it is pressed again until the save begins.
             label="windows, SIG$signal once Result0.bmp is begun"
-            wait_for_file "$folder/Result0.bmp" || fail "$label: never begun"
+            for _ in 1 2 3 4; do
+              wait_for_file "$folder/Result0.bmp" 3 && break
+              xdotool windowfocus "$RESULT" key space 2>/dev/null
+            done
+            [ -e "$folder/Result0.bmp" ] || fail "$label: never begun"
           else
             sleep "$delay"
           fi
         else
-          fail "$label: no Orig window"
+          fail "$label: no windows"
         fi
         kill -s "$signal" "$RUN_PID" 2>/dev/null
         wait_for_run
