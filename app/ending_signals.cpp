@@ -25,10 +25,6 @@ Writes& writes() {
   return shared;
 }
 
-// The waiting thread does next to nothing; the thread library's default
-// stack would only take address space a run short of memory needs.
-constexpr std::size_t WATCH_STACK_BYTES = std::size_t{64} << 10;
-
 bool ignored_from_the_start(int signal_number) {
   struct sigaction current {};
   return ::sigaction(signal_number, nullptr, &current) == 0 &&
@@ -77,7 +73,6 @@ void watch_for_ending_signals() {
   if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, WATCH_STACK_BYTES);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_t watcher;
   const bool started =
