@@ -9,7 +9,7 @@
 // scan order of its first pixel. A region of MIN_AREA pixels or fewer is
 // erased again from the spans the fill noted while it was still that
 // small, without a second fill. The fill is a scanline seed fill (see
-// labelling.cpp); its cost, like the scan's, is linear in the number of
+// region_fill.h); its cost, like the scan's, is linear in the number of
 // pixels.
 
 #include <opencv2/core.hpp>

@@ -57,17 +57,19 @@ std::int64_t fill_in_strip(Strip& strip, int i, int j, int end,
   fill.top_border = strip.top_is_border ? 0 : -1;
   fill.bottom_border = strip.bottom_is_border ? image.rows - 1 : -1;
   fill.region = static_cast<int>(strip.regions.size());
-  std::int64_t area = 0;
   if (nothing_below(image, i, j, end)) {
-    // The region is this run alone.
-    set_run(image.ptr<std::uint8_t>(i), j, end - j, value, image.cols);
+    // The region is this run alone, erased at once when small and within.
+    const int area = end - j;
+    on_border = i == fill.top_border || i == fill.bottom_border;
+    const bool erased = area <= MIN_AREA && !on_border;
+    set_run(image.ptr<std::uint8_t>(i), j, area, erased ? BACKGROUND : value,
+            image.cols);
     strip.small.count = 0;
-    strip.small.spans[strip.small.count++] = {i, j, end - 1};
     note_border_run(fill, i, j, end - 1);
-    area = end - j;
-  } else {
-    area = fill_from_first_pixel(fill, cv::Point(j, i), end - 1);
+    return area;
   }
+  const std::int64_t area =
+      fill_from_first_pixel(fill, cv::Point(j, i), end - 1);
   on_border =
       strip.borders.top.size() + strip.borders.bottom.size() != runs_before;
   return area;
@@ -241,35 +243,25 @@ LabellingResult label_in_strips(const cv::Mat& Orig_image,
   std::vector<Strip> strips(static_cast<std::size_t>(strip_count));
   for (int s = 0; s < strip_count; ++s) {
     Strip& strip = strips[static_cast<std::size_t>(s)];
-    strip.top = rows * s / strip_count;
-    strip.labels =
-        FinalLabel_image.rowRange(strip.top, rows * (s + 1) / strip_count);
+    const StripRows r = rows_of_strip(rows, s, strip_count);
+    strip.top = r.top;
+    strip.labels = FinalLabel_image.rowRange(r.top, r.bottom);
     strip.top_is_border = s > 0;
     strip.bottom_is_border = s + 1 < strip_count;
   }
-  cv::parallel_for_(
-      cv::Range(0, strip_count),
-      [&](const cv::Range& range) {
-        for (int s = range.start; s < range.end; ++s) {
-          label_strip(Orig_image, strips[static_cast<std::size_t>(s)]);
-        }
-      },
-      strip_count);
+  for_each_strip(rows, strip_count, [&](int s, StripRows) {
+    label_strip(Orig_image, strips[static_cast<std::size_t>(s)]);
+  });
   JoinedRegions joined = join_strips(strips);
   first_pixels.clear();
   if (!number_regions(joined, strips, first_pixels)) {
     return {LabellingOutcome::limit_reached, LABEL_LIMIT - FIRST_LABEL};
   }
-  cv::parallel_for_(
-      cv::Range(0, strip_count),
-      [&](const cv::Range& range) {
-        for (int s = range.start; s < range.end; ++s) {
-          const auto strip = static_cast<std::size_t>(s);
-          relabel_strip(strips[strip],
-                        joined.label.data() + joined.first_of_strip[strip]);
-        }
-      },
-      strip_count);
+  for_each_strip(rows, strip_count, [&](int s, StripRows) {
+    const auto strip = static_cast<std::size_t>(s);
+    relabel_strip(strips[strip],
+                  joined.label.data() + joined.first_of_strip[strip]);
+  });
   return {LabellingOutcome::complete, static_cast<int>(first_pixels.size())};
 }
 

@@ -38,6 +38,31 @@ constexpr int STRIPS_PER_THREAD = 4;
 
 int strips_for(cv::Size picture, int threads);
 
+// Rows top .. bottom-1 of strip s of `strips` over `rows` rows: the strips
+// share the rows out evenly, top to bottom.
+struct StripRows {
+  int top;
+  int bottom;
+};
+
+inline StripRows rows_of_strip(int rows, int s, int strips) {
+  return {rows * s / strips, rows * (s + 1) / strips};
+}
+
+// Runs pass(s, its rows) for every strip s of `strips` over `rows` rows,
+// side by side; the callable is the body of the library's parallel loop.
+template <typename Pass>
+void for_each_strip(int rows, int strips, const Pass& pass) {
+  cv::parallel_for_(
+      cv::Range(0, strips),
+      [&](const cv::Range& range) {
+        for (int s = range.start; s < range.end; ++s) {
+          pass(s, rows_of_strip(rows, s, strips));
+        }
+      },
+      strips);
+}
+
 // Writes FinalLabel_image (one 8-bit channel, the size of Orig_image) as
 // threshold_red_plane and label_components would, working on `strip_count`
 // strips side by side, and the first pixel of each kept region, in label

@@ -2,36 +2,9 @@
 
 #include "analysis/binarise.h"
 #include "analysis/result_image.h"
+#include "analysis/strip_labelling.h"
 
 namespace objcount {
-
-namespace {
-
-// Rows top .. bottom-1 of strip s of `strips`.
-struct StripRows {
-  int top;
-  int bottom;
-};
-
-StripRows rows_of(int rows, int s, int strips) {
-  return {rows * s / strips, rows * (s + 1) / strips};
-}
-
-// Runs pass(s, rows) for every strip, side by side; the callable is the
-// body of the library's parallel loop.
-template <typename Pass>
-void for_each_strip(int rows, int strips, const Pass& pass) {
-  cv::parallel_for_(
-      cv::Range(0, strips),
-      [&](const cv::Range& range) {
-        for (int s = range.start; s < range.end; ++s) {
-          pass(s, rows_of(rows, s, strips));
-        }
-      },
-      strips);
-}
-
-}  // namespace
 
 void threshold_in_strips(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
                          int strips) {

@@ -168,9 +168,10 @@ RunPlan plan_for_memory_left() {
   std::uint64_t largest = 0;
   bool library_needed = false;
   for (int n = 0; n < SAMPLE_COUNT; ++n) {
-    const SampleNames names = names_of_sample(n);
-    largest = std::max(largest, working_set_estimate(names.Image_name));
-    library_needed = library_needed || read_through_library(names.Image_name);
+    const SampleFileEstimate estimate =
+        estimate_sample_file(names_of_sample(n).Image_name);
+    largest = std::max(largest, estimate.working_set);
+    library_needed = library_needed || estimate.through_library;
   }
   if (library_needed) load_library_reader();
   const int wanted = display_named() ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD;

@@ -140,30 +140,24 @@ MemoryFigures measure_memory(const MemoryFiles& files) {
           cgroup_left(files)};
 }
 
-std::uint64_t working_set_estimate(const char* Image_name) {
+SampleFileEstimate estimate_sample_file(const char* Image_name) {
   struct stat file {};
-  if (::stat(Image_name, &file) != 0 || !S_ISREG(file.st_mode)) return 0;
+  if (::stat(Image_name, &file) != 0 || !S_ISREG(file.st_mode)) return {};
   const std::optional<BmpDimensions> bmp = read_bmp_dimensions(Image_name);
   const std::uint64_t images =
       bmp ? image_bytes(static_cast<std::uint64_t>(bmp->width) *
                             static_cast<std::uint64_t>(bmp->height),
                         (bmp->bits + 7) / 8)
           : image_bytes(static_cast<std::uint64_t>(file.st_size) / 3, 3);
-  return images + PLAIN_READ_CHUNK_BYTES + WORKER_STACK_BYTES;
-}
-
-bool read_through_library(const char* Image_name) {
-  struct stat file {};
-  if (::stat(Image_name, &file) != 0 || !S_ISREG(file.st_mode)) return false;
-  const std::optional<BmpDimensions> bmp = read_bmp_dimensions(Image_name);
-  return !bmp || !plain_layout_likely(*bmp);
+  return {images + PLAIN_READ_CHUNK_BYTES + WORKER_STACK_BYTES,
+          !bmp || !plain_layout_likely(*bmp)};
 }
 
 namespace {
 
 int threads_that_fit(const std::optional<std::uint64_t>& address_space_left,
                      std::uint64_t largest_working_set, int processors) {
-  if (!address_space_left || processors <= 1) return std::max(processors, 1);
+  if (!address_space_left) return processors;
   const std::uint64_t needed =
       2 * (static_cast<std::uint64_t>(processors) * PARALLEL_THREAD_BYTES +
            2 * largest_working_set);

@@ -9,7 +9,7 @@
 //   processors_allowed     the processors the process may run on
 //                          (taskset, a container's set), not the machine's
 //   measure_memory         what is left now, as far as it is known
-//   working_set_estimate   the memory one sample takes, from its file
+//   estimate_sample_file   the memory one sample takes, from its file
 //   plan_run               how many threads analyse a sample and how many
 //                          samples are prepared ahead (pure)
 
@@ -40,15 +40,20 @@ int processors_allowed();
 
 MemoryFigures measure_memory(const MemoryFiles& files = {});
 
-// The images of sample Image_name, its reading buffers and the stack of
-// the thread that prepares it ahead, from the picture's header where the
-// file is a BMP; otherwise as if the file held its pixels uncompressed.
-// 0 for a file that is not there.
-std::uint64_t working_set_estimate(const char* Image_name);
+// What the run needs to know of a sample's file before it starts, from one
+// look at its header.
+struct SampleFileEstimate {
+  // The images, the reading buffers and the stack of the thread that
+  // prepares it ahead, from the picture's header where the file is a BMP;
+  // otherwise as if the file held its pixels uncompressed. 0 for a file
+  // that is not there.
+  std::uint64_t working_set = 0;
+  // The file is there and will be read through the codec library, as far
+  // as its header tells.
+  bool through_library = false;
+};
 
-// True when sample Image_name is there and will be read through the codec
-// library, as far as its header tells.
-bool read_through_library(const char* Image_name);
+SampleFileEstimate estimate_sample_file(const char* Image_name);
 
 // Each thread of the library's parallel loop maps a stack of about this
 // size, which counts against an address-space limit. The library ends the

@@ -150,10 +150,10 @@ TEST(RunPlan, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
   ASSERT_TRUE(cv::imwrite(grey.name, cv::Mat(50, 100, CV_8UC1, 7)));
   ASSERT_TRUE(cv::imwrite(compressed.name, cv::Mat(500, 1000, CV_8UC3, 7)));
   // Three channels read, one for the labels, three for the result.
-  EXPECT_EQ(working_set_estimate(colour.name.c_str()),
+  EXPECT_EQ(estimate_sample_file(colour.name.c_str()).working_set,
             std::uint64_t{5000} * 7 + overhead);
   // A palette may give three channels.
-  EXPECT_EQ(working_set_estimate(grey.name.c_str()),
+  EXPECT_EQ(estimate_sample_file(grey.name.c_str()).working_set,
             std::uint64_t{5000} * 7 + overhead);
   const std::uint64_t png_bytes = [&] {
     std::FILE* file = std::fopen(compressed.name.c_str(), "rb");
@@ -162,10 +162,15 @@ TEST(RunPlan, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
     std::fclose(file);
     return static_cast<std::uint64_t>(size);
   }();
-  EXPECT_EQ(working_set_estimate(compressed.name.c_str()),
+  EXPECT_EQ(estimate_sample_file(compressed.name.c_str()).working_set,
             png_bytes / 3 * 7 + overhead);
-  EXPECT_EQ(working_set_estimate("budget-no-such-file.bmp"), 0U);
-  EXPECT_EQ(working_set_estimate("."), 0U);
+  EXPECT_EQ(estimate_sample_file("budget-no-such-file.bmp").working_set, 0U);
+  EXPECT_EQ(estimate_sample_file(".").working_set, 0U);
+  // Only the compressed picture needs the codec library.
+  EXPECT_FALSE(estimate_sample_file(colour.name.c_str()).through_library);
+  EXPECT_FALSE(estimate_sample_file(grey.name.c_str()).through_library);
+  EXPECT_TRUE(estimate_sample_file(compressed.name.c_str()).through_library);
+  EXPECT_FALSE(estimate_sample_file(".").through_library);
 }
 
 }  // namespace

@@ -20,6 +20,14 @@ fail() {
   FAILURES=$((FAILURES + 1))
 }
 
+# Ends the script, failed, unless every TOOL is installed.
+require_tools() {  # TOOL...
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { fail "$tool is not installed"; finish; }
+  done
+}
+
 expect_eq() {  # WHAT EXPECTED ACTUAL
   [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
 }

@@ -4,7 +4,7 @@
 # were read and analysed ahead. Read off the system calls of the run.
 . "$(dirname "$0")/common.sh"
 
-command -v strace >/dev/null || { fail "strace is not installed"; finish; }
+require_tools strace
 
 all="L0 O0 T L1 O1 T L2 O2 T L3 O3 T "
 two="L0 O0 T L1 O1 T "

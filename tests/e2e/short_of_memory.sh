@@ -5,7 +5,7 @@
 # writes just what, and in the order, it writes with memory to spare.
 . "$(dirname "$0")/common.sh"
 
-command -v strace >/dev/null || { fail "strace is not installed"; finish; }
+require_tools strace
 
 all="L0 O0 T L1 O1 T L2 O2 T L3 O3 T "
 

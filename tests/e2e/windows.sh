@@ -7,9 +7,7 @@
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/x_server.sh"
 
-for tool in Xvfb xdotool import; do
-  command -v "$tool" >/dev/null || { fail "$tool is not installed"; finish; }
-done
+require_tools Xvfb xdotool import
 
 RUN_PID=""
 XVFB_PID=""

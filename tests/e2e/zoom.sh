@@ -11,9 +11,7 @@
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/x_server.sh"
 
-for tool in Xvfb openbox xdotool xprop import convert; do
-  command -v "$tool" >/dev/null || { fail "$tool is not installed"; finish; }
-done
+require_tools Xvfb openbox xdotool xprop import convert
 
 XVFB_PID="" WM_PID="" RUN_PID=""
 trap 'stop_desktop; rm -rf "$SCRATCH"' EXIT
