@@ -18,9 +18,18 @@ constexpr std::uint8_t BACKGROUND = 0;
 constexpr std::uint8_t UNLABELLED_OBJECT = 255;
 constexpr std::uint8_t FIRST_LABEL = 1;
 
+// Regions of this many pixels or fewer are erased.
+constexpr int MIN_AREA = 50;
+
 // 255 marks unlabelled object pixels, so it can never be handed out: at most
 // 254 regions are kept per sample.
 constexpr int LABEL_LIMIT = 255;
+
+// True when the picture has 8-bit channels, the only depth the analysis
+// reads.
+inline bool has_8bit_channels(const cv::Mat& picture) {
+  return picture.depth() == CV_8U;
+}
 
 // True when pixel a comes before pixel b in scan order (points: x = column,
 // y = row).

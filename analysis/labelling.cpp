@@ -11,8 +11,6 @@ namespace {
 
 using namespace region_fill;
 
-constexpr std::uint64_t UNLABELLED_WORD = word_of(UNLABELLED_OBJECT);
-
 // Fills the region whose first pixel in scan order is (i, j) and whose run
 // on row i ends before column `end`; returns its area. A small region is
 // erased again.

@@ -14,10 +14,9 @@
 
 #include <opencv2/core.hpp>
 
-namespace objcount {
+#include "analysis/image_conventions.h"
 
-// Regions of this many pixels or fewer are erased.
-constexpr int MIN_AREA = 50;
+namespace objcount {
 
 enum class LabellingOutcome { complete, limit_reached };
 

@@ -26,7 +26,6 @@
 #include <opencv2/core.hpp>
 
 #include "analysis/image_conventions.h"
-#include "analysis/labelling.h"
 #include "analysis/word_bytes.h"
 
 namespace objcount {
@@ -80,6 +79,9 @@ struct BorderRuns {
 constexpr std::uint64_t word_of(std::uint8_t value) {
   return value * EVERY_BYTE_ONE;
 }
+
+// Unlabelled object pixels, the source of every fill but the strips' last.
+constexpr std::uint64_t UNLABELLED_WORD = word_of(UNLABELLED_OBJECT);
 
 // The first column from x on, below `end`, that does not hold the source
 // value; `end` if there is none. In a word XORed with the source word, the
@@ -137,7 +139,8 @@ inline void set_run(std::uint8_t* pixels, int left, int length,
 
 // One fill of the region of source pixels around a seed. The image's
 // geometry is copied in, so that the byte writes of the fill cannot make
-// the compiler read it again after each one.
+// the compiler read it again after each one. Built by fill_of or
+// strip_fill_of.
 struct Fill {
   std::uint8_t* data;
   std::size_t step;
@@ -149,10 +152,10 @@ struct Fill {
   SmallRegion& small;
   // Filling a strip: where its runs on the border rows are noted, which
   // rows those are (-1: none) and the number they are noted with.
-  BorderRuns* borders;
-  int top_border;
-  int bottom_border;
-  int region;
+  BorderRuns* borders = nullptr;
+  int top_border = -1;
+  int bottom_border = -1;
+  int region = 0;
   std::int64_t area = 0;
 
   std::uint8_t* row(int y) const {
@@ -163,8 +166,29 @@ struct Fill {
 // A fill of the whole of `image`, noting no border runs.
 inline Fill fill_of(cv::Mat& image, std::uint64_t source, std::uint8_t value,
                     FillQueue& pending, SmallRegion& small) {
-  return {image.data, image.step[0], image.rows, image.cols, source, value,
-          pending,    small,         nullptr,    -1,         -1,     0};
+  return Fill{image.data, image.step[0], image.rows, image.cols,
+              source,     value,         pending,    small};
+}
+
+// Where a strip's fill notes the runs on the strip's border rows.
+struct StripBorders {
+  BorderRuns& runs;
+  bool top_is_border;
+  bool bottom_is_border;
+  int region;  // the strip's own number for the region being filled
+};
+
+// A fill of the strip `labels` that notes the region's runs on whichever of
+// its first and last rows border another strip.
+inline Fill strip_fill_of(cv::Mat& labels, std::uint64_t source,
+                          std::uint8_t value, FillQueue& pending,
+                          SmallRegion& small, const StripBorders& borders) {
+  Fill fill = fill_of(labels, source, value, pending, small);
+  fill.borders = &borders.runs;
+  fill.top_border = borders.top_is_border ? 0 : -1;
+  fill.bottom_border = borders.bottom_is_border ? labels.rows - 1 : -1;
+  fill.region = borders.region;
+  return fill;
 }
 
 // Doubles the ring, keeping the waiting segments in order.
@@ -266,7 +290,7 @@ inline void erase(cv::Mat& image, const SmallRegion& small) {
 inline bool nothing_below(const cv::Mat& image, int i, int left, int end) {
   return i + 1 == image.rows ||
          next_of_source(image.ptr<std::uint8_t>(i + 1), left, end,
-                        word_of(UNLABELLED_OBJECT)) == end;
+                        UNLABELLED_WORD) == end;
 }
 
 }  // namespace region_fill

@@ -26,11 +26,6 @@ LabellingResult label(WorkingSet& ws, int strips,
 
 }  // namespace
 
-SampleResult analyse_sample(WorkingSet& ws) {
-  return analyse_sample(ws,
-                        strips_for(ws.Orig_image.size(), cv::getNumThreads()));
-}
-
 SampleResult analyse_sample(WorkingSet& ws, int strips) {
   const cv::Size size = ws.Orig_image.size();
   ws.FinalLabel_image.create(size, CV_8UC1);

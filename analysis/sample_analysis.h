@@ -5,9 +5,9 @@
 //   analyse_sample   threshold, labelling, result picture, centroids and
 //                    their marks, in that order; returns what was found
 //
-// A large picture is analysed in horizontal strips side by side, on as
-// many threads as the library's parallel loop has; the result is the same
-// pixel for pixel and number for number whatever the number of strips.
+// A large picture is analysed in horizontal strips side by side, on the
+// threads of the library's parallel loop; the result is the same pixel for
+// pixel and number for number whatever the number of strips.
 
 #include "analysis/centroids.h"
 #include "analysis/labelling.h"
@@ -23,13 +23,11 @@ struct SampleResult {
   GravityTable Gravity{};
 };
 
-// Analyses ws.Orig_image (8-bit channels, one to four of them), creating
+// Analyses ws.Orig_image (8-bit channels, one to four of them) in
+// `strips` strips (1 up to the picture's rows; strips_for tells how many
+// serve so many threads), one pass over the whole picture for 1, creating
 // the other images of the working set at its size. On return
 // ws.Result_image holds the finished result picture.
-SampleResult analyse_sample(WorkingSet& ws);
-
-// The same in `strips` strips (1 up to the picture's rows), one pass over
-// the whole picture for 1.
 SampleResult analyse_sample(WorkingSet& ws, int strips);
 
 }  // namespace objcount

@@ -14,8 +14,6 @@ namespace {
 
 using namespace region_fill;
 
-constexpr std::uint64_t UNLABELLED_WORD = word_of(UNLABELLED_OBJECT);
-
 // A strip writes its first regions as 1, 2, 3 ... up to this, so that the
 // numbers the joined regions get are then put in with a table; the regions
 // after those are all written PENDING and filled again with their number.
@@ -52,11 +50,10 @@ std::int64_t fill_in_strip(Strip& strip, int i, int j, int end,
   cv::Mat& image = strip.labels;
   const std::size_t runs_before =
       strip.borders.top.size() + strip.borders.bottom.size();
-  Fill fill = fill_of(image, UNLABELLED_WORD, value, strip.queue, strip.small);
-  fill.borders = &strip.borders;
-  fill.top_border = strip.top_is_border ? 0 : -1;
-  fill.bottom_border = strip.bottom_is_border ? image.rows - 1 : -1;
-  fill.region = static_cast<int>(strip.regions.size());
+  Fill fill =
+      strip_fill_of(image, UNLABELLED_WORD, value, strip.queue, strip.small,
+                    {strip.borders, strip.top_is_border, strip.bottom_is_border,
+                     static_cast<int>(strip.regions.size())});
   if (nothing_below(image, i, j, end)) {
     // The region is this run alone, erased at once when small and within.
     const int area = end - j;

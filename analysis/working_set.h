@@ -8,10 +8,20 @@ namespace objcount {
 // threshold writes the label image directly, and the centroids come from
 // sums over it, so no red plane, thresholded copy or one-label mask is
 // kept: each would be written and never read.
+//
+// A working set has one owner at a time, the stage or the save that holds
+// it: it can be moved, never copied, since a copy would share its pixels.
 struct WorkingSet {
   cv::Mat Orig_image;        // as read from the file, 8-bit channels
   cv::Mat FinalLabel_image;  // one channel: the label image
   cv::Mat Result_image;      // three channels: the annotated picture
+
+  WorkingSet() = default;
+  WorkingSet(WorkingSet&&) = default;
+  WorkingSet& operator=(WorkingSet&&) = default;
+  WorkingSet(const WorkingSet&) = delete;
+  WorkingSet& operator=(const WorkingSet&) = delete;
+  ~WorkingSet() = default;
 };
 
 // Releases the images, Orig_image first.

@@ -1,7 +1,5 @@
 #include "app/batch.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -15,10 +13,9 @@
 #include "app/names.h"
 #include "app/pipeline.h"
 #include "app/run_plan.h"
-#include "app/sample_file.h"
 #include "app/stops.h"
 #include "display/display.h"
-#include "picture_files/library_reader.h"
+#include "picture_files/sample_file.h"
 #include "report/reports.h"
 
 namespace objcount {
@@ -27,7 +24,8 @@ namespace {
 
 struct Run {
   Reports reports;
-  Pipeline pipeline;
+  // Started once the run is sized, after the reports are open.
+  std::optional<Pipeline> pipeline;
   // Whether windows can be shown is found out once, when first needed.
   bool asked_about_windows = false;
   bool told_no_windows = false;
@@ -61,15 +59,35 @@ const WindowsModule* ask_for_windows(Run& run) {
   return run.windows;
 }
 
-// Opens the sample's windows; false when there are none.
-bool show_sample_windows(Run& run, const WorkingSet& ws) {
-  const WindowsModule* windows = ask_for_windows(run);
-  if (windows == nullptr) return false;
+// A sample's windows while they stand. They close however the sample's
+// writing ends, a throw included.
+struct SampleWindows {
+  const WindowsModule* module = nullptr;  // none: not open
+
+  SampleWindows() = default;
+  SampleWindows(const SampleWindows&) = delete;
+  SampleWindows& operator=(const SampleWindows&) = delete;
+  ~SampleWindows() {
+    if (module == nullptr) return;
+    try {
+      module->close_windows();
+    } catch (...) {
+      // Already on the way out of the sample: nothing more to be done.
+    }
+  }
+  bool open() const { return module != nullptr; }
+};
+
+// Opens the sample's windows, when there can be any.
+void show_sample_windows(Run& run, const WorkingSet& ws,
+                         SampleWindows& windows) {
+  const WindowsModule* module = ask_for_windows(run);
+  if (module == nullptr) return;
   // Should the window toolkit abort the process, the reports keep what
   // they have so far.
   std::fflush(nullptr);
-  windows->show_windows(ws.Orig_image, ws.Result_image, held_display());
-  return true;
+  windows.module = module;
+  module->show_windows(ws.Orig_image, ws.Result_image, held_display());
 }
 
 // Why a prepared sample cannot be written, if it cannot.
@@ -104,21 +122,22 @@ const char* close_reports_whole(Reports& reports) {
 
 // Sample n once the previous sample is complete: its stop, or its report
 // lines, then its result picture, after a key press in its windows where
-// they can be shown. `windows_open` says whether they already stand.
+// they can be shown (they may stand already).
 std::optional<Stop> write_sample(Run& run, int n, PreparedSample& sample,
-                                 bool& windows_open) {
-  sample = retry_alone_if_short(run.pipeline.ahead, n, std::move(sample));
+                                 SampleWindows& windows) {
+  Pipeline& pipeline = *run.pipeline;
+  sample = pipeline.retry_alone_if_short(n, std::move(sample));
   if (std::optional<Stop> stop = stop_for(sample)) return stop;
   // Whether there are windows is settled, and said, before the lines.
   ask_for_windows(run);
   // The working set the previous picture gave back serves a later sample.
-  prepare_ahead_of(run.pipeline.ahead, n);
+  pipeline.prepare_ahead_of(n);
   if (const char* failed = write_lines(run.reports, sample)) {
     return unwritten(failed);
   }
-  if (!windows_open) windows_open = show_sample_windows(run, sample.ws);
-  if (windows_open) run.windows->wait_for_key();
-  start_saving_result(run.pipeline, sample.names, std::move(sample.ws));
+  if (!windows.open()) show_sample_windows(run, sample.ws, windows);
+  if (windows.open()) windows.module->wait_for_key();
+  pipeline.start_saving(sample.names, std::move(sample.ws));
   return std::nullopt;
 }
 
@@ -132,13 +151,14 @@ bool can_be_written(const PreparedSample& sample) {
 // lines, so that a toolkit failing on the first windows finds the first
 // sample's lines written.
 std::optional<Stop> commit_sample(Run& run, int n) {
-  PreparedSample sample = take_prepared(run.pipeline.ahead, n);
-  bool windows_open = can_be_written(sample) &&
-                      picture_being_saved(run.pipeline) &&
-                      show_sample_windows(run, sample.ws);
-  std::optional<Stop> stop = finish_previous_picture(run.pipeline);
-  if (!stop) stop = write_sample(run, n, sample, windows_open);
-  if (windows_open) run.windows->close_windows();
+  Pipeline& pipeline = *run.pipeline;
+  PreparedSample sample = pipeline.take(n);
+  SampleWindows windows;
+  if (can_be_written(sample) && pipeline.picture_being_saved()) {
+    show_sample_windows(run, sample.ws, windows);
+  }
+  std::optional<Stop> stop = pipeline.finish_previous_picture();
+  if (!stop) stop = write_sample(run, n, sample, windows);
   return stop;
 }
 
@@ -162,37 +182,12 @@ void start_windows_early(Run& run) {
   if (display_named()) find_out_about_windows(run);
 }
 
-// The threads of the analysis and the samples ahead, as many as the memory
-// left holds: at most the processors allowed and the look-ahead wanted.
-RunPlan plan_for_memory_left() {
-  std::uint64_t largest = 0;
-  bool library_needed = false;
-  for (int n = 0; n < SAMPLE_COUNT; ++n) {
-    const SampleFileEstimate estimate =
-        estimate_sample_file(names_of_sample(n).Image_name);
-    largest = std::max(largest, estimate.working_set);
-    library_needed = library_needed || estimate.through_library;
-  }
-  if (library_needed) load_library_reader();
-  const int wanted = display_named() ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD;
-  const MemoryFigures figures = measure_memory();
-  const int processors = processors_allowed();
-  const RunPlan plan = plan_run(figures, largest, processors, wanted);
-  // The library's loops have a thread for each processor allowed. Where an
-  // address-space limit leaves no room for their stacks they get fewer, so
-  // that the library's other loops start none either; setting the count
-  // costs a little, so it is left alone elsewhere.
-  if (figures.address_space_left && plan.threads < processors) {
-    cv::setNumThreads(plan.threads);
-  }
-  return plan;
-}
-
 // Samples are written strictly in turn, and nothing after a stop. Later
-// samples are read and analysed meanwhile.
+// samples are read and analysed meanwhile, as many as the memory left
+// holds.
 std::optional<Stop> run_samples(Run& run) {
-  const RunPlan plan = plan_for_memory_left();
-  start_pipeline(run.pipeline, plan.depth, plan.threads);
+  run.pipeline.emplace(
+      size_run(display_named() ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD));
   start_windows_early(run);
   std::optional<Stop> stop;
   for (int n = 0; n < SAMPLE_COUNT && !stop; ++n) {
@@ -200,7 +195,7 @@ std::optional<Stop> run_samples(Run& run) {
   }
   // The last picture; after a stop, one that was still being written,
   // which comes before the stop in the order of writes.
-  if (std::optional<Stop> unsaved = finish_previous_picture(run.pipeline)) {
+  if (std::optional<Stop> unsaved = run.pipeline->finish_previous_picture()) {
     stop = unsaved;
   }
   return stop;

@@ -20,9 +20,12 @@ struct Writes {
   bool ending = false;
 };
 
+// Never destroyed: the exit path finishes the picture being saved after
+// the destructors of static objects have run, and that save's guard still
+// ends then.
 Writes& writes() {
-  static Writes shared;
-  return shared;
+  static Writes* const shared = new Writes;
+  return *shared;
 }
 
 bool ignored_from_the_start(int signal_number) {

@@ -1,19 +1,59 @@
 #include "app/look_ahead.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
-#include <functional>
-#include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <unistd.h>
 
+#include "analysis/image_conventions.h"
 #include "analysis/strip_labelling.h"
-#include "app/sample_file.h"
+#include "app/worker.h"
+#include "picture_files/sample_file.h"
 
 namespace objcount {
+
+namespace {
+
+struct SampleInPreparation {
+  int n = 0;
+  WorkInFlight<PreparedSample> preparing;
+};
+
+// Samples are read side by side but analysed one at a time, each analysis
+// with every thread of the library's parallel loop (which runs a loop
+// started while another runs on the calling thread alone). Of the samples
+// waiting, the earliest goes first: it is the one the run waits for.
+// The label image is needed only while a sample is analysed, so the
+// analyses that take turns share one, kept here between turns.
+struct AnalysisTurns {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool taken = false;
+  std::set<int> waiting;
+  cv::Mat FinalLabel_image;  // used only by the sample whose turn it is
+};
+
+}  // namespace
+
+struct LookAhead {
+  AnalysisTurns turns;
+  int threads = 1;  // analysing one sample
+  int depth = 0;
+  int next = 0;  // the first sample not yet started or taken
+  std::vector<WorkingSet> pool;
+  bool alone = false;
+  // In sample order; last, so that the samples in preparation are waited
+  // for before the rest goes.
+  std::deque<SampleInPreparation> queue;
+};
 
 namespace {
 
@@ -37,20 +77,17 @@ struct AnalysisTurn {
   AnalysisTurn& operator=(const AnalysisTurn&) = delete;
 };
 
-// The label image the turns share, lent to a working set for one turn and
-// taken back however the turn ends (made anew when the sample's size
-// differed).
+// The label image the turns share, handed to a working set for one turn
+// and taken back however the turn ends (made anew when the sample's size
+// differed): one of the two owns it at any time.
 struct BorrowedLabels {
   AnalysisTurns& turns;
   WorkingSet& ws;
   BorrowedLabels(AnalysisTurns& all, WorkingSet& borrower)
       : turns(all), ws(borrower) {
-    ws.FinalLabel_image = turns.FinalLabel_image;
+    ws.FinalLabel_image = std::move(turns.FinalLabel_image);
   }
-  ~BorrowedLabels() {
-    turns.FinalLabel_image = ws.FinalLabel_image;
-    ws.FinalLabel_image.release();
-  }
+  ~BorrowedLabels() { turns.FinalLabel_image = std::move(ws.FinalLabel_image); }
   BorrowedLabels(const BorrowedLabels&) = delete;
   BorrowedLabels& operator=(const BorrowedLabels&) = delete;
 };
@@ -60,7 +97,7 @@ struct BorrowedLabels {
 // one strip needs no turn.
 SampleResult analyse_in_turn(int n, WorkingSet& ws, LookAhead& ahead) {
   const int strips = strips_for(ws.Orig_image.size(), ahead.threads);
-  if (strips == 1) return analyse_sample(ws, 1);
+  if (strips == 1) return analyse_sample(ws, strips);
   const AnalysisTurn turn(ahead.turns, n);
   const BorrowedLabels labels(ahead.turns, ws);
   return analyse_sample(ws, strips);
@@ -108,13 +145,13 @@ void go_alone(LookAhead& ahead) {
 
 void start_preparing_next(LookAhead& ahead) {
   const int n = ahead.next;
-  auto promise = std::make_shared<std::promise<PreparedSample>>();
-  SampleInPreparation pending{n, promise->get_future(), {}};
-  std::function<void()> work = [promise, n, ws = take_from_pool(ahead),
-                                &ahead]() mutable {
-    promise->set_value(prepare_sample(n, std::move(ws), ahead));
-  };
-  if (!pending.worker.start(work)) {
+  SampleInPreparation pending{n, {}};
+  if (!start_work(
+          pending.preparing,
+          [n, ws = take_from_pool(ahead), &ahead]() mutable {
+            return prepare_sample(n, std::move(ws), ahead);
+          },
+          WorkPlace::worker_only)) {
     // No thread to be had, most likely for want of memory: the samples
     // already started are dropped, and each is prepared in its turn.
     go_alone(ahead);
@@ -140,11 +177,15 @@ bool may_have_run_short(const PreparedSample& sample) {
 
 }  // namespace
 
-void start_look_ahead(LookAhead& ahead, int depth, int threads) {
-  ahead.threads = threads;
-  ahead.depth = depth;
-  ahead.alone = depth == 0;
-  prepare_up_to(ahead, depth);
+void EndLookAhead::operator()(LookAhead* ahead) const { delete ahead; }
+
+LookAheadHandle start_look_ahead(const RunPlan& plan) {
+  LookAheadHandle ahead(new LookAhead);
+  ahead->threads = plan.threads;
+  ahead->depth = plan.depth;
+  ahead->alone = plan.depth == 0;
+  prepare_up_to(*ahead, plan.depth);
+  return ahead;
 }
 
 void prepare_ahead_of(LookAhead& ahead, int n) {
@@ -153,7 +194,7 @@ void prepare_ahead_of(LookAhead& ahead, int n) {
 
 PreparedSample take_prepared(LookAhead& ahead, int n) {
   if (!ahead.queue.empty() && ahead.queue.front().n == n) {
-    PreparedSample sample = ahead.queue.front().prepared.get();
+    PreparedSample sample = finish_work(ahead.queue.front().preparing);
     ahead.queue.pop_front();
     return sample;
   }

@@ -11,9 +11,9 @@
 // alone, with nothing else held; from then on the look-ahead prepares one
 // sample at a time, each in its turn.
 //
-//   start_look_ahead    begins preparing samples 0 .. depth, each analysed
-//                       on so many threads; with depth 0, one sample at a
-//                       time from the start
+//   start_look_ahead    begins preparing samples 0 .. plan.depth, each
+//                       analysed on plan.threads threads; with depth 0, one
+//                       sample at a time from the start
 //   prepare_ahead_of    begins preparing the samples up to n + depth
 //   take_prepared       sample n, waited for; prepared here and now when it
 //                       was not started ahead
@@ -24,20 +24,13 @@
 //   give_back           a working set back to the pool, or freed when
 //                       preparing alone
 
-#include <condition_variable>
-#include <deque>
-#include <future>
-#include <mutex>
-#include <set>
+#include <memory>
 #include <string>
-#include <vector>
-
-#include <opencv2/core.hpp>
 
 #include "analysis/sample_analysis.h"
 #include "analysis/working_set.h"
 #include "app/names.h"
-#include "app/worker.h"
+#include "app/run_plan.h"
 
 namespace objcount {
 
@@ -60,37 +53,16 @@ struct PreparedSample {
   std::string failure;
 };
 
-struct SampleInPreparation {
-  int n = 0;
-  std::future<PreparedSample> prepared;
-  Worker worker;  // last, so that it is joined before the rest goes
+// The samples in preparation, the pool of working sets and the analyses'
+// turns, kept in look_ahead.cpp.
+struct LookAhead;
+struct EndLookAhead {
+  // Waits for the samples still being prepared, then frees everything.
+  void operator()(LookAhead* ahead) const;
 };
+using LookAheadHandle = std::unique_ptr<LookAhead, EndLookAhead>;
 
-// Samples are read side by side but analysed one at a time, each analysis
-// with every thread of the library's parallel loop (which runs a loop
-// started while another runs on the calling thread alone). Of the samples
-// waiting, the earliest goes first: it is the one the run waits for.
-// The label image is needed only while a sample is analysed, so the
-// analyses that take turns share one, kept here between turns.
-struct AnalysisTurns {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool taken = false;
-  std::set<int> waiting;
-  cv::Mat FinalLabel_image;  // used only by the sample whose turn it is
-};
-
-struct LookAhead {
-  AnalysisTurns turns;
-  int threads = 1;  // analysing one sample
-  int depth = 0;
-  int next = 0;  // the first sample not yet started or taken
-  std::deque<SampleInPreparation> queue;  // in sample order
-  std::vector<WorkingSet> pool;
-  bool alone = false;
-};
-
-void start_look_ahead(LookAhead& ahead, int depth, int threads);
+LookAheadHandle start_look_ahead(const RunPlan& plan);
 void prepare_ahead_of(LookAhead& ahead, int n);
 PreparedSample take_prepared(LookAhead& ahead, int n);
 PreparedSample retry_alone_if_short(LookAhead& ahead, int n,

@@ -10,8 +10,6 @@
 //   finish_saving   waits for the picture; whether it was written, and the
 //                   working set
 
-#include <future>
-
 #include "analysis/working_set.h"
 #include "app/names.h"
 #include "app/worker.h"
@@ -25,8 +23,7 @@ struct SavedPicture {
 
 struct PictureBeingSaved {
   SampleNames names;
-  std::future<SavedPicture> outcome;
-  Worker worker;  // last, so that it is joined before the rest goes
+  WorkInFlight<SavedPicture> save;
 };
 
 enum class SaveWhere {
@@ -38,8 +35,8 @@ enum class SaveWhere {
 
 // With no thread to be had, a picture meant for a worker is written here
 // and now, its working set kept for finish_saving.
-PictureBeingSaved start_saving(const SampleNames& names, WorkingSet&& ws,
-                               SaveWhere where);
+void start_saving(PictureBeingSaved& picture, const SampleNames& names,
+                  WorkingSet&& ws, SaveWhere where);
 SavedPicture finish_saving(PictureBeingSaved& picture);
 
 }  // namespace objcount

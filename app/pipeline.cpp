@@ -19,7 +19,7 @@ Pipeline* pipeline_at_exit = nullptr;
 void finish_picture_before_exit() {
   if (pipeline_at_exit == nullptr) return;
   if (const std::optional<Stop> stop =
-          finish_previous_picture(*pipeline_at_exit)) {
+          pipeline_at_exit->finish_previous_picture()) {
     print_stop(*stop);
     std::fflush(stdout);
   }
@@ -27,42 +27,45 @@ void finish_picture_before_exit() {
 
 }  // namespace
 
-Pipeline::Pipeline() {
+Pipeline::Pipeline(const RunPlan& plan) {
   static const bool exits_handled =
       std::at_quick_exit(finish_picture_before_exit) == 0 &&
       std::atexit(finish_picture_before_exit) == 0;
   (void)exits_handled;
   pipeline_at_exit = this;
+  ahead_ = start_look_ahead(plan);
 }
 
 Pipeline::~Pipeline() { pipeline_at_exit = nullptr; }
 
-void start_pipeline(Pipeline& pipeline, int depth, int threads) {
-  start_look_ahead(pipeline.ahead, depth, threads);
+PreparedSample Pipeline::take(int n) { return take_prepared(*ahead_, n); }
+
+PreparedSample Pipeline::retry_alone_if_short(int n, PreparedSample&& sample) {
+  return objcount::retry_alone_if_short(*ahead_, n, std::move(sample));
 }
 
-bool picture_being_saved(const Pipeline& pipeline) {
-  return pipeline.saving.has_value();
+void Pipeline::prepare_ahead_of(int n) {
+  objcount::prepare_ahead_of(*ahead_, n);
 }
 
-std::optional<Stop> finish_previous_picture(Pipeline& pipeline) {
-  if (!pipeline.saving) return std::nullopt;
-  SavedPicture saved = finish_saving(*pipeline.saving);
-  const SampleNames names = pipeline.saving->names;
-  pipeline.saving.reset();
+bool Pipeline::picture_being_saved() const { return saving_.has_value(); }
+
+std::optional<Stop> Pipeline::finish_previous_picture() {
+  if (!saving_) return std::nullopt;
+  SavedPicture saved = finish_saving(*saving_);
+  const SampleNames names = saving_->names;
+  saving_.reset();
   if (!saved.saved) return unwritten(names.Result_name);
-  give_back(pipeline.ahead, std::move(saved.ws));
+  give_back(*ahead_, std::move(saved.ws));
   return std::nullopt;
 }
 
-void start_saving_result(Pipeline& pipeline, const SampleNames& names,
-                         WorkingSet&& ws) {
+void Pipeline::start_saving(const SampleNames& names, WorkingSet&& ws) {
   // One sample at a time, a picture is finished before the next sample is
   // read, so that sample finds all the memory free.
-  const SaveWhere where = prepares_alone(pipeline.ahead)
-                              ? SaveWhere::here_and_now
-                              : SaveWhere::on_worker;
-  pipeline.saving = start_saving(names, std::move(ws), where);
+  const SaveWhere where =
+      prepares_alone(*ahead_) ? SaveWhere::here_and_now : SaveWhere::on_worker;
+  objcount::start_saving(saving_.emplace(), names, std::move(ws), where);
 }
 
 }  // namespace objcount

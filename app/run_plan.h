@@ -3,57 +3,26 @@
 // samples may be prepared ahead, from the processors the process may run
 // on and the memory the machine and the process have left. On Linux an
 // allocation rarely fails: past what there is, the kernel ends the process
-// instead. So the look-ahead is sized before it starts, and the fallback to one
-// sample at a time is left for what the estimate misses.
+// instead. So the look-ahead is sized before it starts, and the fallback to
+// one sample at a time is left for what the estimate misses.
 //
-//   processors_allowed     the processors the process may run on
-//                          (taskset, a container's set), not the machine's
-//   measure_memory         what is left now, as far as it is known
-//   estimate_sample_file   the memory one sample takes, from its file
-//   plan_run               how many threads analyse a sample and how many
-//                          samples are prepared ahead (pure)
+//   estimate_sample   the memory one sample takes while it is prepared
+//                     ahead, from its file
+//   plan_run          how many threads analyse a sample and how many
+//                     samples are prepared ahead (pure)
+//   size_run          the plan for this run's samples and this machine,
+//                     with the library's threads set to match
 
 #include <cstdint>
-#include <optional>
-#include <string>
+
+#include "picture_files/sample_file.h"
+#include "support/system_resources.h"
 
 namespace objcount {
 
-// Bytes left, each figure where it is known.
-struct MemoryFigures {
-  // MemAvailable in /proc/meminfo.
-  std::optional<std::uint64_t> available;
-  // The address-space limit (RLIMIT_AS) less what the process maps.
-  std::optional<std::uint64_t> address_space_left;
-  // The memory cgroup's limit less its usage, the tightest of its levels.
-  std::optional<std::uint64_t> cgroup_left;
-};
-
-// Where the figures are read; a test points them elsewhere.
-struct MemoryFiles {
-  std::string meminfo = "/proc/meminfo";
-  std::string process_cgroups = "/proc/self/cgroup";
-  std::string cgroup_root = "/sys/fs/cgroup";
-};
-
-int processors_allowed();
-
-MemoryFigures measure_memory(const MemoryFiles& files = {});
-
-// What the run needs to know of a sample's file before it starts, from one
-// look at its header.
-struct SampleFileEstimate {
-  // The images, the reading buffers and the stack of the thread that
-  // prepares it ahead, from the picture's header where the file is a BMP;
-  // otherwise as if the file held its pixels uncompressed. 0 for a file
-  // that is not there.
-  std::uint64_t working_set = 0;
-  // The file is there and will be read through the codec library, as far
-  // as its header tells.
-  bool through_library = false;
-};
-
-SampleFileEstimate estimate_sample_file(const char* Image_name);
+// The sample file's estimate, with the stack of the worker that prepares
+// it ahead added to its working set.
+SampleFileEstimate estimate_sample(const char* Image_name);
 
 // Each thread of the library's parallel loop maps a stack of about this
 // size, which counts against an address-space limit. The library ends the
@@ -79,5 +48,11 @@ struct RunPlan {
 RunPlan plan_run(const MemoryFigures& figures,
                  std::uint64_t largest_working_set, int processors,
                  int wanted_depth);
+
+// The plan for Sample0.bmp .. Sample3.bmp as they are now, at most
+// `wanted_depth` samples ahead. The codec library's reader is loaded
+// first when a sample needs it, so that the address space it takes is
+// counted.
+RunPlan size_run(int wanted_depth);
 
 }  // namespace objcount

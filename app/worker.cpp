@@ -17,24 +17,23 @@ std::size_t page_bytes() {
 
 std::size_t mapping_bytes() { return WORKER_STACK_BYTES + page_bytes(); }
 
-// The thread's body: the work, which the thread owns and drops as soon as
-// it has run, so what the work held is free before the join.
-void* run_work(void* work) {
-  std::unique_ptr<std::function<void()>> owned(
-      static_cast<std::function<void()>*>(work));
-  (*owned)();
+// The thread's body: the task, which the thread owns and drops as soon as
+// it has run.
+void* run_task(void* task) {
+  const std::unique_ptr<Task> owned(static_cast<Task*>(task));
+  owned->run(owned->body.get());
+  owned->body.reset();
   return nullptr;
 }
 
-bool create_thread(pthread_t& thread, void* stack,
-                   std::function<void()>* work) {
+bool create_thread(pthread_t& thread, void* stack, Task* task) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   const bool created =
       pthread_attr_setstack(&attributes,
                             static_cast<char*>(stack) + page_bytes(),
                             WORKER_STACK_BYTES) == 0 &&
-      pthread_create(&thread, &attributes, run_work, work) == 0;
+      pthread_create(&thread, &attributes, run_task, task) == 0;
   pthread_attr_destroy(&attributes);
   return created;
 }
@@ -65,13 +64,13 @@ Worker& Worker::operator=(Worker&& other) noexcept {
   return *this;
 }
 
-bool Worker::start(std::function<void()>& work) {
+bool Worker::start(Task& task) {
   join();
   void* stack = map_stack();
   if (stack == nullptr) return false;
-  auto owned = std::make_unique<std::function<void()>>(std::move(work));
+  auto owned = std::make_unique<Task>(std::move(task));
   if (!create_thread(thread_, stack, owned.get())) {
-    work = std::move(*owned);
+    task = std::move(*owned);
     munmap(stack, mapping_bytes());
     return false;
   }

@@ -17,9 +17,9 @@
 #include "analysis/result_image.h"
 #include "analysis/sample_analysis.h"
 #include "analysis/strip_labelling.h"
-#include "analysis/strip_passes.h"
 #include "analysis/working_set.h"
 #include "bench_pictures.h"
+#include "passes_apart.h"
 
 namespace {
 
@@ -73,7 +73,9 @@ Prepared& prepared(PictureKind kind, double megapixels) {
     p.megapixels = megapixels;
     p.ws.Orig_image =
         objcount_bench::make_picture(kind, objcount_bench::size_of(megapixels));
-    p.result = objcount::analyse_sample(p.ws);
+    p.result = objcount::analyse_sample(
+        p.ws,
+        objcount::strips_for(p.ws.Orig_image.size(), cv::getNumThreads()));
     objcount::label_in_strips(p.ws.Orig_image, p.ws.FinalLabel_image, 2,
                               p.first_pixels);
     p.labelled = p.ws.FinalLabel_image.clone();
@@ -85,7 +87,8 @@ void run_stage(Prepared& p, Stage stage, int strips, cv::Mat& scratch) {
   objcount::WorkingSet& ws = p.ws;
   switch (stage) {
     case Stage::red_plane_and_threshold:
-      objcount::threshold_in_strips(ws.Orig_image, ws.FinalLabel_image, strips);
+      objcount_bench::threshold_in_strips(ws.Orig_image, ws.FinalLabel_image,
+                                          strips);
       break;
     case Stage::threshold_and_labelling:
       if (strips == 1) {
@@ -98,11 +101,11 @@ void run_stage(Prepared& p, Stage stage, int strips, cv::Mat& scratch) {
       }
       break;
     case Stage::result_picture:
-      objcount::draw_result_in_strips(p.labelled, ws.Result_image, strips,
-                                      p.first_pixels);
+      objcount_bench::draw_result_in_strips(p.labelled, ws.Result_image, strips,
+                                            p.first_pixels);
       break;
     case Stage::centroids_and_marks:
-      objcount::measure_centroids_in_strips(
+      objcount_bench::measure_centroids_in_strips(
           p.labelled, strips, p.result.region_count, p.result.Gravity);
       objcount::draw_centroid_marks(ws.Result_image, p.result.Gravity,
                                     p.result.region_count);

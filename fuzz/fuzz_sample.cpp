@@ -12,9 +12,9 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "analysis/image_conventions.h"
 #include "analysis/sample_analysis.h"
 #include "analysis/working_set.h"
-#include "app/sample_file.h"
 #include "picture_files/plain_bmp.h"
 #include "picture_files/reader_module.h"
 

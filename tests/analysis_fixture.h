@@ -5,6 +5,7 @@
 
 #include "analysis/result_image.h"
 #include "analysis/sample_analysis.h"
+#include "analysis/strip_labelling.h"
 #include "analysis/working_set.h"
 #include "test_pictures.h"
 
@@ -16,13 +17,18 @@ struct Analysis {
   cv::Mat Result_image;  // unpainted at the limit
 };
 
-// In so many strips; 0: as many as the program takes.
+// The strips a picture is cut into for the library's threads.
+inline int strips_for_library_threads(const cv::Mat& Orig_image) {
+  return objcount::strips_for(Orig_image.size(), cv::getNumThreads());
+}
+
+// In so many strips; 0: as many as serve the library's threads.
 inline Analysis analyse(const cv::Mat& Orig_image, int strips = 0) {
   objcount::WorkingSet ws;
   ws.Orig_image = Orig_image;
   Analysis a;
-  a.result = strips == 0 ? objcount::analyse_sample(ws)
-                         : objcount::analyse_sample(ws, strips);
+  a.result = objcount::analyse_sample(
+      ws, strips == 0 ? strips_for_library_threads(Orig_image) : strips);
   a.FinalLabel_image = ws.FinalLabel_image;
   a.Result_image = ws.Result_image;
   return a;

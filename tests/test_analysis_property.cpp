@@ -205,7 +205,8 @@ TEST(AnalysisProperty, MatchesWhenSamplesAreAnalysedSideBySide) {
         for (std::size_t p = static_cast<std::size_t>(t); p < pictures.size();
              p += static_cast<std::size_t>(threads)) {
           ws.Orig_image = pictures[p];
-          analysed[p].result = objcount::analyse_sample(ws);
+          analysed[p].result = objcount::analyse_sample(
+              ws, objcount_test::strips_for_library_threads(ws.Orig_image));
           analysed[p].FinalLabel_image = ws.FinalLabel_image.clone();
           analysed[p].Result_image = ws.Result_image.clone();
         }

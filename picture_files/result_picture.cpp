@@ -1,4 +1,4 @@
-#include "report/result_picture.h"
+#include "picture_files/result_picture.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,0 +1,40 @@
+#pragma once
+// A sample's picture file: what its header says before it is read, how it
+// is read, and why it could not be.
+//
+//   estimate_sample_file    the memory reading and analysing it takes
+//   load_sample             the picture as stored
+//   why_sample_not_loaded   the cause, in a few words
+
+#include <cstdint>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+namespace objcount {
+
+// What the run needs to know of a sample's file before it starts, from one
+// look at its header.
+struct SampleFileEstimate {
+  // The images of its working set and the reading buffers, from the
+  // picture's header where the file is a BMP; otherwise as if the file held
+  // its pixels uncompressed. 0 for a file that is not there.
+  std::uint64_t working_set = 0;
+  // The file is there and will be read through the codec library, as far
+  // as its header tells.
+  bool through_library = false;
+};
+
+SampleFileEstimate estimate_sample_file(const char* Image_name);
+
+// Reads the sample as stored (any depth, any channel count) into
+// Orig_image: plain BMPs directly, anything else through the codec
+// library's reader. False when the file cannot be read as a picture,
+// including when the reader throws.
+bool load_sample(const char* Image_name, cv::Mat& Orig_image);
+
+// Why Image_name could not be loaded, in a few words for the user: "no
+// such file", "not a picture the reader understands", ...
+std::string why_sample_not_loaded(const char* Image_name);
+
+}  // namespace objcount
