@@ -23,32 +23,7 @@ namespace {
 // A wheel notch, in the units of a wheel event's angle.
 constexpr int NOTCH_ANGLE = 120;
 
-struct ZoomedPair {
-  bool active = false;
-  PairPictures full_size;
-  PairPictures fitted;
-  ZoomFrame frame;
-  ZoomView view;
-  bool dragging = false;
-  cv::Point drag_start;  // on the screen
-  ZoomView view_at_drag;
-  int wheel_angle = 0;  // turned but not yet a whole notch
-  bool drawing_due = false;
-};
-
-ZoomedPair& pair() {
-  static ZoomedPair zoomed;
-  return zoomed;
-}
-
-// A key the toolkit keeps for itself was pressed in the pair.
-bool& key_taken() {
-  static bool taken = false;
-  return taken;
-}
-
-void draw_view() {
-  ZoomedPair& zoomed = pair();
+void draw_view(ZoomedPair& zoomed) {
   zoomed.drawing_due = false;
   if (!zoomed.active) return;
   if (is_fitted(zoomed.view, zoomed.frame)) {
@@ -64,43 +39,42 @@ void draw_view() {
 
 // Drawn once the events waiting now are handled, so that a quick run of
 // wheel notches or drag movements costs one drawing.
-void draw_soon(const ZoomView& view) {
-  ZoomedPair& zoomed = pair();
+void draw_soon(ZoomedPair& zoomed, const ZoomView& view) {
   if (view.zoom == zoomed.view.zoom && view.offset == zoomed.view.offset) {
     return;
   }
   zoomed.view = view;
   if (zoomed.drawing_due) return;
   zoomed.drawing_due = true;
-  QTimer::singleShot(0, draw_view);
+  QTimer::singleShot(0, [&zoomed] { draw_view(zoomed); });
 }
 
 // Where on its picture a point of a window's own area is: a picture
 // smaller than the toolkit's smallest window sits centred in it.
-cv::Point2d picture_point(const QWidget& window, QPoint in_window) {
-  const cv::Size client = pair().frame.client;
+cv::Point2d picture_point(const ZoomedPair& zoomed, const QWidget& window,
+                          QPoint in_window) {
+  const cv::Size client = zoomed.frame.client;
   return {in_window.x() - (window.width() - client.width) / 2.0,
           in_window.y() - (window.height() - client.height) / 2.0};
 }
 
-void on_wheel(const QWidget& widget, const QWheelEvent& wheel) {
-  ZoomedPair& zoomed = pair();
+void on_wheel(ZoomedPair& zoomed, const QWidget& widget,
+              const QWheelEvent& wheel) {
   zoomed.wheel_angle += wheel.angleDelta().y();
   const int notches = zoomed.wheel_angle / NOTCH_ANGLE;
   zoomed.wheel_angle -= notches * NOTCH_ANGLE;
   if (notches == 0) return;
   const QWidget& window = *widget.window();
   const QPoint in_window = widget.mapTo(&window, wheel.position().toPoint());
-  draw_soon(zoom_about(zoomed.view, zoomed.frame, notches,
-                       picture_point(window, in_window)));
+  draw_soon(zoomed, zoom_about(zoomed.view, zoomed.frame, notches,
+                               picture_point(zoomed, window, in_window)));
 }
 
-void on_mouse(QEvent::Type type, const QMouseEvent& mouse) {
-  ZoomedPair& zoomed = pair();
+void on_mouse(ZoomedPair& zoomed, QEvent::Type type, const QMouseEvent& mouse) {
   const cv::Point at(mouse.globalPos().x(), mouse.globalPos().y());
   if (type == QEvent::MouseButtonDblClick) {
     zoomed.dragging = false;
-    draw_soon(fitted_view(zoomed.frame));
+    draw_soon(zoomed, fitted_view(zoomed.frame));
   } else if (type == QEvent::MouseButtonPress &&
              mouse.button() == Qt::LeftButton) {
     zoomed.dragging = true;
@@ -110,8 +84,8 @@ void on_mouse(QEvent::Type type, const QMouseEvent& mouse) {
              mouse.button() == Qt::LeftButton) {
     zoomed.dragging = false;
   } else if (type == QEvent::MouseMove && zoomed.dragging) {
-    draw_soon(
-        drag_view(zoomed.view_at_drag, zoomed.frame, at - zoomed.drag_start));
+    draw_soon(zoomed, drag_view(zoomed.view_at_drag, zoomed.frame,
+                                at - zoomed.drag_start));
   }
 }
 
@@ -139,45 +113,55 @@ bool is_mouse_event(QEvent::Type type) {
 // presses. Their shortcuts are overridden, and the key is taken here.
 class PairInputFilter : public QObject {
  public:
+  explicit PairInputFilter(PairZoom& zoom) : zoom_(zoom) {}
+
   bool eventFilter(QObject* target, QEvent* event) override {
     const QEvent::Type type = event->type();
     if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
         in_pair_window(target) &&
         is_control_key(*static_cast<QKeyEvent*>(event))) {
-      if (type == QEvent::KeyPress) key_taken() = true;
+      if (type == QEvent::KeyPress) zoom_.key_taken = true;
       event->accept();
       return true;
     }
     if (!is_mouse_event(type) || !in_pair_window(target)) return false;
-    if (pair().active) {
+    if (zoom_.pair.active) {
       if (type == QEvent::Wheel) {
-        on_wheel(*static_cast<QWidget*>(target),
+        on_wheel(zoom_.pair, *static_cast<QWidget*>(target),
                  *static_cast<QWheelEvent*>(event));
       } else {
-        on_mouse(type, *static_cast<QMouseEvent*>(event));
+        on_mouse(zoom_.pair, type, *static_cast<QMouseEvent*>(event));
       }
     }
     // Taken, and accepted so that Qt hands it on to no parent widget.
     event->accept();
     return true;
   }
+
+ private:
+  PairZoom& zoom_;
 };
 
 }  // namespace
 
-void take_pair_input() {
-  static PairInputFilter filter;
-  static bool installed = false;
-  key_taken() = false;
-  if (installed || QCoreApplication::instance() == nullptr) return;
-  QCoreApplication::instance()->installEventFilter(&filter);
-  installed = true;
+void take_pair_input(PairZoom& zoom) {
+  zoom.key_taken = false;
+  QCoreApplication* application = QCoreApplication::instance();
+  if (zoom.input_taken || application == nullptr) return;
+  // The application owns the filter and lets it go with itself.
+  auto* filter = new PairInputFilter(zoom);
+  filter->setParent(application);
+  application->installEventFilter(filter);
+  zoom.input_taken = true;
 }
 
-bool take_key_pressed() { return std::exchange(key_taken(), false); }
+bool take_key_pressed(PairZoom& zoom) {
+  return std::exchange(zoom.key_taken, false);
+}
 
-void start_zooming(const PairPictures& full_size, const PairPictures& fitted) {
-  ZoomedPair& zoomed = pair();
+void start_zooming(PairZoom& zoom, const PairPictures& full_size,
+                   const PairPictures& fitted) {
+  ZoomedPair& zoomed = zoom.pair;
   zoomed = ZoomedPair{};
   zoomed.full_size = full_size;
   zoomed.fitted = fitted;
@@ -186,6 +170,6 @@ void start_zooming(const PairPictures& full_size, const PairPictures& fitted) {
   zoomed.active = true;
 }
 
-void stop_zooming() { pair() = ZoomedPair{}; }
+void stop_zooming(PairZoom& zoom) { zoom.pair = ZoomedPair{}; }
 
 }  // namespace objcount

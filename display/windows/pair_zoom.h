@@ -13,8 +13,14 @@
 //   start_zooming      the pair stands: its full-size pictures, and the
 //                      fitted ones the windows show
 //   stop_zooming       the pictures are let go; the mouse does nothing more
+//
+// What the pair's input does is kept in a PairZoom, part of the windows
+// module's one state; the toolkit's event filter reaches it through the
+// pointer it is given when it is installed.
 
 #include <opencv2/core.hpp>
+
+#include "display/windows/zoom_view.h"
 
 namespace objcount {
 
@@ -23,9 +29,31 @@ struct PairPictures {
   cv::Mat result;
 };
 
-void take_pair_input();
-bool take_key_pressed();
-void start_zooming(const PairPictures& full_size, const PairPictures& fitted);
-void stop_zooming();
+// The zoom of the pair standing now, and the pointer's part in it.
+struct ZoomedPair {
+  bool active = false;
+  PairPictures full_size;
+  PairPictures fitted;
+  ZoomFrame frame;
+  ZoomView view;
+  bool dragging = false;
+  cv::Point drag_start;  // on the screen
+  ZoomView view_at_drag;
+  int wheel_angle = 0;  // turned but not yet a whole notch
+  bool drawing_due = false;
+};
+
+struct PairZoom {
+  ZoomedPair pair;
+  // A key the toolkit keeps for itself was pressed in the pair.
+  bool key_taken = false;
+  bool input_taken = false;  // the event filter is installed
+};
+
+void take_pair_input(PairZoom& zoom);
+bool take_key_pressed(PairZoom& zoom);
+void start_zooming(PairZoom& zoom, const PairPictures& full_size,
+                   const PairPictures& fitted);
+void stop_zooming(PairZoom& zoom);
 
 }  // namespace objcount

@@ -1,5 +1,6 @@
 #include "display/windows/windows.h"
 
+#include <chrono>
 #include <future>
 
 #include <opencv2/highgui.hpp>
@@ -18,26 +19,33 @@ constexpr int WINDOW_FLAGS = cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL;
 // noticed; waiting without limit would never return once one is closed.
 constexpr int KEY_POLL_MS = 30;
 // While the windows are being shown and placed, the toolkit is given a
-// moment at a time, for about a second in all at each step.
+// moment at a time.
 constexpr int SETTLE_POLL_MS = 1;
-constexpr int SETTLE_POLLS = 1000;
-constexpr int PLACING_TRIES = 3;
-constexpr int MOVE_POLLS = 200;
-constexpr int RECHECK_POLLS = 100;
 
-// A key pressed while the windows were being placed; it is the sample's
-// key press.
-bool key_pressed_early = false;
-// The frame the window manager put around an earlier sample's window, and
-// how far from where the toolkit was asked to move it the window's outer
-// corner then stood.
-FrameExtents known_frame;
-cv::Point known_move_offset;
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::milliseconds;
+// How long the windows are given to stand (mapped, framed, sized) at each
+// step of their showing, and how long their placing may take in all, its
+// moves and the looks again after them included; past either, the windows
+// are left as they stand. A move that has not landed within MOVE_LANDING
+// is asked for again, at most MOVE_ATTEMPTS times.
+constexpr Milliseconds STANDING_LIMIT(1000);
+constexpr Milliseconds PLACING_LIMIT(2000);
+constexpr Milliseconds MOVE_LANDING(200);
+constexpr int MOVE_ATTEMPTS = 3;
+constexpr Milliseconds RECHECK_AFTER(100);
 
-void let_toolkit_work() {
-  if (cv::waitKey(SETTLE_POLL_MS) >= 0 || take_key_pressed()) {
-    key_pressed_early = true;
+void let_toolkit_work(WindowsState& state) {
+  if (cv::waitKey(SETTLE_POLL_MS) >= 0 || take_key_pressed(state.zoom)) {
+    state.key_pressed_early = true;
   }
+}
+
+// Lets the toolkit work until `until`, or until `done` says so.
+template <typename Done>
+void let_toolkit_work_until(WindowsState& state, Clock::time_point until,
+                            const Done& done) {
+  while (!done() && Clock::now() < until) let_toolkit_work(state);
 }
 
 struct PairOnScreen {
@@ -45,25 +53,17 @@ struct PairOnScreen {
   WindowOnScreen result;
 };
 
-// The X windows of this sample's pair, found once they are mapped. Each
-// sample's windows are new ones; the last sample's may linger a moment.
-struct PairIds {
-  Window orig = None;
-  Window result = None;
-};
-PairIds current_ids;
-PairIds previous_ids;
-
-PairOnScreen measure_pair(Display* display) {
-  if (current_ids.orig == None) {
-    current_ids.orig = find_window(display, ORIG_WINDOW, previous_ids.orig);
+PairOnScreen measure_pair(WindowsState& state) {
+  Display* display = state.display;
+  PairIds& ids = state.current_ids;
+  if (ids.orig == None) {
+    ids.orig = find_window(display, ORIG_WINDOW, state.previous_ids.orig);
   }
-  if (current_ids.result == None) {
-    current_ids.result =
-        find_window(display, RESULT_WINDOW, previous_ids.result);
+  if (ids.result == None) {
+    ids.result = find_window(display, RESULT_WINDOW, state.previous_ids.result);
   }
-  return {measure_window(display, current_ids.orig),
-          measure_window(display, current_ids.result)};
+  return {measure_window(display, ids.orig),
+          measure_window(display, ids.result)};
 }
 
 // The toolkit may map a window small and size it for its picture after;
@@ -78,17 +78,17 @@ bool has_client_size(const WindowOnScreen& window, cv::Size size,
 
 // Waits until both windows are mapped, framed if a window manager frames
 // them, and of the given client size (or at least that large).
-PairOnScreen wait_until_standing(Display* display, bool managed,
+PairOnScreen wait_until_standing(WindowsState& state, bool managed,
                                  cv::Size client, bool exactly) {
   PairOnScreen pair;
-  for (int poll = 0; poll < SETTLE_POLLS; ++poll) {
-    pair = measure_pair(display);
+  const auto standing = [&] {
+    pair = measure_pair(state);
     const bool framed = !managed || (pair.orig.framed && pair.result.framed);
     const bool sized = has_client_size(pair.orig, client, exactly) &&
                        has_client_size(pair.result, client, exactly);
-    if (pair.orig.found && pair.result.found && framed && sized) break;
-    let_toolkit_work();
-  }
+    return pair.orig.found && pair.result.found && framed && sized;
+  };
+  let_toolkit_work_until(state, Clock::now() + STANDING_LIMIT, standing);
   return pair;
 }
 
@@ -122,10 +122,10 @@ void show_pair(const ShownPair& pair) {
   cv::imshow(RESULT_WINDOW, pair.result);
 }
 
-void open_windows() {
+void open_windows(WindowsState& state) {
   cv::namedWindow(ORIG_WINDOW, WINDOW_FLAGS);
   cv::namedWindow(RESULT_WINDOW, WINDOW_FLAGS);
-  take_pair_input();
+  take_pair_input(state.zoom);
 }
 
 // The client size a window takes for a picture of size `shown`, given that
@@ -138,32 +138,34 @@ cv::Size client_for(cv::Size shown, cv::Size before, cv::Size client) {
                                         : shown.height};
 }
 
-// Moves the window so that its outer rectangle's corner lands on `target`;
-// false when it stood there already. The toolkit's move may or may not
-// count the frame; the offset it leaves is measured, kept for later
-// moves, and taken off on the next try. Only a move that has landed
+// Moves the window so that its outer rectangle's corner lands on `target`,
+// by `deadline`; false when it stood there already. The toolkit's move may
+// or may not count the frame; the offset it leaves is measured, kept for
+// later moves, and taken off on the next try. Only a move that has landed
 // teaches it: on a busy machine the window may not have moved yet when
-// the polls run out.
-bool move_outer(Display* display, const char* name, Window id,
-                cv::Point target) {
-  WindowOnScreen window = measure_window(display, id);
+// its time runs out.
+bool move_outer(WindowsState& state, const char* name, Window id,
+                cv::Point target, Clock::time_point deadline) {
+  WindowOnScreen window = measure_window(state.display, id);
   bool moved = false;
-  for (int attempt = 0; attempt < PLACING_TRIES && window.found; ++attempt) {
+  for (int attempt = 0;
+       attempt < MOVE_ATTEMPTS && window.found && Clock::now() < deadline;
+       ++attempt) {
     if (window.outer().tl() == target) return moved;
     const cv::Point before = window.outer().tl();
-    const cv::Point asked = target - known_move_offset;
+    const cv::Point asked = target - state.known_move_offset;
     cv::moveWindow(name, asked.x, asked.y);
     moved = true;
     // The move lands after a round trip through the toolkit and the window
     // manager.
-    for (int poll = 0; poll < MOVE_POLLS && window.outer().tl() != target;
-         ++poll) {
-      let_toolkit_work();
-      window = measure_window(display, id);
-      if (!window.found) return moved;
-    }
+    let_toolkit_work_until(
+        state, std::min(deadline, Clock::now() + MOVE_LANDING), [&] {
+          window = measure_window(state.display, id);
+          return !window.found || window.outer().tl() == target;
+        });
+    if (!window.found) return moved;
     if (window.outer().tl() != before) {
-      known_move_offset = window.outer().tl() - asked;
+      state.known_move_offset = window.outer().tl() - asked;
     }
   }
   return moved;
@@ -172,12 +174,13 @@ bool move_outer(Display* display, const char* name, Window id,
 // Asks for the places the windows will most likely take, from what earlier
 // samples taught, before they are shown: a window manager then maps them
 // there, and the placing after mapping has little or nothing left to do.
-void ask_for_places(cv::Size shown, cv::Rect area) {
-  const cv::Size outer(shown.width + known_frame.left + known_frame.right,
-                       shown.height + known_frame.top + known_frame.bottom);
+void ask_for_places(const WindowsState& state, cv::Size shown, cv::Rect area) {
+  const FrameExtents& frame = state.known_frame;
+  const cv::Size outer(shown.width + frame.left + frame.right,
+                       shown.height + frame.top + frame.bottom);
   const PairPlaces places = place_pair(outer, outer, area);
-  const cv::Point orig = places.orig - known_move_offset;
-  const cv::Point result = places.result - known_move_offset;
+  const cv::Point orig = places.orig - state.known_move_offset;
+  const cv::Point result = places.result - state.known_move_offset;
   cv::moveWindow(ORIG_WINDOW, orig.x, orig.y);
   cv::moveWindow(RESULT_WINDOW, result.x, result.y);
 }
@@ -186,17 +189,21 @@ void ask_for_places(cv::Size shown, cv::Rect area) {
 // come after the windows were placed, the toolkit may move a window by
 // the frame again. After any move both are looked at again a moment
 // later; windows that stood in place from the start cost nothing.
-void place(Display* display, const PairOnScreen& pair, cv::Rect area) {
+void place(WindowsState& state, const PairOnScreen& pair, cv::Rect area) {
   if (!pair.orig.found || !pair.result.found) return;
   const PairPlaces places =
       place_pair(pair.orig.outer().size(), pair.result.outer().size(), area);
-  for (int round = 0; round < PLACING_TRIES; ++round) {
-    const bool orig_moved =
-        move_outer(display, ORIG_WINDOW, current_ids.orig, places.orig);
+  const Clock::time_point deadline = Clock::now() + PLACING_LIMIT;
+  while (Clock::now() < deadline) {
+    const bool orig_moved = move_outer(
+        state, ORIG_WINDOW, state.current_ids.orig, places.orig, deadline);
     const bool result_moved =
-        move_outer(display, RESULT_WINDOW, current_ids.result, places.result);
+        move_outer(state, RESULT_WINDOW, state.current_ids.result,
+                   places.result, deadline);
     if (!orig_moved && !result_moved) return;
-    for (int poll = 0; poll < RECHECK_POLLS; ++poll) let_toolkit_work();
+    let_toolkit_work_until(state,
+                           std::min(deadline, Clock::now() + RECHECK_AFTER),
+                           [] { return false; });
   }
 }
 
@@ -212,58 +219,60 @@ bool window_open(const char* name) {
 
 }  // namespace
 
-void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image,
-                  Display* display) {
-  key_pressed_early = false;
-  previous_ids = current_ids;
-  current_ids = PairIds{};
+void show_windows(WindowsState& state, const cv::Mat& Orig_image,
+                  const cv::Mat& Result_image, Display* display) {
+  state.display = display;
+  state.key_pressed_early = false;
+  state.previous_ids = state.current_ids;
+  state.current_ids = PairIds{};
   const PairPictures full_size{Orig_image, Result_image};
   if (display == nullptr) {
-    open_windows();
+    open_windows(state);
     show_pair(full_size);
-    start_zooming(full_size, full_size);
+    start_zooming(state.zoom, full_size, full_size);
     return;
   }
   const cv::Rect area = usable_area(display);
   const bool managed = window_manager_running(display);
-  cv::Size shown = shown_size(Orig_image.size(), known_frame, area);
+  cv::Size shown = shown_size(Orig_image.size(), state.known_frame, area);
   std::future<ShownPair> scaled =
       scale_meanwhile(shown, Orig_image, Result_image);
-  open_windows();
-  ask_for_places(shown, area);
+  open_windows(state);
+  ask_for_places(state, shown, area);
   ShownPair fitted = scaled.get();
   show_pair(fitted);
-  PairOnScreen pair = wait_until_standing(display, managed, shown, false);
+  PairOnScreen pair = wait_until_standing(state, managed, shown, false);
   if (pair.orig.found) {
     // The first sample learns the frame only now; the size may change.
-    known_frame = pair.orig.frame;
-    const cv::Size refitted = shown_size(Orig_image.size(), known_frame, area);
+    state.known_frame = pair.orig.frame;
+    const cv::Size refitted =
+        shown_size(Orig_image.size(), state.known_frame, area);
     if (refitted != shown) {
       fitted = scale_pair(refitted, Orig_image, Result_image);
       show_pair(fitted);
       pair = wait_until_standing(
-          display, managed,
-          client_for(refitted, shown, pair.orig.client.size()), true);
+          state, managed, client_for(refitted, shown, pair.orig.client.size()),
+          true);
       shown = refitted;
     }
   }
-  place(display, pair, area);
-  start_zooming(full_size, fitted);
+  place(state, pair, area);
+  start_zooming(state.zoom, full_size, fitted);
 }
 
-void wait_for_key() {
-  if (!key_pressed_early) {
-    while (cv::waitKey(KEY_POLL_MS) < 0 && !take_key_pressed()) {
+void wait_for_key(WindowsState& state) {
+  if (!state.key_pressed_early) {
+    while (cv::waitKey(KEY_POLL_MS) < 0 && !take_key_pressed(state.zoom)) {
       if (!window_open(ORIG_WINDOW) || !window_open(RESULT_WINDOW)) break;
     }
   }
   // The pictures are the run's again: the result picture is about to be
   // saved.
-  stop_zooming();
+  stop_zooming(state.zoom);
 }
 
-void close_windows() {
-  stop_zooming();
+void close_windows(WindowsState& state) {
+  stop_zooming(state.zoom);
   for (const char* name : {ORIG_WINDOW, RESULT_WINDOW}) {
     try {
       cv::destroyWindow(name);

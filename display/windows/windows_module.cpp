@@ -2,11 +2,34 @@
 
 #include "display/windows/windows.h"
 
+namespace {
+
+// The module's one state. Never destroyed: the process may end through
+// exit from inside the toolkit, which may still deliver events to the
+// pair's input filter while it is torn down.
+objcount::WindowsState& state() {
+  static objcount::WindowsState* const shared = new objcount::WindowsState;
+  return *shared;
+}
+
+void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image,
+                  Display* display) {
+  objcount::show_windows(state(), Orig_image, Result_image, display);
+}
+
+void wait_for_key() { objcount::wait_for_key(state()); }
+
+void close_windows() { objcount::close_windows(state()); }
+
+}  // namespace
+
 extern "C" const objcount::WindowsModule* objcount_windows_module() {
   static const objcount::WindowsModule module = {
-      objcount::WINDOWS_MODULE_VERSION, objcount::handle_toolkit_failures,
-      objcount::show_windows,           objcount::wait_for_key,
-      objcount::close_windows,
+      objcount::WINDOWS_MODULE_VERSION,
+      objcount::handle_toolkit_failures,
+      show_windows,
+      wait_for_key,
+      close_windows,
   };
   return &module;
 }
