@@ -45,14 +45,17 @@ seconds() {  # FOLDER FRESH PROCESSORS COMMAND
 }
 
 # Runs are interleaved, so that a busy moment of the machine falls on all
-# of them alike.
+# of them alike, and each round starts with the next program: the run
+# right after the last one's results are removed pays for their freeing,
+# and that must not fall on one program always.
 compare_in() {  # FOLDER FRESH PROCESSORS LABEL WITH_FLOORS
-  local folder=$1 fresh=$2 processors=$3 label=$4 with_floors=$5 r p
+  local folder=$1 fresh=$2 processors=$3 label=$4 with_floors=$5 r p k
   local all=("${programs[@]}")
   [ "$with_floors" = yes ] && all+=("${floors[@]}")
   for p in "${!all[@]}"; do : >"$scratch/run$p.txt"; done
   for ((r = 0; r < runs; r++)); do
-    for p in "${!all[@]}"; do
+    for ((k = 0; k < ${#all[@]}; k++)); do
+      p=$(((r + k) % ${#all[@]}))
       seconds "$folder" "$fresh" "$processors" "${all[$p]}" >>"$scratch/run$p.txt"
     done
   done
