@@ -133,7 +133,7 @@ std::optional<Stop> write_sample(Run& run, int n, PreparedSample& sample,
   // The working set the previous picture gave back serves a later sample.
   pipeline.prepare_ahead_of(n);
   if (const char* failed = write_lines(run.reports, sample)) {
-    return unwritten(failed);
+    return unwritten(failed, run.reports.error);
   }
   if (!windows.open()) show_sample_windows(run, sample.ws, windows);
   if (windows.open()) windows.module->wait_for_key();
@@ -202,13 +202,18 @@ std::optional<Stop> run_samples(Run& run) {
 }
 
 std::optional<Stop> run_with_reports(Run& run) {
-  if (!open_reports(run.reports)) return report_not_opened();
+  if (!open_reports(run.reports)) {
+    const char* unopened = run.reports.count_report == nullptr
+                               ? COUNT_REPORT_NAME
+                               : GRAVITY_REPORT_NAME;
+    return report_not_opened(unopened, run.reports.error);
+  }
   if (const char* failed = report_that_failed(run.reports)) {
-    return unwritten(failed);
+    return unwritten(failed, run.reports.error);
   }
   if (std::optional<Stop> stop = run_samples(run)) return stop;
   if (const char* failed = close_reports_whole(run.reports)) {
-    return unwritten(failed);
+    return unwritten(failed, run.reports.error);
   }
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include <malloc.h>
 #include <opencv2/core/utils/logger.hpp>
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
   mallopt(M_ARENA_MAX, 1);
   try {
     return objcount::run_batch();
+  } catch (const std::bad_alloc&) {
+    std::printf("objcount: out of memory\n");
+    return 1;
   } catch (const std::exception& error) {
     std::printf("objcount: %s\n", error.what());
     return 1;

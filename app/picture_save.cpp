@@ -14,15 +14,15 @@ void start_saving(PictureBeingSaved& picture, const SampleNames& names,
   start_work(
       picture.save,
       [names, ws = std::move(ws), let_go]() mutable {
-        bool saved = false;
+        int error = 0;
         {
           // A signal that would end the run lets the picture be finished
           // first.
           const UninterruptedWrite whole_picture;
-          saved = save_result_image(names.Result_name, ws.Result_image);
+          error = save_result_image(names.Result_name, ws.Result_image);
         }
         if (let_go) release_working_set(ws);
-        return SavedPicture{saved, std::move(ws)};
+        return SavedPicture{error, std::move(ws)};
       },
       let_go ? WorkPlace::here_and_now : WorkPlace::worker_or_here);
 }

@@ -17,7 +17,7 @@
 namespace objcount {
 
 struct SavedPicture {
-  bool saved = false;
+  int error = 0;  // the system's error number; 0 once saved
   WorkingSet ws;
 };
 

@@ -55,7 +55,7 @@ std::optional<Stop> Pipeline::finish_previous_picture() {
   SavedPicture saved = finish_saving(*saving_);
   const SampleNames names = saving_->names;
   saving_.reset();
-  if (!saved.saved) return unwritten(names.Result_name);
+  if (saved.error != 0) return unwritten(names.Result_name, saved.error);
   give_back(*ahead_, std::move(saved.ws));
   return std::nullopt;
 }

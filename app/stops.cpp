@@ -1,13 +1,26 @@
 #include "app/stops.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace objcount {
 
-Stop report_not_opened() { return {"file open error!!", {}}; }
+namespace {
 
-Stop unwritten(const char* file_name) {
-  return {std::string(file_name) + ": cannot be written", {}};
+// "FILE: the system's words for the error".
+std::string file_and_cause(const char* file_name, int error) {
+  return std::string(file_name) + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+Stop report_not_opened(const char* file_name, int error) {
+  return {"file open error!!", file_and_cause(file_name, error)};
+}
+
+Stop unwritten(const char* file_name, int error) {
+  return {std::string(file_name) + ": cannot be written",
+          file_and_cause(file_name, error)};
 }
 
 Stop sample_not_found(const char* Image_name, const std::string& why) {

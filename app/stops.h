@@ -12,9 +12,11 @@ struct Stop {
   std::string cause;  // empty: nothing on standard error
 };
 
-Stop report_not_opened();
-// A report or a result picture that could not be written whole.
-Stop unwritten(const char* file_name);
+// A report that could not be opened, and the system's error number.
+Stop report_not_opened(const char* file_name, int error);
+// A report or a result picture that could not be written whole, and the
+// system's error number.
+Stop unwritten(const char* file_name, int error);
 Stop sample_not_found(const char* Image_name, const std::string& why);
 Stop not_8bit(const char* Image_name);
 Stop label_limit(const char* Image_name);

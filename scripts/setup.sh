@@ -4,7 +4,15 @@
 #   bash scripts/setup.sh run    build, then run objcount on a copy of
 #                                examples/ in a scratch folder, with windows
 #   bash scripts/setup.sh test   build with the tests and run them all, again
-#                                with sanitizers, then fuzz for a minute
+#                                with sanitizers, then fuzz for a minute; the
+#                                last lines say what passed. Installs no
+#                                package but the ones it needs to build and
+#                                test
+#   bash scripts/setup.sh test-package
+#                                the autopkgtest of the Debian package, which
+#                                installs it on this machine (as root), then
+#                                puts back what was installed before
+#   bash scripts/setup.sh deps   only install what building and testing need
 #   bash scripts/setup.sh bench [EARLIER_OBJCOUNT]
 #                                build, then measure the analysis stages and
 #                                a whole run on large pictures
@@ -16,7 +24,7 @@ build="$root/build"
 build_packages=(g++ cmake make libopencv-dev libx11-dev libxrandr-dev qtbase5-dev dpkg-dev)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
   valgrind clang libclang-rt-14-dev clang-format clang-tidy lintian devscripts
-  openbox strace x11-utils file libxtst-dev debhelper autopkgtest)
+  openbox strace x11-utils file libxtst-dev debhelper autopkgtest dpkg-repack)
 bench_packages=(libbenchmark-dev libxtst-dev time xvfb openbox xdotool)
 
 install_missing() {
@@ -47,6 +55,67 @@ preset_folder() {
   esac
 }
 
+# The tests' logs: every phase's whole output, named in the verdict.
+logs="$build/test-logs"
+
+# Runs ctest in FOLDER with the given environment; its lines reach the
+# terminal (a failing test's output among them) and NAME.log.
+run_suite() {  # NAME FOLDER [VARIABLE=VALUE ...]
+  local name=$1 folder=$2
+  shift 2
+  (cd "$folder" && env "$@" ctest --output-on-failure -j"$(nproc)") 2>&1 |
+    tee "$logs/$name.log"
+}
+
+# One line for a suite from its log: how many ran and passed, and which
+# failed.
+suite_verdict() {  # NAME
+  local log="$logs/$1.log" summary failed
+  summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
+  [ -n "$summary" ] || summary="did not finish"
+  printf '  %-10s %s\n' "$1:" "$summary"
+  failed=$(sed -n '/^The following tests FAILED:/,$p' "$log" |
+    grep -E '^[[:space:]]+[0-9]+ - ' || true)
+  [ -z "$failed" ] || printf '%s\n' "$failed" | sed 's/^[[:space:]]*/               failed: /'
+}
+
+test_all() {
+  mkdir -p "$logs"
+  local ci_status=0 sanitize_status=0 fuzz_status=0
+  build_preset ci
+  run_suite ci "$build" || ci_status=$?
+  # The same tests on a build with AddressSanitizer (leaks included) and
+  # UndefinedBehaviorSanitizer. Their own exit statuses keep a report
+  # from passing for one of the run's stops.
+  build_preset sanitize
+  run_suite sanitize "$root/build-sanitize" ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
+    UBSAN_OPTIONS=print_stacktrace=1:exitcode=87 || sanitize_status=$?
+  # A minute of fuzzing the loading and analysis of a sample. The decoder
+  # complains of every broken input it is given; that goes to the log.
+  build_preset fuzz
+  echo "fuzzing for a minute (its output: $logs/fuzz.log)"
+  bash "$root/fuzz/run.sh" "$root/build-fuzz" 60 >"$logs/fuzz.log" 2>&1 ||
+    fuzz_status=$?
+  echo
+  echo "Verdict (whole logs in $logs):"
+  suite_verdict ci
+  suite_verdict sanitize
+  local runs
+  runs=$(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$logs/fuzz.log" | tail -n 1)
+  if [ "$fuzz_status" -eq 0 ]; then
+    printf '  %-10s %s\n' "fuzzer:" "found nothing (${runs:-no statistics})"
+  else
+    printf '  %-10s %s\n' "fuzzer:" "FOUND A FAULT (status $fuzz_status): the end of $logs/fuzz.log"
+    tail -n 40 "$logs/fuzz.log"
+  fi
+  if [ $((ci_status + sanitize_status + fuzz_status)) -eq 0 ]; then
+    echo "all passed"
+  else
+    echo "FAILED"
+    return 1
+  fi
+}
+
 case "${1:-}" in
   run)
     install_missing "${build_packages[@]}"
@@ -58,23 +127,25 @@ case "${1:-}" in
     (cd "$scratch" && "$build/objcount") || status=$?
     echo "status $status; what the run wrote is in $scratch:"
     ls "$scratch"
+    echo "The program is $build/objcount: run it in a folder of your own"
+    echo "Sample0.bmp ... Sample3.bmp. To install it for good, see \"Installing\""
+    echo "in README.md (cmake --install, or a Debian package)."
     exit "$status"
     ;;
   test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
+    test_all
+    ;;
+  deps)
+    # What the tests need, alone: CI installs it first, so that it can
+    # check that the test command itself changes no package.
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    ;;
+  test-package)
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
     build_preset ci
-    (cd "$build" && ctest --output-on-failure -j"$(nproc)")
-    # The same tests on a build with AddressSanitizer (leaks included) and
-    # UndefinedBehaviorSanitizer. Their own exit statuses keep a report
-    # from passing for one of the run's stops.
-    build_preset sanitize
-    (cd "$root/build-sanitize" &&
-      ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
-        UBSAN_OPTIONS=print_stacktrace=1:exitcode=87 \
-        ctest --output-on-failure -j"$(nproc)")
-    # A minute of fuzzing the loading and analysis of a sample.
-    build_preset fuzz
-    bash "$root/fuzz/run.sh" "$root/build-fuzz" 60
+    (cd "$build" && OBJCOUNT_AUTOPKGTEST=1 \
+      ctest --output-on-failure -R '^debian_source_package$')
     ;;
   bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
@@ -87,7 +158,7 @@ case "${1:-}" in
     bash "$root/bench/whole_run.sh" "$build"
     ;;
   *)
-    echo "usage: bash scripts/setup.sh run|test|bench" >&2
+    echo "usage: bash scripts/setup.sh run|test|test-package|deps|bench" >&2
     exit 2
     ;;
 esac

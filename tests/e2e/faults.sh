@@ -10,6 +10,8 @@ ln -s /dev/full "$folder/$gravity_report"
 run_headless "$folder"
 expect_eq "centroid report full: status" 1 "$RC"
 expect_eq "centroid report full: message" "$gravity_report: cannot be written" "$OUT"
+grep -qx "objcount: $gravity_report: No space left on device" <<<"$ERR" ||
+  fail "centroid report full: no cause on standard error: $ERR"
 expect_eq "centroid report full: count report" \
   "$(printf '%s\n%s' "$count_header" "Sample0.bmp, 7")" \
   "$(cat "$folder/$count_report")"
@@ -30,6 +32,8 @@ mkdir "$folder/Result1.bmp"
 run_headless "$folder"
 expect_eq "result unwritable: status" 1 "$RC"
 expect_eq "result unwritable: message" "Result1.bmp: cannot be written" "$OUT"
+grep -qx "objcount: Result1.bmp: Is a directory" <<<"$ERR" ||
+  fail "result unwritable: no cause on standard error: $ERR"
 [ -f "$folder/Result0.bmp" ] || fail "result unwritable: Result0.bmp missing"
 [ -e "$folder/Result2.bmp" ] && fail "result unwritable: Result2.bmp written"
 expect_eq "result unwritable: count report" \
@@ -60,6 +64,8 @@ else
   run_headless "$folder"
   expect_eq "disk fills: status" 1 "$RC"
   expect_eq "disk fills: message" "Result2.bmp: cannot be written" "$OUT"
+  grep -qx "objcount: Result2.bmp: No space left on device" <<<"$ERR" ||
+    fail "disk fills: no cause on standard error: $ERR"
   [ -e "$folder/Result2.bmp" ] && fail "disk fills: a partial Result2.bmp is left"
   reference=$(fresh_folder disk-fills-reference)
   run_headless "$reference"

@@ -57,6 +57,37 @@ expect_eq "centroid report: message" "file open error!!" "$OUT"
 expect_eq "count report keeps its header" "$count_header" \
   "$(cat "$folder/$count_report")"
 
+# Reports that cannot be opened say why on standard error, in the
+# system's words.
+folder=$(fresh_folder count-report-cause)
+mkdir "$folder/$count_report"
+run_headless "$folder"
+expect_eq "count report: cause" "objcount: $count_report: Is a directory" "$ERR"
+
+# A folder an ordinary user may not write, run by that user: the line on
+# standard output as ever, the cause on standard error.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  unwritable=$(mktemp -d /tmp/objcount-unwritable-XXXXXX)
+  chmod 755 "$unwritable"
+  cp "$OBJCOUNT" "$unwritable/objcount"
+  mkdir "$unwritable/pictures"
+  cp "$EXAMPLES"/Sample?.bmp "$unwritable/pictures/"
+  chmod -R a+rX "$unwritable"
+  (cd "$unwritable/pictures" &&
+    env -u DISPLAY setpriv --reuid=nobody --regid=nogroup --clear-groups \
+      "$unwritable/objcount" </dev/null >"$SCRATCH/unwritable.out" \
+      2>"$SCRATCH/unwritable.err")
+  RC=$?
+  OUT=$(cat "$SCRATCH/unwritable.out")
+  ERR=$(cat "$SCRATCH/unwritable.err")
+  rm -rf "$unwritable"
+  expect_eq "not writable: status" 1 "$RC"
+  expect_eq "not writable: message" "file open error!!" "$OUT"
+  expect_eq "not writable: cause" "objcount: $count_report: Permission denied" "$ERR"
+else
+  echo "not writable by an ordinary user: skipped (needs root and setpriv)"
+fi
+
 # A second run replaces both reports.
 folder=$(fresh_folder twice)
 run_headless "$folder"

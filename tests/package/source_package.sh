@@ -48,20 +48,35 @@ lintian --fail-on error,warning --tag-display-limit 0 --info \
   { cat "$work/lintian.log" >&2; fail "lintian finds errors or warnings"; }
 cat "$work/lintian.log"
 
-# autopkgtest's null server installs the package on this machine itself;
-# it is taken off again unless it was there before.
-if [ "$(id -u)" -ne 0 ]; then
+# autopkgtest's null server installs the package on this machine itself,
+# so it runs only when asked for by name (bash scripts/setup.sh
+# test-package). Whatever was installed before is put back: a package of
+# objcount as it was (repacked from what is installed), or none.
+if [ "${OBJCOUNT_AUTOPKGTEST:-}" != 1 ]; then
+  echo "autopkgtest not run: it installs the package (bash scripts/setup.sh test-package)"
+elif [ "$(id -u)" -ne 0 ]; then
   echo "autopkgtest skipped: installing the package needs root"
 else
-  installed_before=$(dpkg-query -W -f='${Status}' objcount 2>/dev/null)
+  mkdir "$work/installed-before"
+  if [[ $(dpkg-query -W -f='${Status}' objcount 2>/dev/null) == *"install ok installed"* ]]; then
+    (cd "$work/installed-before" && dpkg-repack objcount >/dev/null) ||
+      fail "the installed objcount cannot be repacked to be put back"
+  fi
+  autopkgtest_status=0
   autopkgtest --output-dir "$work/autopkgtest" "$deb" \
     "$work/objcount_$version.dsc" -- null >"$work/autopkgtest.log" 2>&1 ||
+    autopkgtest_status=$?
+  before=$(find "$work/installed-before" -name '*.deb' | head -n 1)
+  if [ -n "$before" ]; then
+    dpkg -i "$before" >/dev/null || fail "the objcount installed before is not back"
+  else
+    dpkg --purge objcount >/dev/null 2>&1 || true
+  fi
+  [ "$autopkgtest_status" -eq 0 ] ||
     { tail -n 40 "$work/autopkgtest.log" >&2; fail "autopkgtest fails"; }
   passed=$(grep -E "^(examples|version) +PASS" "$work/autopkgtest.log")
   echo "$passed"
   [ "$(wc -l <<<"$passed")" -eq 2 ] || fail "autopkgtest did not pass both tests"
-  [[ $installed_before == *"install ok installed"* ]] ||
-    dpkg --purge objcount >/dev/null 2>&1
 fi
 
 [ "$failures" -eq 0 ] || exit 1
