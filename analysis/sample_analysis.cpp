@@ -24,6 +24,14 @@ LabellingResult label(WorkingSet& ws, int strips,
   return label_components(ws.FinalLabel_image);
 }
 
+LargestRegion largest_of(const SumsTable& sums, int region_count) {
+  LargestRegion largest;
+  for (int k = FIRST_LABEL; k <= region_count; ++k) {
+    if (sums[k].area > largest.area) largest = {k, sums[k].area};
+  }
+  return largest;
+}
+
 }  // namespace
 
 SampleResult analyse_sample(WorkingSet& ws, int strips) {
@@ -38,13 +46,17 @@ SampleResult analyse_sample(WorkingSet& ws, int strips) {
   result.outcome = labelling.outcome;
   if (result.outcome == LabellingOutcome::limit_reached) return result;
   result.region_count = labelling.region_count;
+  SumsTable sums;
   if (strips > 1) {
     finish_in_strips(ws.FinalLabel_image, ws.Result_image, strips, first_pixels,
-                     result.Gravity);
+                     result.Gravity, sums);
   } else {
     draw_result_image(ws.FinalLabel_image, ws.Result_image);
-    measure_centroids(ws.FinalLabel_image, result.region_count, result.Gravity);
+    // measure_centroids, with the sums kept.
+    add_label_sums(ws.FinalLabel_image, 0, ws.FinalLabel_image.rows, sums);
+    centroids_from_sums(sums, result.region_count, result.Gravity);
   }
+  result.largest = largest_of(sums, result.region_count);
   draw_centroid_marks(ws.Result_image, result.Gravity, result.region_count);
   return result;
 }

@@ -9,11 +9,20 @@
 // threads of the library's parallel loop; the result is the same pixel for
 // pixel and number for number whatever the number of strips.
 
+#include <cstdint>
+
 #include "analysis/centroids.h"
 #include "analysis/labelling.h"
 #include "analysis/working_set.h"
 
 namespace objcount {
+
+// The kept region of the most pixels (the first such in label order);
+// label 0 when none is kept.
+struct LargestRegion {
+  int label = 0;
+  std::int64_t area = 0;
+};
 
 struct SampleResult {
   // limit_reached leaves the rest unset and Result_image unpainted.
@@ -21,6 +30,7 @@ struct SampleResult {
   int region_count = 0;
   // Centroids of labels 1 .. region_count.
   GravityTable Gravity{};
+  LargestRegion largest;
 };
 
 // Analyses ws.Orig_image (8-bit channels, one to four of them) in

@@ -7,7 +7,7 @@ namespace objcount {
 
 void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
                       int strips, const std::vector<cv::Point>& first_pixels,
-                      GravityTable& Gravity) {
+                      GravityTable& Gravity, SumsTable& sums) {
   std::vector<SumsTable> strip_sums(static_cast<std::size_t>(strips));
   for_each_strip(FinalLabel_image.rows, strips, [&](int s, StripRows r) {
     // Row by row, so that the painting and the sums read each label row
@@ -19,7 +19,6 @@ void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
     }
   });
   draw_label_numbers(Result_image, first_pixels);
-  SumsTable sums;
   for (const SumsTable& strip : strip_sums) add_sums_of(strip, sums);
   centroids_from_sums(sums, static_cast<int>(first_pixels.size()), Gravity);
 }

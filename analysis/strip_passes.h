@@ -14,9 +14,10 @@
 
 namespace objcount {
 
-// first_pixels[k - 1] is the first pixel of label k's region.
+// first_pixels[k - 1] is the first pixel of label k's region. The sums
+// of every label, added up over the strips, are left in `sums`.
 void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
                       int strips, const std::vector<cv::Point>& first_pixels,
-                      GravityTable& Gravity);
+                      GravityTable& Gravity, SumsTable& sums);
 
 }  // namespace objcount

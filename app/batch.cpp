@@ -1,5 +1,6 @@
 #include "app/batch.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "analysis/binarise.h"
 #include "analysis/image_conventions.h"
 #include "app/ending_signals.h"
 #include "app/look_ahead.h"
@@ -115,6 +117,22 @@ const char* write_lines(Reports& reports, const PreparedSample& sample) {
   return report_that_failed(reports);
 }
 
+// A region over half the picture most likely means a background that is
+// not darker in red than the objects: said once for the sample, as a hint;
+// nothing the run writes changes.
+void hint_at_light_background(const PreparedSample& sample) {
+  const LargestRegion& largest = sample.result.largest;
+  const auto pixels = static_cast<std::int64_t>(sample.ws.Orig_image.total());
+  if (pixels == 0 || 2 * largest.area <= pixels) return;
+  std::fflush(stdout);
+  std::fprintf(stderr,
+               "objcount: %s: region %d covers %d %% of the picture; objects "
+               "are counted where red is %d or more, so the background must "
+               "be darker in red than that\n",
+               sample.names.Image_name, largest.label,
+               static_cast<int>(100 * largest.area / pixels), RED_THRESHOLD);
+}
+
 const char* close_reports_whole(Reports& reports) {
   const UninterruptedWrite last_text;
   return close_reports(reports);
@@ -135,6 +153,7 @@ std::optional<Stop> write_sample(Run& run, int n, PreparedSample& sample,
   if (const char* failed = write_lines(run.reports, sample)) {
     return unwritten(failed, run.reports.error);
   }
+  hint_at_light_background(sample);
   if (!windows.open()) show_sample_windows(run, sample.ws, windows);
   if (windows.open()) windows.module->wait_for_key();
   pipeline.start_saving(sample.names, std::move(sample.ws));

@@ -105,6 +105,9 @@ while IFS='|' read -r name expected cause; do
       grep -qx "objcount: Sample1.bmp: $cause" <<<"$ERR" ||
         fail "$name: standard error lacks the cause [$cause]: $ERR"
     fi
+    # The program says it in its own words; the decoder's are not repeated.
+    grep -q "imread_\|imdecode_" <<<"$ERR" &&
+      fail "$name: the decoder's own complaint on standard error: $ERR"
     expect_complete_before "$folder" 1
   fi
 done <<<"$cases"

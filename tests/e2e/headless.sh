@@ -57,5 +57,20 @@ done
 
 # The examples have regions in every sample: the run is not trivially empty.
 grep -q ', 0$' "$folder/$count_report" && fail "an example without regions"
+# Nor does any region cover most of a sample, so there is no hint.
+grep -q 'covers' <<<"$ERR" && fail "examples: a light-background hint: $ERR"
+
+# A light grey sample is one region covering the whole picture: standard
+# error says, once, that the background may be too light in red; the
+# reports, pictures, status and standard output are those of any run.
+folder=$(fresh_folder light)
+convert -size 80x60 xc:'rgb(128,128,128)' -type TrueColor "BMP3:$folder/Sample1.bmp"
+run_headless "$folder"
+expect_eq "light: status" 0 "$RC"
+expect_eq "light: standard output" "" "$OUT"
+hint="objcount: Sample1.bmp: region 1 covers 100 % of the picture; objects are counted where red is 40 or more, so the background must be darker in red than that"
+expect_eq "light: the hint, once" 1 "$(grep -cxF "$hint" <<<"$ERR")"
+expect_eq "light: no other hint" 1 "$(grep -c 'covers' <<<"$ERR")"
+grep -qx "Sample1.bmp, 1" "$folder/$count_report" || fail "light: count report"
 
 finish
