@@ -24,14 +24,6 @@ LabellingResult label(WorkingSet& ws, int strips,
   return label_components(ws.FinalLabel_image);
 }
 
-LargestRegion largest_of(const SumsTable& sums, int region_count) {
-  LargestRegion largest;
-  for (int k = FIRST_LABEL; k <= region_count; ++k) {
-    if (sums[k].area > largest.area) largest = {k, sums[k].area};
-  }
-  return largest;
-}
-
 }  // namespace
 
 SampleResult analyse_sample(WorkingSet& ws, int strips) {
@@ -56,7 +48,9 @@ SampleResult analyse_sample(WorkingSet& ws, int strips) {
     add_label_sums(ws.FinalLabel_image, 0, ws.FinalLabel_image.rows, sums);
     centroids_from_sums(sums, result.region_count, result.Gravity);
   }
-  result.largest = largest_of(sums, result.region_count);
+  for (int k = FIRST_LABEL; k <= result.region_count; ++k) {
+    result.Area[k] = sums[k].area;
+  }
   draw_centroid_marks(ws.Result_image, result.Gravity, result.region_count);
   return result;
 }

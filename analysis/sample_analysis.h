@@ -17,12 +17,8 @@
 
 namespace objcount {
 
-// The kept region of the most pixels (the first such in label order);
-// label 0 when none is kept.
-struct LargestRegion {
-  int label = 0;
-  std::int64_t area = 0;
-};
+// The area of each label in pixels, indexed by label (entry 0 unused).
+using AreaTable = std::int64_t[LABEL_LIMIT];
 
 struct SampleResult {
   // limit_reached leaves the rest unset and Result_image unpainted.
@@ -30,7 +26,8 @@ struct SampleResult {
   int region_count = 0;
   // Centroids of labels 1 .. region_count.
   GravityTable Gravity{};
-  LargestRegion largest;
+  // Areas of labels 1 .. region_count.
+  AreaTable Area{};
 };
 
 // Analyses ws.Orig_image (8-bit channels, one to four of them) in

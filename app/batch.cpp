@@ -81,7 +81,7 @@ struct SampleWindows {
 };
 
 // Opens the sample's windows, when there can be any.
-void show_sample_windows(Run& run, const WorkingSet& ws,
+void show_sample_windows(Run& run, const PreparedSample& sample,
                          SampleWindows& windows) {
   const WindowsModule* module = ask_for_windows(run);
   if (module == nullptr) return;
@@ -89,7 +89,15 @@ void show_sample_windows(Run& run, const WorkingSet& ws,
   // they have so far.
   std::fflush(nullptr);
   windows.module = module;
-  module->show_windows(ws.Orig_image, ws.Result_image, held_display());
+  ShownSample shown;
+  shown.Orig_image = sample.ws.Orig_image;
+  shown.Result_image = sample.ws.Result_image;
+  shown.FinalLabel_image = sample.ws.FinalLabel_image;
+  shown.Image_name = sample.names.Image_name;
+  shown.region_count = sample.result.region_count;
+  shown.Gravity = sample.result.Gravity;
+  shown.Area = sample.result.Area;
+  module->show_windows(shown, held_display());
 }
 
 // Why a prepared sample cannot be written, if it cannot.
@@ -121,16 +129,21 @@ const char* write_lines(Reports& reports, const PreparedSample& sample) {
 // not darker in red than the objects: said once for the sample, as a hint;
 // nothing the run writes changes.
 void hint_at_light_background(const PreparedSample& sample) {
-  const LargestRegion& largest = sample.result.largest;
+  const SampleResult& result = sample.result;
+  int largest = FIRST_LABEL;
+  for (int k = FIRST_LABEL; k <= result.region_count; ++k) {
+    if (result.Area[k] > result.Area[largest]) largest = k;
+  }
   const auto pixels = static_cast<std::int64_t>(sample.ws.Orig_image.total());
-  if (pixels == 0 || 2 * largest.area <= pixels) return;
+  if (result.region_count == 0 || 2 * result.Area[largest] <= pixels) return;
   std::fflush(stdout);
   std::fprintf(stderr,
                "objcount: %s: region %d covers %d %% of the picture; objects "
                "are counted where red is %d or more, so the background must "
                "be darker in red than that\n",
-               sample.names.Image_name, largest.label,
-               static_cast<int>(100 * largest.area / pixels), RED_THRESHOLD);
+               sample.names.Image_name, largest,
+               static_cast<int>(100 * result.Area[largest] / pixels),
+               RED_THRESHOLD);
 }
 
 const char* close_reports_whole(Reports& reports) {
@@ -154,8 +167,12 @@ std::optional<Stop> write_sample(Run& run, int n, PreparedSample& sample,
     return unwritten(failed, run.reports.error);
   }
   hint_at_light_background(sample);
-  if (!windows.open()) show_sample_windows(run, sample.ws, windows);
-  if (windows.open()) windows.module->wait_for_key();
+  if (!windows.open()) show_sample_windows(run, sample, windows);
+  if (windows.open()) {
+    windows.module->wait_for_key();
+    // Kept for the windows alone; the save needs the result picture only.
+    sample.ws.FinalLabel_image.release();
+  }
   pipeline.start_saving(sample.names, std::move(sample.ws));
   return std::nullopt;
 }
@@ -174,7 +191,7 @@ std::optional<Stop> commit_sample(Run& run, int n) {
   PreparedSample sample = pipeline.take(n);
   SampleWindows windows;
   if (can_be_written(sample) && pipeline.picture_being_saved()) {
-    show_sample_windows(run, sample.ws, windows);
+    show_sample_windows(run, sample, windows);
   }
   std::optional<Stop> stop = pipeline.finish_previous_picture();
   if (!stop) stop = write_sample(run, n, sample, windows);
@@ -205,8 +222,12 @@ void start_windows_early(Run& run) {
 // samples are read and analysed meanwhile, as many as the memory left
 // holds.
 std::optional<Stop> run_samples(Run& run) {
+  // With windows, each sample keeps its own label image until its windows
+  // close, for what they tell at the pointer.
+  const bool windows_likely = display_named();
   run.pipeline.emplace(
-      size_run(display_named() ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD));
+      size_run(windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD),
+      windows_likely ? Labels::kept : Labels::shared);
   start_windows_early(run);
   std::optional<Stop> stop;
   for (int n = 0; n < SAMPLE_COUNT && !stop; ++n) {

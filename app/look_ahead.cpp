@@ -46,6 +46,7 @@ struct AnalysisTurns {
 struct LookAhead {
   AnalysisTurns turns;
   int threads = 1;  // analysing one sample
+  Labels labels = Labels::shared;
   int depth = 0;
   int next = 0;  // the first sample not yet started or taken
   std::vector<WorkingSet> pool;
@@ -99,6 +100,7 @@ SampleResult analyse_in_turn(int n, WorkingSet& ws, LookAhead& ahead) {
   const int strips = strips_for(ws.Orig_image.size(), ahead.threads);
   if (strips == 1) return analyse_sample(ws, strips);
   const AnalysisTurn turn(ahead.turns, n);
+  if (ahead.labels == Labels::kept) return analyse_sample(ws, strips);
   const BorrowedLabels labels(ahead.turns, ws);
   return analyse_sample(ws, strips);
 }
@@ -179,9 +181,10 @@ bool may_have_run_short(const PreparedSample& sample) {
 
 void EndLookAhead::operator()(LookAhead* ahead) const { delete ahead; }
 
-LookAheadHandle start_look_ahead(const RunPlan& plan) {
+LookAheadHandle start_look_ahead(const RunPlan& plan, Labels labels) {
   LookAheadHandle ahead(new LookAhead);
   ahead->threads = plan.threads;
+  ahead->labels = labels;
   ahead->depth = plan.depth;
   ahead->alone = plan.depth == 0;
   prepare_up_to(*ahead, plan.depth);

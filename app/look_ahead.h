@@ -13,7 +13,9 @@
 //
 //   start_look_ahead    begins preparing samples 0 .. plan.depth, each
 //                       analysed on plan.threads threads; with depth 0, one
-//                       sample at a time from the start
+//                       sample at a time from the start. The analyses
+//                       that take turns share one label image, or each
+//                       sample keeps its own (for its windows)
 //   prepare_ahead_of    begins preparing the samples up to n + depth
 //   take_prepared       sample n, waited for; prepared here and now when it
 //                       was not started ahead
@@ -62,7 +64,13 @@ struct EndLookAhead {
 };
 using LookAheadHandle = std::unique_ptr<LookAhead, EndLookAhead>;
 
-LookAheadHandle start_look_ahead(const RunPlan& plan);
+// What becomes of a sample's label image once it is analysed.
+enum class Labels {
+  shared,  // handed on to the next analysis
+  kept,    // kept in the sample's working set
+};
+
+LookAheadHandle start_look_ahead(const RunPlan& plan, Labels labels);
 void prepare_ahead_of(LookAhead& ahead, int n);
 PreparedSample take_prepared(LookAhead& ahead, int n);
 PreparedSample retry_alone_if_short(LookAhead& ahead, int n,

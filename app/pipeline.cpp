@@ -27,13 +27,13 @@ void finish_picture_before_exit() {
 
 }  // namespace
 
-Pipeline::Pipeline(const RunPlan& plan) {
+Pipeline::Pipeline(const RunPlan& plan, Labels labels) {
   static const bool exits_handled =
       std::at_quick_exit(finish_picture_before_exit) == 0 &&
       std::atexit(finish_picture_before_exit) == 0;
   (void)exits_handled;
   pipeline_at_exit = this;
-  ahead_ = start_look_ahead(plan);
+  ahead_ = start_look_ahead(plan, labels);
 }
 
 Pipeline::~Pipeline() { pipeline_at_exit = nullptr; }

@@ -7,7 +7,7 @@
 // lines.
 //
 //   Pipeline                  begins preparing the first samples, as the
-//                             plan says
+//                             plan says, sharing their label images or not
 //   take                      sample n, prepared ahead or here and now
 //   retry_alone_if_short      sample n again, alone, when it may have run
 //                             short of memory beside the others
@@ -36,7 +36,7 @@ namespace objcount {
 
 class Pipeline {
  public:
-  explicit Pipeline(const RunPlan& plan);
+  Pipeline(const RunPlan& plan, Labels labels);
   ~Pipeline();
   // The exit path holds its address.
   Pipeline(const Pipeline&) = delete;

@@ -2,6 +2,8 @@
 // What the windows module (objcount-windows.so, which links the window
 // toolkit) offers the program: one table of entry points, fetched by name.
 
+#include <cstdint>
+
 #include <opencv2/core.hpp>
 
 // The X connection, declared as Xlib declares it, so that the program's
@@ -14,7 +16,21 @@ namespace objcount {
 constexpr const char* WINDOWS_MODULE_FILE = "objcount-windows.so";
 constexpr const char* WINDOWS_MODULE_ENTRY = "objcount_windows_module";
 // Raised whenever the table changes, so a stale module is refused.
-constexpr int WINDOWS_MODULE_VERSION = 1;
+constexpr int WINDOWS_MODULE_VERSION = 2;
+
+// A sample as its windows show it: its pictures, and what the analysis
+// found, which the windows tell at the pointer. Everything stays valid
+// until the windows close.
+struct ShownSample {
+  cv::Mat Orig_image;
+  cv::Mat Result_image;
+  cv::Mat FinalLabel_image;  // the labels of the kept regions, 0 elsewhere
+  const char* Image_name = "";
+  int region_count = 0;
+  // Indexed by label, 1 .. region_count.
+  const cv::Point* Gravity = nullptr;
+  const std::int64_t* Area = nullptr;
+};
 
 struct WindowsModule {
   int version;
@@ -24,10 +40,10 @@ struct WindowsModule {
   // Opens "Orig" and "Result" side by side, "Result" right of "Orig" and
   // level with it, the pair wholly inside the screen area windows may use.
   // Both show their picture pixel for pixel where the pair fits, else both
-  // scaled down alike to the largest size that fits. `display` is the
-  // connection the program holds.
-  void (*show_windows)(const cv::Mat& Orig_image, const cv::Mat& Result_image,
-                       Display* display);
+  // scaled down alike to the largest size that fits. While the pointer is
+  // over either, both outline what it points at and a readout says what
+  // that is. `display` is the connection the program holds.
+  void (*show_windows)(const ShownSample& sample, Display* display);
   // Returns after a key press in either window, or once either window has
   // been closed.
   void (*wait_for_key)();

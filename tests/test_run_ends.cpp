@@ -146,7 +146,8 @@ bool a_thread_waits_in_open() {
 // the save, which ends after exit has torn down the program's statics.
 [[noreturn]] void exit_while_saving(int ready) {
   objcount::watch_for_ending_signals();
-  objcount::Pipeline pipeline(objcount::RunPlan{1, 1});
+  objcount::Pipeline pipeline(objcount::RunPlan{1, 1},
+                              objcount::Labels::shared);
   objcount::WorkingSet ws;
   ws.Result_image = objcount_test::black_picture(64, 64);
   pipeline.start_saving(objcount::names_of_sample(0), std::move(ws));

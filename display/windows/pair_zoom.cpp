@@ -1,5 +1,6 @@
 #include "display/windows/pair_zoom.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -7,11 +8,15 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
+#include <cmath>
+#include <string>
 #include <utility>
 
 #include <opencv2/highgui.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "display/windows/window_names.h"
 #include "display/windows/zoom_view.h"
@@ -23,39 +28,104 @@ namespace {
 // A wheel notch, in the units of a wheel event's angle.
 constexpr int NOTCH_ANGLE = 120;
 
+// The client's image of one picture in the view, with the outline of what
+// the pointer points at.
+cv::Mat view_of(const ZoomedPair& zoomed, const cv::Mat& full_size,
+                const cv::Mat& fitted) {
+  const bool fitted_view_shown = is_fitted(zoomed.view, zoomed.frame);
+  const bool outlined = zoomed.pointed.kind == PointedKind::region ||
+                        zoomed.pointed.kind == PointedKind::speck;
+  if (fitted_view_shown && !outlined) return fitted;
+  cv::Mat shown = fitted_view_shown
+                      ? fitted.clone()
+                      : render_view(full_size, zoomed.view, zoomed.frame);
+  if (!outlined) return shown;
+  if (shown.channels() != 3) {
+    cv::Mat colour;
+    cv::cvtColor(
+        shown, colour,
+        shown.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
+    shown = colour;
+  }
+  draw_outline(shown, zoomed.view, zoomed.frame, zoomed.facts, zoomed.pointed);
+  return shown;
+}
+
 void draw_view(ZoomedPair& zoomed) {
   zoomed.drawing_due = false;
   if (!zoomed.active) return;
-  if (is_fitted(zoomed.view, zoomed.frame)) {
-    cv::imshow(ORIG_WINDOW, zoomed.fitted.orig);
-    cv::imshow(RESULT_WINDOW, zoomed.fitted.result);
-    return;
-  }
   cv::imshow(ORIG_WINDOW,
-             render_view(zoomed.full_size.orig, zoomed.view, zoomed.frame));
+             view_of(zoomed, zoomed.full_size.orig, zoomed.fitted.orig));
   cv::imshow(RESULT_WINDOW,
-             render_view(zoomed.full_size.result, zoomed.view, zoomed.frame));
+             view_of(zoomed, zoomed.full_size.result, zoomed.fitted.result));
 }
 
 // Drawn once the events waiting now are handled, so that a quick run of
 // wheel notches or drag movements costs one drawing.
-void draw_soon(ZoomedPair& zoomed, const ZoomView& view) {
-  if (view.zoom == zoomed.view.zoom && view.offset == zoomed.view.offset) {
-    return;
-  }
-  zoomed.view = view;
+void draw_soon(ZoomedPair& zoomed) {
   if (zoomed.drawing_due) return;
   zoomed.drawing_due = true;
   QTimer::singleShot(0, [&zoomed] { draw_view(zoomed); });
 }
 
-// Where on its picture a point of a window's own area is: a picture
-// smaller than the toolkit's smallest window sits centred in it.
-cv::Point2d picture_point(const ZoomedPair& zoomed, const QWidget& window,
-                          QPoint in_window) {
+void draw_soon(ZoomedPair& zoomed, const ZoomView& view) {
+  if (view.zoom == zoomed.view.zoom && view.offset == zoomed.view.offset) {
+    return;
+  }
+  zoomed.view = view;
+  draw_soon(zoomed);
+}
+
+// Where in its client (the picture as shown) a point of a widget of a
+// pair window is: a picture smaller than the toolkit's smallest window
+// sits centred in it.
+cv::Point2d client_point(const ZoomedPair& zoomed, const QWidget& widget,
+                         QPoint in_widget) {
+  const QWidget& window = *widget.window();
+  const QPoint in_window = widget.mapTo(&window, in_widget);
   const cv::Size client = zoomed.frame.client;
   return {in_window.x() - (window.width() - client.width) / 2.0,
           in_window.y() - (window.height() - client.height) / 2.0};
+}
+
+// What the pointer points at now; both views are drawn again only when
+// that changes, the tooltip follows the pointer.
+void point_at(ZoomedPair& zoomed, const cv::Point2d& client,
+              const QPoint& on_screen) {
+  Pointed pointed;
+  const bool in_client = client.x >= 0 && client.y >= 0 &&
+                         client.x < zoomed.frame.client.width &&
+                         client.y < zoomed.frame.client.height;
+  if (in_client) {
+    const cv::Point2d at = picture_point(zoomed.view, zoomed.frame, client);
+    pointed = what_is_at(zoomed.facts, {static_cast<int>(std::floor(at.x)),
+                                        static_cast<int>(std::floor(at.y))});
+  }
+  const std::string text = readout(zoomed.facts, pointed, zoomed.view.zoom);
+  if (text.empty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(on_screen, QString::fromStdString(text));
+  }
+  if (same_thing(pointed, zoomed.pointed)) return;
+  zoomed.pointed = std::move(pointed);
+  draw_soon(zoomed);
+}
+
+// The toolkit takes a tooltip down a moment after it is told to; once the
+// pointer has left both windows, it goes at once.
+void hide_readout_now() {
+  QToolTip::hideText();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->inherits("QTipLabel") && window->isVisible()) window->hide();
+  }
+}
+
+void point_at_nothing(ZoomedPair& zoomed) {
+  hide_readout_now();
+  if (zoomed.pointed.kind == PointedKind::nothing) return;
+  zoomed.pointed = Pointed{};
+  draw_soon(zoomed);
 }
 
 void on_wheel(ZoomedPair& zoomed, const QWidget& widget,
@@ -64,13 +134,14 @@ void on_wheel(ZoomedPair& zoomed, const QWidget& widget,
   const int notches = zoomed.wheel_angle / NOTCH_ANGLE;
   zoomed.wheel_angle -= notches * NOTCH_ANGLE;
   if (notches == 0) return;
-  const QWidget& window = *widget.window();
-  const QPoint in_window = widget.mapTo(&window, wheel.position().toPoint());
-  draw_soon(zoomed, zoom_about(zoomed.view, zoomed.frame, notches,
-                               picture_point(zoomed, window, in_window)));
+  const cv::Point2d pointer =
+      client_point(zoomed, widget, wheel.position().toPoint());
+  draw_soon(zoomed, zoom_about(zoomed.view, zoomed.frame, notches, pointer));
+  point_at(zoomed, pointer, wheel.globalPosition().toPoint());
 }
 
-void on_mouse(ZoomedPair& zoomed, QEvent::Type type, const QMouseEvent& mouse) {
+void on_mouse(ZoomedPair& zoomed, QWidget& widget, QEvent::Type type,
+              const QMouseEvent& mouse) {
   const cv::Point at(mouse.globalPos().x(), mouse.globalPos().y());
   if (type == QEvent::MouseButtonDblClick) {
     zoomed.dragging = false;
@@ -80,12 +151,20 @@ void on_mouse(ZoomedPair& zoomed, QEvent::Type type, const QMouseEvent& mouse) {
     zoomed.dragging = true;
     zoomed.drag_start = at;
     zoomed.view_at_drag = zoomed.view;
+    // The drag follows the pointer out of the window, until the release.
+    widget.grabMouse();
   } else if (type == QEvent::MouseButtonRelease &&
              mouse.button() == Qt::LeftButton) {
     zoomed.dragging = false;
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
   } else if (type == QEvent::MouseMove && zoomed.dragging) {
     draw_soon(zoomed, drag_view(zoomed.view_at_drag, zoomed.frame,
                                 at - zoomed.drag_start));
+    return;
+  }
+  if (type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
+    point_at(zoomed, client_point(zoomed, widget, mouse.pos()),
+             mouse.globalPos());
   }
 }
 
@@ -124,13 +203,22 @@ class PairInputFilter : public QObject {
       event->accept();
       return true;
     }
+    if (type == QEvent::Leave && in_pair_window(target) &&
+        static_cast<QWidget*>(target)->isWindow()) {
+      // Out of the window: out of both, until the pointer enters the other.
+      if (zoom_.pair.active && !zoom_.pair.dragging) {
+        point_at_nothing(zoom_.pair);
+      }
+      return false;
+    }
     if (!is_mouse_event(type) || !in_pair_window(target)) return false;
     if (zoom_.pair.active) {
       if (type == QEvent::Wheel) {
         on_wheel(zoom_.pair, *static_cast<QWidget*>(target),
                  *static_cast<QWheelEvent*>(event));
       } else {
-        on_mouse(zoom_.pair, type, *static_cast<QMouseEvent*>(event));
+        on_mouse(zoom_.pair, *static_cast<QWidget*>(target), type,
+                 *static_cast<QMouseEvent*>(event));
       }
     }
     // Taken, and accepted so that Qt hands it on to no parent widget.
@@ -141,6 +229,19 @@ class PairInputFilter : public QObject {
  private:
   PairZoom& zoom_;
 };
+
+// The toolkit reports the pointer's movements over a widget only while a
+// button is down, unless the widget asks to be told of every movement.
+void follow_pointer_in_pair() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    const QString name = window->objectName();
+    if (name != ORIG_WINDOW && name != RESULT_WINDOW) continue;
+    window->setMouseTracking(true);
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+      child->setMouseTracking(true);
+    }
+  }
+}
 
 }  // namespace
 
@@ -160,16 +261,24 @@ bool take_key_pressed(PairZoom& zoom) {
 }
 
 void start_zooming(PairZoom& zoom, const PairPictures& full_size,
-                   const PairPictures& fitted) {
+                   const PairPictures& fitted, SampleFacts&& facts) {
   ZoomedPair& zoomed = zoom.pair;
   zoomed = ZoomedPair{};
   zoomed.full_size = full_size;
   zoomed.fitted = fitted;
+  zoomed.facts = std::move(facts);
+  follow_pointer_in_pair();
   zoomed.frame = {full_size.orig.size(), fitted.orig.size()};
   zoomed.view = fitted_view(zoomed.frame);
   zoomed.active = true;
 }
 
-void stop_zooming(PairZoom& zoom) { zoom.pair = ZoomedPair{}; }
+void stop_zooming(PairZoom& zoom) {
+  if (zoom.pair.active) {
+    hide_readout_now();
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  }
+  zoom.pair = ZoomedPair{};
+}
 
 }  // namespace objcount

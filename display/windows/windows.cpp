@@ -217,10 +217,25 @@ bool window_open(const char* name) {
   }
 }
 
+// What the pair tells at the pointer, from the analysis of the sample.
+SampleFacts facts_of(const ShownSample& sample) {
+  SampleFacts facts;
+  facts.Orig_image = sample.Orig_image;
+  facts.FinalLabel_image = sample.FinalLabel_image;
+  facts.Image_name = sample.Image_name;
+  facts.region_count = sample.region_count;
+  const auto entries = static_cast<std::size_t>(sample.region_count) + 1;
+  facts.Gravity.assign(sample.Gravity, sample.Gravity + entries);
+  facts.Area.assign(sample.Area, sample.Area + entries);
+  return facts;
+}
+
 }  // namespace
 
-void show_windows(WindowsState& state, const cv::Mat& Orig_image,
-                  const cv::Mat& Result_image, Display* display) {
+void show_windows(WindowsState& state, const ShownSample& sample,
+                  Display* display) {
+  const cv::Mat& Orig_image = sample.Orig_image;
+  const cv::Mat& Result_image = sample.Result_image;
   state.display = display;
   state.key_pressed_early = false;
   state.previous_ids = state.current_ids;
@@ -229,7 +244,7 @@ void show_windows(WindowsState& state, const cv::Mat& Orig_image,
   if (display == nullptr) {
     open_windows(state);
     show_pair(full_size);
-    start_zooming(state.zoom, full_size, full_size);
+    start_zooming(state.zoom, full_size, full_size, facts_of(sample));
     return;
   }
   const cv::Rect area = usable_area(display);
@@ -257,7 +272,7 @@ void show_windows(WindowsState& state, const cv::Mat& Orig_image,
     }
   }
   place(state, pair, area);
-  start_zooming(state.zoom, full_size, fitted);
+  start_zooming(state.zoom, full_size, fitted, facts_of(sample));
 }
 
 void wait_for_key(WindowsState& state) {

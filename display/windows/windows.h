@@ -9,6 +9,7 @@
 #include "display/windows/frame_extents.h"
 #include "display/windows/pair_zoom.h"
 #include "display/windows/window_names.h"
+#include "display/windows_module.h"
 
 namespace objcount {
 
@@ -37,8 +38,8 @@ struct WindowsState {
 };
 
 void handle_toolkit_failures();
-void show_windows(WindowsState& state, const cv::Mat& Orig_image,
-                  const cv::Mat& Result_image, Display* display);
+void show_windows(WindowsState& state, const ShownSample& sample,
+                  Display* display);
 void wait_for_key(WindowsState& state);
 void close_windows(WindowsState& state);
 

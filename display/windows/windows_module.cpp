@@ -12,9 +12,8 @@ objcount::WindowsState& state() {
   return *shared;
 }
 
-void show_windows(const cv::Mat& Orig_image, const cv::Mat& Result_image,
-                  Display* display) {
-  objcount::show_windows(state(), Orig_image, Result_image, display);
+void show_windows(const objcount::ShownSample& sample, Display* display) {
+  objcount::show_windows(state(), sample, display);
 }
 
 void wait_for_key() { objcount::wait_for_key(state()); }

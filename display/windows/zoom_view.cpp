@@ -90,19 +90,18 @@ cv::Mat reduced(const cv::Mat& picture, const ZoomView& view,
   return shown;
 }
 
-// The picture point under a client point. The fitted view scales each
-// axis by its own factor, which rounding to whole pixels may make differ a
-// little.
+}  // namespace
+
 cv::Point2d picture_point(const ZoomView& view, const ZoomFrame& frame,
                           cv::Point2d pointer) {
   if (is_fitted(view, frame)) {
+    // The fitted view scales each axis by its own factor, which rounding
+    // to whole pixels may make differ a little.
     return {pointer.x * frame.picture.width / frame.client.width,
             pointer.y * frame.picture.height / frame.client.height};
   }
   return (view.offset + pointer) / view.zoom;
 }
-
-}  // namespace
 
 ZoomView fitted_view(const ZoomFrame& frame) {
   return {fitted_zoom(frame), {0, 0}};

@@ -29,6 +29,11 @@ struct ZoomView {
 ZoomView fitted_view(const ZoomFrame& frame);
 bool is_fitted(const ZoomView& view, const ZoomFrame& frame);
 
+// The picture point under the client point `pointer` (in client pixels
+// from the client's top-left corner) in `view`.
+cv::Point2d picture_point(const ZoomView& view, const ZoomFrame& frame,
+                          cv::Point2d pointer);
+
 // `notches` wheel notches in (positive) or out (negative) about the client
 // point `pointer`, whose picture point stays under it; never out beyond the
 // fitted view or in beyond MAX_ZOOM.

@@ -16,10 +16,23 @@ require_tools Xvfb openbox xdotool xprop import convert
 XVFB_PID="" WM_PID="" RUN_PID=""
 trap 'stop_desktop; rm -rf "$SCRATCH"' EXIT
 
+# The pointer over either window outlines what it points at and shows a
+# readout, which a screenshot of the view must not hold: the mouse helpers
+# note that it is there, and a screenshot moves it away first, off both
+# windows, and lets the windows draw again.
+POINTER_OVER=yes
+pointer_away() {
+  [ "$POINTER_OVER" = yes ] || return 0
+  xdotool mousemove 0 0
+  sleep 0.3
+  POINTER_OVER=no
+}
+
 # The picture's part of a screenshot of WINDOW: a picture smaller than the
 # toolkit's smallest window sits centred in it, PAD_X and PAD_Y from its
 # corner.
 shot() {  # WINDOW FILE
+  pointer_away
   import -window "$1" "$2.whole.png" 2>/dev/null || return 1
   convert "$2.whole.png" -crop "${SHOWN_W}x$SHOWN_H+$PAD_X+$PAD_Y" +repage "$2"
 }
@@ -56,10 +69,12 @@ at() {  # WINDOW X Y -> xdotool's arguments for that point
   echo "--window $1 $(($2 + PAD_X)) $(($3 + PAD_Y))"
 }
 wheel() {  # WINDOW X Y BUTTON (4 in, 5 out)
+  POINTER_OVER=yes
   # shellcheck disable=SC2046
   xdotool mousemove $(at "$1" "$2" "$3") click "$4"
 }
 drag() {  # WINDOW X Y DX DY
+  POINTER_OVER=yes
   # shellcheck disable=SC2046
   xdotool mousemove $(at "$1" "$2" "$3") mousedown 1 \
     mousemove_relative -- "$4" "$5" mouseup 1
@@ -109,6 +124,7 @@ wait_until_placed() {  # ORIG RESULT
 }
 
 double_click_gives_fitted() {  # LABEL
+  POINTER_OVER=yes
   # shellcheck disable=SC2046
   xdotool mousemove $(at "$RESULT" 5 5) click --repeat 2 --delay 50 1
   shows "$ORIG" "$SCRATCH/fitted.png" ||
@@ -128,6 +144,7 @@ zoom_case() {  # SCREEN with-wm|bare WIDTH HEIGHT
   ORIG=$(wait_for_window Orig "") && RESULT=$(wait_for_window Result "") ||
     { fail "$label: no windows"; stop_desktop; return; }
   wait_until_placed "$ORIG" "$RESULT"
+  POINTER_OVER=yes
   PICTURE_W=$3 PICTURE_H=$4
   eval "$(xdotool getwindowgeometry --shell "$ORIG")"
   SHOWN_W=$((WIDTH < PICTURE_W ? WIDTH : PICTURE_W))

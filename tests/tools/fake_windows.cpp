@@ -12,7 +12,7 @@ namespace {
 
 void handle_toolkit_failures() {}
 
-void show_windows(const cv::Mat&, const cv::Mat&, Display*) {
+void show_windows(const objcount::ShownSample&, Display*) {
   ++objcount_test_windows_shown;
 }
 

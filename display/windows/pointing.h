@@ -1,0 +1,76 @@
+#pragma once
+// What the pointer points at in a pair of windows, told as the analysis
+// found it: a counted region (its number, area and centroid, the
+// analysis's own figures), an object pixel of a region too small to count,
+// or background, and the outline of what it points at, drawn along its
+// border at the view's zoom. Apart from the toolkit, for the tests and the
+// benchmark.
+//
+//   what_is_at       what lies at a picture pixel
+//   readout          the words for it, as the readout at the pointer says
+//   draw_outline     a one-pixel line along its border in a shown view
+//
+// Finding a counted region reads one byte of the label image; a speck is
+// filled from the pixel, at most MIN_AREA pixels. Drawing an outline looks
+// up each client pixel once, whatever the size of the region.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "display/windows/zoom_view.h"
+
+namespace objcount {
+
+// What the windows know of the sample they show.
+struct SampleFacts {
+  cv::Mat Orig_image;
+  cv::Mat FinalLabel_image;
+  std::string Image_name;
+  int region_count = 0;
+  // Indexed by label, 1 .. region_count.
+  std::vector<cv::Point> Gravity;
+  std::vector<std::int64_t> Area;
+};
+
+enum class PointedKind { nothing, region, speck, background };
+
+struct Pointed {
+  PointedKind kind = PointedKind::nothing;
+  cv::Point pixel;        // the picture pixel pointed at
+  int label = 0;          // a region's
+  std::int64_t area = 0;  // a region's or a speck's
+  int red = 0;            // background's
+  // A speck's pixels: a mask over its bounding box.
+  cv::Rect speck_box;
+  cv::Mat speck_mask;
+};
+
+// Nothing outside the picture.
+Pointed what_is_at(const SampleFacts& facts, cv::Point pixel);
+
+// True when both point at the same region, the same speck, or both at
+// background or nothing: the outline is the same for both.
+bool same_thing(const Pointed& a, const Pointed& b);
+
+// "17 · 854 px · centre 486, 65"; "not counted: 34 px (50 or fewer)";
+// "background: red 23 (below 40)" and, on a second line, the sample, its
+// count and the zoom ("Sample1.bmp · 195 regions · 400 %"). Empty for
+// nothing.
+std::string readout(const SampleFacts& facts, const Pointed& pointed,
+                    double zoom);
+
+// The colours of the outlines: a counted region's, a speck's.
+const cv::Scalar REGION_OUTLINE(0, 255, 255);  // yellow
+const cv::Scalar SPECK_OUTLINE(255, 0, 255);   // magenta
+
+// Draws, in `shown` (the client's image of `view`, three channels), the
+// client pixels whose picture pixel belongs to the region or speck pointed
+// at and that have a 4-neighbour (in the client) whose picture pixel does
+// not: a one-pixel line along its border at the view's zoom.
+void draw_outline(cv::Mat& shown, const ZoomView& view, const ZoomFrame& frame,
+                  const SampleFacts& facts, const Pointed& pointed);
+
+}  // namespace objcount
