@@ -28,18 +28,16 @@ namespace {
 // A wheel notch, in the units of a wheel event's angle.
 constexpr int NOTCH_ANGLE = 120;
 
-// The client's image of one picture in the view, with the outline of what
-// the pointer points at.
+// The client's image of one picture in the view, with the outline (a mask
+// of the client, empty for none) of what the pointer points at.
 cv::Mat view_of(const ZoomedPair& zoomed, const cv::Mat& full_size,
-                const cv::Mat& fitted) {
+                const cv::Mat& fitted, const cv::Mat& outline) {
   const bool fitted_view_shown = is_fitted(zoomed.view, zoomed.frame);
-  const bool outlined = zoomed.pointed.kind == PointedKind::region ||
-                        zoomed.pointed.kind == PointedKind::speck;
-  if (fitted_view_shown && !outlined) return fitted;
+  if (fitted_view_shown && outline.empty()) return fitted;
   cv::Mat shown = fitted_view_shown
                       ? fitted.clone()
                       : render_view(full_size, zoomed.view, zoomed.frame);
-  if (!outlined) return shown;
+  if (outline.empty()) return shown;
   if (shown.channels() != 3) {
     cv::Mat colour;
     cv::cvtColor(
@@ -47,17 +45,23 @@ cv::Mat view_of(const ZoomedPair& zoomed, const cv::Mat& full_size,
         shown.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
     shown = colour;
   }
-  draw_outline(shown, zoomed.view, zoomed.frame, zoomed.facts, zoomed.pointed);
+  paint_outline(shown, outline, zoomed.pointed);
   return shown;
 }
 
 void draw_view(ZoomedPair& zoomed) {
   zoomed.drawing_due = false;
   if (!zoomed.active) return;
-  cv::imshow(ORIG_WINDOW,
-             view_of(zoomed, zoomed.full_size.orig, zoomed.fitted.orig));
-  cv::imshow(RESULT_WINDOW,
-             view_of(zoomed, zoomed.full_size.result, zoomed.fitted.result));
+  // Both windows show the same view: the outline is found once.
+  const bool outlined = zoomed.pointed.kind == PointedKind::region ||
+                        zoomed.pointed.kind == PointedKind::speck;
+  const cv::Mat outline = outlined ? outline_mask(zoomed.view, zoomed.frame,
+                                                  zoomed.facts, zoomed.pointed)
+                                   : cv::Mat();
+  cv::imshow(ORIG_WINDOW, view_of(zoomed, zoomed.full_size.orig,
+                                  zoomed.fitted.orig, outline));
+  cv::imshow(RESULT_WINDOW, view_of(zoomed, zoomed.full_size.result,
+                                    zoomed.fitted.result, outline));
 }
 
 // Drawn once the events waiting now are handled, so that a quick run of

@@ -1,5 +1,6 @@
 #include "display/windows/pointing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -56,31 +57,43 @@ void note_speck(Pointed& pointed, const std::vector<cv::Point>& pixels) {
   }
 }
 
-bool belongs(const SampleFacts& facts, const Pointed& pointed, int col,
-             int row) {
-  if (col < 0 || row < 0) return false;
+// Whether the picture pixels under one row of the client belong to what
+// is pointed at, for the client columns -1 .. client width: `in[x + 1]`.
+void row_belongs(const SampleFacts& facts, const Pointed& pointed,
+                 const std::vector<int>& cols, int row,
+                 std::vector<std::uint8_t>& in) {
+  std::fill(in.begin(), in.end(), 0);
+  if (row < 0) return;
   if (pointed.kind == PointedKind::region) {
-    return facts.FinalLabel_image.ptr<std::uint8_t>(row)[col] == pointed.label;
+    const std::uint8_t* labels = facts.FinalLabel_image.ptr<std::uint8_t>(row);
+    const auto label = static_cast<std::uint8_t>(pointed.label);
+    for (std::size_t x = 0; x < cols.size(); ++x) {
+      in[x] = cols[x] >= 0 && labels[cols[x]] == label;
+    }
+    return;
   }
-  const cv::Point p = cv::Point(col, row) - pointed.speck_box.tl();
-  return p.x >= 0 && p.y >= 0 && p.x < pointed.speck_box.width &&
-         p.y < pointed.speck_box.height &&
-         pointed.speck_mask.at<std::uint8_t>(p) != 0;
+  const cv::Rect& box = pointed.speck_box;
+  if (row < box.y || row >= box.y + box.height) return;
+  const std::uint8_t* mask = pointed.speck_mask.ptr<std::uint8_t>(row - box.y);
+  for (std::size_t x = 0; x < cols.size(); ++x) {
+    const int col = cols[x] - box.x;
+    in[x] = cols[x] >= 0 && col >= 0 && col < box.width && mask[col] != 0;
+  }
 }
 
 // The picture column (or row) under each client column from -1 to
 // `client`, -1 off the picture: the view maps each axis on its own.
 std::vector<int> picture_lines(const ZoomView& view, const ZoomFrame& frame,
                                int client, bool columns) {
-  std::vector<int> lines(static_cast<std::size_t>(client) + 2);
+  std::vector<int> lines;
+  lines.reserve(static_cast<std::size_t>(client) + 2);
   const int size = columns ? frame.picture.width : frame.picture.height;
   for (int c = -1; c <= client; ++c) {
     const cv::Point2d centre =
         columns ? cv::Point2d(c + 0.5, 0) : cv::Point2d(0, c + 0.5);
     const cv::Point2d at = picture_point(view, frame, centre);
     const int line = static_cast<int>(std::floor(columns ? at.x : at.y));
-    lines[static_cast<std::size_t>(c + 1)] =
-        line >= 0 && line < size ? line : -1;
+    lines.push_back(line >= 0 && line < size ? line : -1);
   }
   return lines;
 }
@@ -113,7 +126,8 @@ bool same_thing(const Pointed& a, const Pointed& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == PointedKind::region) return a.label == b.label;
   if (a.kind == PointedKind::speck) {
-    return a.speck_box == b.speck_box && belongs({}, a, b.pixel.x, b.pixel.y);
+    return a.speck_box == b.speck_box &&
+           cv::countNonZero(a.speck_mask != b.speck_mask) == 0;
   }
   return true;
 }
@@ -148,42 +162,46 @@ std::string readout(const SampleFacts& facts, const Pointed& pointed,
   return text;
 }
 
-void draw_outline(cv::Mat& shown, const ZoomView& view, const ZoomFrame& frame,
-                  const SampleFacts& facts, const Pointed& pointed) {
+cv::Mat outline_mask(const ZoomView& view, const ZoomFrame& frame,
+                     const SampleFacts& facts, const Pointed& pointed) {
+  cv::Mat mask = cv::Mat::zeros(frame.client, CV_8UC1);
   if (pointed.kind != PointedKind::region &&
       pointed.kind != PointedKind::speck) {
-    return;
+    return mask;
   }
-  const std::vector<int> cols = picture_lines(view, frame, shown.cols, true);
-  const std::vector<int> rows = picture_lines(view, frame, shown.rows, false);
-  const cv::Vec3b colour = [&] {
-    const cv::Scalar c =
-        pointed.kind == PointedKind::region ? REGION_OUTLINE : SPECK_OUTLINE;
-    return cv::Vec3b(static_cast<uchar>(c[0]), static_cast<uchar>(c[1]),
-                     static_cast<uchar>(c[2]));
-  }();
-  // Whether each client pixel of rows y - 1, y and y + 1 belongs, columns
-  // -1 .. cols.
-  const auto row_of = [&](int y, std::vector<bool>& in) {
-    const int row = rows[static_cast<std::size_t>(y + 1)];
-    for (std::size_t x = 0; x < cols.size(); ++x) {
-      in[x] = row >= 0 && belongs(facts, pointed, cols[x], row);
-    }
-  };
-  std::vector<bool> above(cols.size()), here(cols.size()), below(cols.size());
-  row_of(-1, above);
-  row_of(0, here);
-  for (int y = 0; y < shown.rows; ++y) {
-    row_of(y + 1, below);
-    auto* pixels = shown.ptr<cv::Vec3b>(y);
+  const std::vector<int> cols =
+      picture_lines(view, frame, frame.client.width, true);
+  const std::vector<int> rows =
+      picture_lines(view, frame, frame.client.height, false);
+  std::vector<std::uint8_t> above(cols.size()), here(cols.size()),
+      below(cols.size());
+  row_belongs(facts, pointed, cols, rows[0], above);
+  row_belongs(facts, pointed, cols, rows[1], here);
+  for (int y = 0; y < frame.client.height; ++y) {
+    row_belongs(facts, pointed, cols, rows[static_cast<std::size_t>(y) + 2],
+                below);
+    std::uint8_t* out = mask.ptr<std::uint8_t>(y);
     for (std::size_t x = 1; x + 1 < cols.size(); ++x) {
-      if (here[x] && (!here[x - 1] || !here[x + 1] || !above[x] || !below[x])) {
-        pixels[x - 1] = colour;
-      }
+      out[x - 1] =
+          here[x] & static_cast<std::uint8_t>(
+                        (here[x - 1] & here[x + 1] & above[x] & below[x]) ^ 1);
     }
     above.swap(here);
     here.swap(below);
   }
+  return mask;
+}
+
+void paint_outline(cv::Mat& shown, const cv::Mat& mask,
+                   const Pointed& pointed) {
+  shown.setTo(
+      pointed.kind == PointedKind::region ? REGION_OUTLINE : SPECK_OUTLINE,
+      mask);
+}
+
+void draw_outline(cv::Mat& shown, const ZoomView& view, const ZoomFrame& frame,
+                  const SampleFacts& facts, const Pointed& pointed) {
+  paint_outline(shown, outline_mask(view, frame, facts, pointed), pointed);
 }
 
 }  // namespace objcount

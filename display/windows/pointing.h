@@ -8,7 +8,10 @@
 //
 //   what_is_at       what lies at a picture pixel
 //   readout          the words for it, as the readout at the pointer says
-//   draw_outline     a one-pixel line along its border in a shown view
+//   outline_mask     the client pixels of a one-pixel line along its
+//                    border in a view, the same for both windows
+//   paint_outline    that line painted in a shown view
+//   draw_outline     both
 //
 // Finding a counted region reads one byte of the label image; a speck is
 // filled from the pixel, at most MIN_AREA pixels. Drawing an outline looks
@@ -66,10 +69,15 @@ std::string readout(const SampleFacts& facts, const Pointed& pointed,
 const cv::Scalar REGION_OUTLINE(0, 255, 255);  // yellow
 const cv::Scalar SPECK_OUTLINE(255, 0, 255);   // magenta
 
-// Draws, in `shown` (the client's image of `view`, three channels), the
-// client pixels whose picture pixel belongs to the region or speck pointed
-// at and that have a 4-neighbour (in the client) whose picture pixel does
-// not: a one-pixel line along its border at the view's zoom.
+// The client pixels whose picture pixel belongs to the region or speck
+// pointed at and that have a 4-neighbour (in the client) whose picture
+// pixel does not: a one-pixel line along its border at the view's zoom,
+// as a mask of the client's size (none for anything else). It is painted
+// in `shown`, the client's image of the view, in three channels, in the
+// colour of what is pointed at.
+cv::Mat outline_mask(const ZoomView& view, const ZoomFrame& frame,
+                     const SampleFacts& facts, const Pointed& pointed);
+void paint_outline(cv::Mat& shown, const cv::Mat& mask, const Pointed& pointed);
 void draw_outline(cv::Mat& shown, const ZoomView& view, const ZoomFrame& frame,
                   const SampleFacts& facts, const Pointed& pointed);
 

@@ -1,0 +1,154 @@
+// What the pointer is told over a sample, from the program's own analysis
+// of it: a table of points and their readouts, and the outline of a region
+// at 1:1 and at 4x, held to the region's border as its mask gives it.
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "analysis_fixture.h"
+#include "display/windows/pointing.h"
+#include "display/windows/zoom_view.h"
+#include "test_pictures.h"
+
+namespace {
+
+using objcount::PointedKind;
+using objcount_test::paint_object;
+
+// 80 x 60: a 10 x 10 square (region 1, first pixel at 20, 10), a region
+// along the right edge (region 2, from row 10), a 2 x 2 speck, an L-shape
+// whose first pixel is its top-right corner (region 3), and a dim red
+// patch (red 30, background).
+cv::Mat sample_picture() {
+  cv::Mat picture = objcount_test::black_picture(60, 80);
+  paint_object(picture, {20, 10, 10, 10});
+  paint_object(picture, {72, 10, 8, 30});
+  paint_object(picture, {5, 50, 2, 2});
+  paint_object(picture, {40, 35, 4, 20});
+  paint_object(picture, {30, 51, 10, 4});
+  picture(cv::Rect(5, 5, 4, 4)).setTo(cv::Scalar(0, 0, 30));
+  return picture;
+}
+
+objcount::SampleFacts facts_of(const cv::Mat& picture) {
+  const objcount_test::Analysis analysed = objcount_test::analyse(picture, 1);
+  objcount::SampleFacts facts;
+  facts.Orig_image = picture;
+  facts.FinalLabel_image = analysed.FinalLabel_image;
+  facts.Image_name = "Sample1.bmp";
+  facts.region_count = analysed.result.region_count;
+  for (int k = 0; k <= facts.region_count; ++k) {
+    facts.Gravity.push_back(analysed.result.Gravity[k]);
+    facts.Area.push_back(analysed.result.Area[k]);
+  }
+  return facts;
+}
+
+struct PointCase {
+  const char* what;
+  cv::Point pixel;
+  PointedKind kind;
+  const char* readout;
+};
+
+const PointCase POINT_CASES[] = {
+    {"a counted region",
+     {25, 15},
+     PointedKind::region,
+     "1 \u00b7 100 px \u00b7 centre 24, 14"},
+    {"a region at the picture's edge",
+     {79, 39},
+     PointedKind::region,
+     "2 \u00b7 240 px \u00b7 centre 75, 24"},
+    {"a region far from its first pixel",
+     {31, 53},
+     PointedKind::region,
+     "3 \u00b7 120 px \u00b7 centre 39, 47"},
+    {"an erased speck",
+     {6, 51},
+     PointedKind::speck,
+     "not counted: 4 px (50 or fewer)"},
+    {"background, dim red",
+     {6, 6},
+     PointedKind::background,
+     "background: red 30 (below 40)\nSample1.bmp \u00b7 3 regions \u00b7 400 "
+     "%"},
+    {"off the picture", {80, 10}, PointedKind::nothing, ""},
+};
+
+TEST(Pointing, TheReadoutSaysWhatTheAnalysisFoundThere) {
+  const cv::Mat picture = sample_picture();
+  const objcount::SampleFacts facts = facts_of(picture);
+  ASSERT_EQ(facts.region_count, 3);
+  for (const PointCase& c : POINT_CASES) {
+    const objcount::Pointed pointed = objcount::what_is_at(facts, c.pixel);
+    EXPECT_EQ(pointed.kind, c.kind) << c.what;
+    EXPECT_EQ(objcount::readout(facts, pointed, 4), c.readout) << c.what;
+  }
+}
+
+TEST(Pointing, PointsOfOneRegionOrSpeckAreTheSameThing) {
+  const objcount::SampleFacts facts = facts_of(sample_picture());
+  const auto at = [&](int x, int y) {
+    return objcount::what_is_at(facts, {x, y});
+  };
+  EXPECT_TRUE(objcount::same_thing(at(20, 10), at(29, 19)));
+  EXPECT_FALSE(objcount::same_thing(at(20, 10), at(75, 20)));
+  EXPECT_TRUE(objcount::same_thing(at(5, 50), at(6, 51)));
+  EXPECT_FALSE(objcount::same_thing(at(5, 50), at(25, 15)));
+  EXPECT_TRUE(objcount::same_thing(at(0, 0), at(60, 5)));
+}
+
+// The client pixels an outline was drawn on.
+cv::Mat outline_in(const objcount::SampleFacts& facts, cv::Point pointed_at,
+                   const objcount::ZoomView& view,
+                   const objcount::ZoomFrame& frame) {
+  cv::Mat shown(frame.client, CV_8UC3, cv::Scalar::all(0));
+  objcount::draw_outline(shown, view, frame, facts,
+                         objcount::what_is_at(facts, pointed_at));
+  cv::Mat drawn;
+  cv::inRange(shown, objcount::REGION_OUTLINE, objcount::REGION_OUTLINE, drawn);
+  return drawn;
+}
+
+// The pixels of `mask` with a 4-neighbour outside it (the picture's edge
+// counts as outside).
+cv::Mat border_of(const cv::Mat& mask) {
+  cv::Mat padded, eroded;
+  cv::copyMakeBorder(mask, padded, 1, 1, 1, 1, cv::BORDER_CONSTANT, 0);
+  cv::erode(padded, eroded, cv::getStructuringElement(cv::MORPH_CROSS, {3, 3}));
+  cv::Mat border = padded - eroded;
+  return border(cv::Rect(1, 1, mask.cols, mask.rows)).clone();
+}
+
+TEST(Pointing, TheOutlineIsTheRegionsBorderAtTheViewsZoom) {
+  const objcount::SampleFacts facts = facts_of(sample_picture());
+  cv::Mat region;
+  cv::compare(facts.FinalLabel_image, 3, region, cv::CMP_EQ);
+
+  // 1:1: the border pixels of the region itself.
+  const objcount::ZoomFrame whole{{80, 60}, {80, 60}};
+  const cv::Mat at_one = outline_in(facts, {41, 40}, {1, {0, 0}}, whole);
+  EXPECT_EQ(cv::countNonZero(at_one != border_of(region)), 0);
+
+  // 4x, the view 140, 120 screen pixels in: the border of the region's
+  // enlarged mask, as far as the client shows it.
+  const objcount::ZoomFrame small_client{{80, 60}, {60, 50}};
+  const cv::Mat at_four =
+      outline_in(facts, {41, 40}, {4, {140, 120}}, small_client);
+  cv::Mat enlarged;
+  cv::resize(region, enlarged, {320, 240}, 0, 0, cv::INTER_NEAREST);
+  const cv::Mat expected = border_of(enlarged)(cv::Rect(140, 120, 60, 50));
+  EXPECT_GT(cv::countNonZero(expected), 0);
+  EXPECT_EQ(cv::countNonZero(at_four != expected), 0);
+}
+
+TEST(Pointing, BackgroundHasNoOutline) {
+  const objcount::SampleFacts facts = facts_of(sample_picture());
+  const objcount::ZoomFrame whole{{80, 60}, {80, 60}};
+  EXPECT_EQ(cv::countNonZero(outline_in(facts, {0, 0}, {1, {0, 0}}, whole)), 0);
+}
+
+}  // namespace
