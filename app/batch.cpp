@@ -19,6 +19,7 @@
 #include "display/display.h"
 #include "picture_files/sample_file.h"
 #include "report/reports.h"
+#include "support/process_setup.h"
 
 namespace objcount {
 
@@ -261,6 +262,12 @@ std::optional<Stop> run_with_reports(Run& run) {
 }  // namespace
 
 int run_batch() {
+  // Two runs in one folder would write the same files: the second stops
+  // before it writes anything.
+  if (!take_working_folder()) {
+    std::fputs("objcount: another run is using this folder\n", stderr);
+    return 1;
+  }
   Run run;
   const std::optional<Stop> stop = run_with_reports(run);
   if (!stop) return 0;

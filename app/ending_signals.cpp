@@ -72,6 +72,9 @@ void* wait_for_ending_signal(void* set) {
 
 void watch_for_ending_signals() {
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) fails the write, which then stops the
+  // run with its cause, as a full disk does.
+  std::signal(SIGXFSZ, SIG_IGN);
   static sigset_t set = watched_signals();
   if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
   pthread_attr_t attributes;

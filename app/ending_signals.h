@@ -20,7 +20,8 @@ namespace objcount {
 // A signal the process was started with ignored (nohup, a shell's
 // background job) stays ignored. SIGPIPE is ignored as well: standard
 // output read by a program that has stopped reading neither cuts a save
-// short nor changes the exit status.
+// short nor changes the exit status. So is SIGXFSZ: a file that would
+// pass the file-size limit fails to be written, as on a full disk.
 void watch_for_ending_signals();
 
 struct UninterruptedWrite {

@@ -9,8 +9,10 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/ending_signals.h"
+#include "support/process_setup.h"
 
 int main(int argc, char** argv) {
+  objcount::open_missing_standard_descriptors();
   const objcount::CommandLine command_line =
       objcount::parse_command_line(argc, argv);
   if (command_line.request != objcount::Request::run) {

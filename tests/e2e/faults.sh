@@ -84,4 +84,48 @@ else
   umount "$folder" && MOUNTED=""
 fi
 
+# A file-size limit below a result picture: a write error like a full
+# disk, with its cause, not a kill by SIGXFSZ. The reports fit.
+folder=$(fresh_folder file-size-limit)
+(cd "$folder" && ulimit -f 100 && env -u DISPLAY "$OBJCOUNT" </dev/null \
+  >stdout.txt 2>stderr.txt)
+RC=$?
+OUT=$(cat "$folder/stdout.txt") ERR=$(cat "$folder/stderr.txt")
+rm -f "$folder/stdout.txt" "$folder/stderr.txt"
+expect_eq "file-size limit: status" 1 "$RC"
+expect_eq "file-size limit: message" "Result0.bmp: cannot be written" "$OUT"
+grep -qx "objcount: Result0.bmp: File too large" <<<"$ERR" ||
+  fail "file-size limit: no cause on standard error: $ERR"
+[ -e "$folder/Result0.bmp" ] && fail "file-size limit: a partial Result0.bmp is left"
+
+# Standard error closed: no report takes its number, so the program's
+# note goes nowhere and the reports are those of any run.
+folder=$(fresh_folder stderr-closed)
+reference=$(fresh_folder stderr-closed-reference)
+run_headless "$reference"
+(cd "$folder" && env -u DISPLAY "$OBJCOUNT" </dev/null >/dev/null 2>&-)
+expect_eq "standard error closed: status" 0 "$?"
+for file in "$count_report" "$gravity_report"; do
+  cmp -s "$folder/$file" "$reference/$file" ||
+    fail "standard error closed: $file differs: $(cat "$folder/$file")"
+done
+
+# A folder another run is using (here: its lock held by flock(1)): the
+# run stops before it writes anything, says so on standard error, and
+# standard output stays empty.
+if command -v flock >/dev/null; then
+  folder=$(fresh_folder taken)
+  flock "$folder" sleep 3 &
+  holder=$!
+  sleep 0.3
+  run_headless "$folder"
+  expect_eq "folder taken: status" 1 "$RC"
+  expect_eq "folder taken: standard output" "" "$OUT"
+  expect_eq "folder taken: standard error" \
+    "objcount: another run is using this folder" "$ERR"
+  [ -e "$folder/$count_report" ] && fail "folder taken: a report was written"
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
+fi
+
 finish

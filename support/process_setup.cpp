@@ -1,0 +1,31 @@
+#include "support/process_setup.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace objcount {
+
+void open_missing_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened != fd && opened >= 0) ::close(opened);
+  }
+}
+
+bool take_working_folder() {
+  // Kept open, and so locked, for the rest of the process.
+  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return true;
+  if (::flock(folder, LOCK_EX | LOCK_NB) == 0) return true;
+  const bool taken = errno == EWOULDBLOCK;
+  // A file system without locks runs unlocked.
+  if (!taken) ::close(folder);
+  return !taken;
+}
+
+}  // namespace objcount

@@ -1,0 +1,20 @@
+#pragma once
+// What a run makes sure of about its process before it starts, and the
+// one run a folder may have at a time.
+//
+//   open_missing_standard_descriptors
+//                        standard input, output or error closed at the
+//                        start is opened on /dev/null, so that no file of
+//                        the run takes its number (a report opened as
+//                        descriptor 2 would take the program's messages)
+//   take_working_folder  an advisory lock (flock) on the working folder's
+//                        own descriptor, held until the process ends; false
+//                        when another process holds it. No file is added
+
+namespace objcount {
+
+void open_missing_standard_descriptors();
+
+bool take_working_folder();
+
+}  // namespace objcount
