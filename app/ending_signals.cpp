@@ -37,7 +37,7 @@ bool ignored_from_the_start(int signal_number) {
 sigset_t watched_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     if (!ignored_from_the_start(signal_number)) sigaddset(&set, signal_number);
   }
   return set;

@@ -1,10 +1,11 @@
 #pragma once
-// Ctrl-C (SIGINT), a closed terminal (SIGHUP) and a kill (SIGTERM) end the
-// run as they would by default, with the status a shell shows for them,
-// but never in the middle of writing a file: a half-written result picture
-// would pass for a result, and half a sample's report lines for a sample.
+// Ctrl-C (SIGINT), a closed terminal (SIGHUP), a kill (SIGTERM) and a quit
+// from the keyboard (SIGQUIT) end the run as they would by default, with
+// the status a shell shows for them, but never in the middle of writing a
+// file: a half-written result picture would pass for a result, and half a
+// sample's report lines for a sample.
 //
-// The three signals are blocked in every thread but one, which waits for
+// The four signals are blocked in every thread but one, which waits for
 // them. When one comes, that thread lets the file being written be
 // finished (a picture that cannot be finished is removed by its save),
 // lets no other write begin, and ends the process by the signal. With

@@ -1,4 +1,5 @@
-# Ctrl-C (SIGINT), a closed terminal (SIGHUP) and a kill (SIGTERM) at any
+# Ctrl-C (SIGINT), a closed terminal (SIGHUP), a kill (SIGTERM) and Ctrl-\
+# (SIGQUIT) at any
 # moment of a run on four 12-MP samples, with windows after the first key
 # press and without a display: the run ends with the signal's status, and
 # what it leaves is whole. Every result picture is the one a complete run
@@ -80,7 +81,7 @@ expect_whole_after() {  # LABEL FOLDER SIGNAL STATUS
 start_run() {  # FOLDER DISPLAY-or-empty
   local settings=(-u DISPLAY)
   [ -n "$2" ] && settings+=("DISPLAY=$2")
-  (cd "$1" && exec env "${settings[@]}" --default-signal=INT,TERM,HUP \
+  (cd "$1" && exec env "${settings[@]}" --default-signal=INT,TERM,HUP,QUIT \
     "$OBJCOUNT" </dev/null >/dev/null 2>&1) &
   RUN_PID=$!
 }
@@ -117,7 +118,7 @@ press_key_in_windows() {
 # writes a picture for a good part of it, and the moment each picture's
 # save has begun.
 for ((round = 0; round < ROUNDS; round++)); do
-  for signal in INT TERM HUP; do
+  for signal in INT TERM HUP QUIT; do
     for n in 0 1 2 3; do
       folder=$(large_folder "headless-$signal-Result$n")
       start_run "$folder" ""
@@ -129,7 +130,7 @@ for ((round = 0; round < ROUNDS; round++)); do
       rm -rf "$folder"
     done
   done
-  for signal in INT TERM HUP; do
+  for signal in INT TERM HUP QUIT; do
     for delay in 0.02 0.05 0.08 0.11 0.14 0.17 0.2 0.25 0.3 0.4; do
       folder=$(large_folder "headless-$signal-$delay")
       start_run "$folder" ""
@@ -148,7 +149,7 @@ done
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   start_xvfb "$SCRATCH" 1920x1080x24 || fail "Xvfb did not start"
   for ((round = 0; round < ROUNDS; round++)); do
-    for signal in INT TERM HUP; do
+    for signal in INT TERM HUP QUIT; do
       for delay in 0 0.005 0.01 0.02 0.03 0.05 Result0; do
         label="windows, SIG$signal $delay s after the key"
         folder=$(large_folder "windows-$signal-$delay")
