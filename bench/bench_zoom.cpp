@@ -28,13 +28,20 @@ const cv::Mat& picture() {
   return photo;
 }
 
-// Zoom in, about the middle of the client, to range(0) / 100.
-void wheel_step(benchmark::State& state) {
-  const double zoom = static_cast<double>(state.range(0)) / 100;
+// The view wheel notches about the middle of the client give, from the
+// fitted one on, until the zoom is at least `zoom`.
+objcount::ZoomView zoomed_to(double zoom) {
   objcount::ZoomView view = objcount::fitted_view(FRAME);
   while (view.zoom < zoom) {
     view = objcount::zoom_about(view, FRAME, 1, {476, 357});
   }
+  return view;
+}
+
+// Zoom in, about the middle of the client, to range(0) / 100.
+void wheel_step(benchmark::State& state) {
+  const double zoom = static_cast<double>(state.range(0)) / 100;
+  const objcount::ZoomView view = zoomed_to(zoom);
   for (auto _ : state) {
     cv::Mat orig = objcount::render_view(picture(), view, FRAME);
     cv::Mat result = objcount::render_view(picture(), view, FRAME);
@@ -46,10 +53,7 @@ void wheel_step(benchmark::State& state) {
 // Drag movements of 3 pixels at zoom range(0) / 100.
 void drag_movement(benchmark::State& state) {
   const double zoom = static_cast<double>(state.range(0)) / 100;
-  objcount::ZoomView start = objcount::fitted_view(FRAME);
-  while (start.zoom < zoom) {
-    start = objcount::zoom_about(start, FRAME, 1, {476, 357});
-  }
+  const objcount::ZoomView start = zoomed_to(zoom);
   int moved = 0;
   for (auto _ : state) {
     moved = (moved + 3) % 300;
@@ -85,10 +89,7 @@ const objcount::SampleFacts& facts() {
 // pointer and the readout.
 void pointer_within_region(benchmark::State& state) {
   const double zoom = static_cast<double>(state.range(0)) / 100;
-  objcount::ZoomView view = objcount::fitted_view(FRAME);
-  while (view.zoom < zoom) {
-    view = objcount::zoom_about(view, FRAME, 1, {476, 357});
-  }
+  const objcount::ZoomView view = zoomed_to(zoom);
   int moved = 0;
   for (auto _ : state) {
     moved = (moved + 1) % 200;
@@ -105,10 +106,7 @@ void pointer_within_region(benchmark::State& state) {
 // each with the outline.
 void pointer_onto_region(benchmark::State& state) {
   const double zoom = static_cast<double>(state.range(0)) / 100;
-  objcount::ZoomView view = objcount::fitted_view(FRAME);
-  while (view.zoom < zoom) {
-    view = objcount::zoom_about(view, FRAME, 1, {476, 357});
-  }
+  const objcount::ZoomView view = zoomed_to(zoom);
   const objcount::Pointed pointed = objcount::what_is_at(facts(), {2000, 1500});
   const cv::Mat fitted = objcount::render_view(picture(), view, FRAME);
   for (auto _ : state) {
