@@ -10,7 +10,6 @@
 
 #include "analysis/binarise.h"
 #include "analysis/image_conventions.h"
-#include "app/ending_signals.h"
 #include "app/look_ahead.h"
 #include "app/names.h"
 #include "app/pipeline.h"
@@ -116,16 +115,6 @@ std::optional<Stop> stop_for(const PreparedSample& sample) {
   return std::nullopt;
 }
 
-// The sample's lines in both reports, handed to the files whole; the
-// report that failed to take them, if one did.
-const char* write_lines(Reports& reports, const PreparedSample& sample) {
-  const UninterruptedWrite whole_lines;
-  const SampleResult& result = sample.result;
-  write_sample_reports(reports, sample.names.Image_name,
-                       &result.Gravity[FIRST_LABEL], result.region_count);
-  return report_that_failed(reports);
-}
-
 // A region over half the picture most likely means a background that is
 // not darker in red than the objects: said once for the sample, as a hint;
 // nothing the run writes changes.
@@ -147,56 +136,32 @@ void hint_at_light_background(const PreparedSample& sample) {
                RED_THRESHOLD);
 }
 
-const char* close_reports_whole(Reports& reports) {
-  const UninterruptedWrite last_text;
-  return close_reports(reports);
-}
-
 // Sample n once the previous sample is complete: its stop, or its report
-// lines, then its result picture, after a key press in its windows where
-// they can be shown (they may stand already).
-std::optional<Stop> write_sample(Run& run, int n, PreparedSample& sample,
-                                 SampleWindows& windows) {
+// lines, then its result picture's name, after a key press in its windows
+// where they can be shown.
+std::optional<Stop> commit_sample(Run& run, int n) {
   Pipeline& pipeline = *run.pipeline;
-  sample = pipeline.retry_alone_if_short(n, std::move(sample));
+  PreparedSample sample = pipeline.retry_alone_if_short(n, pipeline.take(n));
   if (std::optional<Stop> stop = stop_for(sample)) return stop;
   // Whether there are windows is settled, and said, before the lines.
   ask_for_windows(run);
   // The working set the previous picture gave back serves a later sample.
   pipeline.prepare_ahead_of(n);
-  if (const char* failed = write_lines(run.reports, sample)) {
+  const SampleResult& result = sample.result;
+  if (const char* failed = write_sample_reports(
+          run.reports, sample.names.Image_name, &result.Gravity[FIRST_LABEL],
+          result.region_count)) {
     return unwritten(failed, run.reports.error);
   }
   hint_at_light_background(sample);
-  if (!windows.open()) show_sample_windows(run, sample, windows);
+  SampleWindows windows;
+  show_sample_windows(run, sample, windows);
   if (windows.open()) {
     windows.module->wait_for_key();
-    // Kept for the windows alone; the save needs the result picture only.
+    // Kept for the windows alone.
     sample.ws.FinalLabel_image.release();
   }
-  pipeline.start_saving(sample.names, std::move(sample.ws));
-  return std::nullopt;
-}
-
-bool can_be_written(const PreparedSample& sample) {
-  return sample.failure.empty() && sample.loading == Loading::loaded &&
-         sample.result.outcome == LabellingOutcome::complete;
-}
-
-// Sample n, in turn. Its windows come up while the previous sample's
-// picture is still being written; with none being written, after its
-// lines, so that a toolkit failing on the first windows finds the first
-// sample's lines written.
-std::optional<Stop> commit_sample(Run& run, int n) {
-  Pipeline& pipeline = *run.pipeline;
-  PreparedSample sample = pipeline.take(n);
-  SampleWindows windows;
-  if (can_be_written(sample) && pipeline.picture_being_saved()) {
-    show_sample_windows(run, sample, windows);
-  }
-  std::optional<Stop> stop = pipeline.finish_previous_picture();
-  if (!stop) stop = write_sample(run, n, sample, windows);
-  return stop;
+  return pipeline.name_picture(sample);
 }
 
 // The library reports a picture too large for memory, and its own faults,
@@ -219,9 +184,9 @@ void start_windows_early(Run& run) {
   if (display_named()) find_out_about_windows(run);
 }
 
-// Samples are written strictly in turn, and nothing after a stop. Later
-// samples are read and analysed meanwhile, as many as the memory left
-// holds.
+// Samples are committed strictly in turn, and nothing after a stop. Later
+// samples are read, analysed and their pictures written meanwhile, as many
+// as the memory left holds.
 std::optional<Stop> run_samples(Run& run) {
   // With windows, each sample keeps its own label image until its windows
   // close, for what they tell at the pointer.
@@ -230,33 +195,20 @@ std::optional<Stop> run_samples(Run& run) {
       size_run(windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD),
       windows_likely ? Labels::kept : Labels::shared);
   start_windows_early(run);
-  std::optional<Stop> stop;
-  for (int n = 0; n < SAMPLE_COUNT && !stop; ++n) {
-    stop = commit_sample_guarded(run, n);
+  for (int n = 0; n < SAMPLE_COUNT; ++n) {
+    if (std::optional<Stop> stop = commit_sample_guarded(run, n)) return stop;
   }
-  // The last picture; after a stop, one that was still being written,
-  // which comes before the stop in the order of writes.
-  if (std::optional<Stop> unsaved = run.pipeline->finish_previous_picture()) {
-    stop = unsaved;
-  }
-  return stop;
+  return std::nullopt;
 }
 
 std::optional<Stop> run_with_reports(Run& run) {
-  if (!open_reports(run.reports)) {
-    const char* unopened = run.reports.count_report == nullptr
-                               ? COUNT_REPORT_NAME
-                               : GRAVITY_REPORT_NAME;
+  if (const char* unopened = open_reports(run.reports)) {
+    // A disk too full for the header is a write that failed, as it is
+    // later in the run.
+    if (run.reports.text_refused) return unwritten(unopened, run.reports.error);
     return report_not_opened(unopened, run.reports.error);
   }
-  if (const char* failed = report_that_failed(run.reports)) {
-    return unwritten(failed, run.reports.error);
-  }
-  if (std::optional<Stop> stop = run_samples(run)) return stop;
-  if (const char* failed = close_reports_whole(run.reports)) {
-    return unwritten(failed, run.reports.error);
-  }
-  return std::nullopt;
+  return run_samples(run);
 }
 
 }  // namespace
@@ -272,9 +224,6 @@ int run_batch() {
   const std::optional<Stop> stop = run_with_reports(run);
   if (!stop) return 0;
   print_stop(*stop);
-  // The reports keep what was written to them; should closing them fail as
-  // well, the line already says why the run stopped.
-  close_reports_whole(run.reports);
   return 1;
 }
 

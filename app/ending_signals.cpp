@@ -1,32 +1,16 @@
 #include "app/ending_signals.h"
 
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
-#include <mutex>
 
 #include <pthread.h>
 #include <unistd.h>
 
+#include "support/new_file.h"
+
 namespace objcount {
 
 namespace {
-
-// What the thread that waits for the signals and the writers share.
-struct Writes {
-  std::mutex lock;
-  std::condition_variable none_left;
-  int in_progress = 0;
-  bool ending = false;
-};
-
-// Never destroyed: the exit path finishes the picture being saved after
-// the destructors of static objects have run, and that save's guard still
-// ends then.
-Writes& writes() {
-  static Writes* const shared = new Writes;
-  return *shared;
-}
 
 bool ignored_from_the_start(int signal_number) {
   struct sigaction current {};
@@ -60,11 +44,7 @@ void* wait_for_ending_signal(void* set) {
   int signal_number = 0;
   while (sigwait(static_cast<sigset_t*>(set), &signal_number) != 0) {
   }
-  Writes& shared = writes();
-  std::unique_lock<std::mutex> held(shared.lock);
-  shared.ending = true;
-  shared.none_left.wait(held, [&] { return shared.in_progress == 0; });
-  // The lock stays held, so no write begins.
+  end_naming();
   end_by(signal_number);
 }
 
@@ -86,19 +66,6 @@ void watch_for_ending_signals() {
   pthread_attr_destroy(&attributes);
   // Without the thread the signals end the run at once, as by default.
   if (!started) pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-UninterruptedWrite::UninterruptedWrite() {
-  Writes& shared = writes();
-  std::unique_lock<std::mutex> held(shared.lock);
-  shared.none_left.wait(held, [&] { return !shared.ending; });
-  ++shared.in_progress;
-}
-
-UninterruptedWrite::~UninterruptedWrite() {
-  Writes& shared = writes();
-  const std::lock_guard<std::mutex> held(shared.lock);
-  if (--shared.in_progress == 0) shared.none_left.notify_all();
 }
 
 }  // namespace objcount

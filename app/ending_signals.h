@@ -1,20 +1,18 @@
 #pragma once
 // Ctrl-C (SIGINT), a closed terminal (SIGHUP), a kill (SIGTERM) and a quit
 // from the keyboard (SIGQUIT) end the run as they would by default, with
-// the status a shell shows for them, but never in the middle of writing a
-// file: a half-written result picture would pass for a result, and half a
-// sample's report lines for a sample.
+// the status a shell shows for them, at once. Nothing they leave is torn:
+// the run's files are written under no name and named only once whole
+// (support/new_file.h).
 //
 // The four signals are blocked in every thread but one, which waits for
-// them. When one comes, that thread lets the file being written be
-// finished (a picture that cannot be finished is removed by its save),
-// lets no other write begin, and ends the process by the signal. With
-// nothing being written the run ends at once.
+// them. When one comes, that thread lets a file being named have its name
+// (an instant), removes the run's hidden files, lets no other file be
+// named, and ends the process by the signal.
 //
 //   watch_for_ending_signals   call first, before any other thread starts:
 //                              the threads started later inherit the
 //                              blocked signals
-//   UninterruptedWrite         while one exists, an ending signal waits
 
 namespace objcount {
 
@@ -24,13 +22,5 @@ namespace objcount {
 // short nor changes the exit status. So is SIGXFSZ: a file that would
 // pass the file-size limit fails to be written, as on a full disk.
 void watch_for_ending_signals();
-
-struct UninterruptedWrite {
-  // Waits for ever once the process is ending: nothing is begun then.
-  UninterruptedWrite();
-  ~UninterruptedWrite();
-  UninterruptedWrite(const UninterruptedWrite&) = delete;
-  UninterruptedWrite& operator=(const UninterruptedWrite&) = delete;
-};
 
 }  // namespace objcount

@@ -1,9 +1,11 @@
 #include "app/look_ahead.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <new>
 #include <set>
@@ -16,6 +18,7 @@
 #include "analysis/image_conventions.h"
 #include "analysis/strip_labelling.h"
 #include "app/worker.h"
+#include "picture_files/result_picture.h"
 #include "picture_files/sample_file.h"
 
 namespace objcount {
@@ -24,7 +27,9 @@ namespace {
 
 struct SampleInPreparation {
   int n = 0;
-  WorkInFlight<PreparedSample> preparing;
+  std::future<PreparedSample> analysed;
+  std::future<WrittenPicture> written;
+  Worker worker;  // last, so that it is joined before the rest goes
 };
 
 // Samples are read side by side but analysed one at a time, each analysis
@@ -130,6 +135,38 @@ PreparedSample prepare_sample(int n, WorkingSet&& ws, LookAhead& ahead) {
   return prepared;
 }
 
+bool can_be_written(const PreparedSample& sample) {
+  return sample.failure.empty() && sample.loading == Loading::loaded &&
+         sample.result.outcome == LabellingOutcome::complete;
+}
+
+// The picture into a new file under no name; nothing for no picture.
+WrittenPicture write_behind(const cv::Mat& Result_image) {
+  WrittenPicture written;
+  if (Result_image.empty()) return written;
+  try {
+    written.error = write_result_behind(written.file, Result_image);
+  } catch (const std::bad_alloc&) {
+    written.error = ENOMEM;
+  }
+  return written;
+}
+
+// The picture a prepared sample has to write: its pixels, shared.
+cv::Mat picture_to_write(const PreparedSample& sample) {
+  return can_be_written(sample) ? sample.ws.Result_image : cv::Mat();
+}
+
+// Sample n prepared here and now, its picture written before it returns.
+PreparedSample prepare_here(int n, WorkingSet&& ws, LookAhead& ahead) {
+  PreparedSample sample = prepare_sample(n, std::move(ws), ahead);
+  const cv::Mat picture = picture_to_write(sample);
+  start_work(
+      sample.picture, [&picture] { return write_behind(picture); },
+      WorkPlace::here_and_now);
+  return sample;
+}
+
 WorkingSet take_from_pool(LookAhead& ahead) {
   if (ahead.pool.empty()) return {};
   WorkingSet ws = std::move(ahead.pool.back());
@@ -137,23 +174,27 @@ WorkingSet take_from_pool(LookAhead& ahead) {
   return ws;
 }
 
-// Drops every sample being prepared and every working set kept; from then
-// on each sample is prepared in its turn.
-void go_alone(LookAhead& ahead) {
-  ahead.queue.clear();
-  ahead.pool.clear();
-  ahead.alone = true;
-}
-
+// Sample n on a worker: once it is analysed it is handed over, and its
+// picture is written meanwhile.
 void start_preparing_next(LookAhead& ahead) {
   const int n = ahead.next;
-  SampleInPreparation pending{n, {}};
-  if (!start_work(
-          pending.preparing,
-          [n, ws = take_from_pool(ahead), &ahead]() mutable {
-            return prepare_sample(n, std::move(ws), ahead);
-          },
-          WorkPlace::worker_only)) {
+  SampleInPreparation pending;
+  pending.n = n;
+  std::promise<PreparedSample> analysed;
+  std::promise<WrittenPicture> written;
+  pending.analysed = analysed.get_future();
+  pending.written = written.get_future();
+  Task task = task_of([n, ws = take_from_pool(ahead), &ahead,
+                       analysed = std::move(analysed),
+                       written = std::move(written)]() mutable {
+    PreparedSample sample = prepare_sample(n, std::move(ws), ahead);
+    cv::Mat picture = picture_to_write(sample);
+    analysed.set_value(std::move(sample));
+    WrittenPicture behind = write_behind(picture);
+    picture.release();
+    written.set_value(std::move(behind));
+  });
+  if (!pending.worker.start(task)) {
     // No thread to be had, most likely for want of memory: the samples
     // already started are dropped, and each is prepared in its turn.
     go_alone(ahead);
@@ -197,12 +238,15 @@ void prepare_ahead_of(LookAhead& ahead, int n) {
 
 PreparedSample take_prepared(LookAhead& ahead, int n) {
   if (!ahead.queue.empty() && ahead.queue.front().n == n) {
-    PreparedSample sample = finish_work(ahead.queue.front().preparing);
+    SampleInPreparation& front = ahead.queue.front();
+    PreparedSample sample = front.analysed.get();
+    sample.picture.outcome = std::move(front.written);
+    sample.picture.worker = std::move(front.worker);
     ahead.queue.pop_front();
     return sample;
   }
   ahead.next = std::max(ahead.next, n + 1);
-  return prepare_sample(n, take_from_pool(ahead), ahead);
+  return prepare_here(n, take_from_pool(ahead), ahead);
 }
 
 PreparedSample retry_alone_if_short(LookAhead& ahead, int n,
@@ -210,10 +254,22 @@ PreparedSample retry_alone_if_short(LookAhead& ahead, int n,
   if (ahead.alone || !may_have_run_short(sample)) return std::move(sample);
   sample = PreparedSample{};
   go_alone(ahead);
-  return prepare_sample(n, {}, ahead);
+  return prepare_here(n, {}, ahead);
 }
 
 bool prepares_alone(const LookAhead& ahead) { return ahead.alone; }
+
+// Drops every sample being prepared and every working set kept; from then
+// on each sample is prepared in its turn.
+void go_alone(LookAhead& ahead) {
+  ahead.queue.clear();
+  ahead.pool.clear();
+  ahead.alone = true;
+}
+
+WrittenPicture write_here_and_now(const PreparedSample& sample) {
+  return write_behind(picture_to_write(sample));
+}
 
 void give_back(LookAhead& ahead, WorkingSet&& ws) {
   if (ahead.alone) {

@@ -1,42 +1,20 @@
 #include "app/pipeline.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
 #include <utility>
 
 namespace objcount {
 
 namespace {
 
-// A fatal failure of the window toolkit ends the process through
-// quick_exit, and a broken display connection through exit, from inside a
-// call into the toolkit or the display, which the main thread alone makes.
-// The picture being written is finished first, so that no half-written
-// file is left behind and nothing it uses is torn down under it; the exit
-// path reaches it through this pointer, set while a pipeline exists.
-Pipeline* pipeline_at_exit = nullptr;
-
-void finish_picture_before_exit() {
-  if (pipeline_at_exit == nullptr) return;
-  if (const std::optional<Stop> stop =
-          pipeline_at_exit->finish_previous_picture()) {
-    print_stop(*stop);
-    std::fflush(stdout);
-  }
-}
+// The disk (or the user's quota) was full: perhaps only for the pictures
+// written beside this one.
+bool short_of_room(int error) { return error == ENOSPC || error == EDQUOT; }
 
 }  // namespace
 
-Pipeline::Pipeline(const RunPlan& plan, Labels labels) {
-  static const bool exits_handled =
-      std::at_quick_exit(finish_picture_before_exit) == 0 &&
-      std::atexit(finish_picture_before_exit) == 0;
-  (void)exits_handled;
-  pipeline_at_exit = this;
-  ahead_ = start_look_ahead(plan, labels);
-}
-
-Pipeline::~Pipeline() { pipeline_at_exit = nullptr; }
+Pipeline::Pipeline(const RunPlan& plan, Labels labels)
+    : ahead_(start_look_ahead(plan, labels)) {}
 
 PreparedSample Pipeline::take(int n) { return take_prepared(*ahead_, n); }
 
@@ -48,24 +26,21 @@ void Pipeline::prepare_ahead_of(int n) {
   objcount::prepare_ahead_of(*ahead_, n);
 }
 
-bool Pipeline::picture_being_saved() const { return saving_.has_value(); }
-
-std::optional<Stop> Pipeline::finish_previous_picture() {
-  if (!saving_) return std::nullopt;
-  SavedPicture saved = finish_saving(*saving_);
-  const SampleNames names = saving_->names;
-  saving_.reset();
-  if (saved.error != 0) return unwritten(names.Result_name, saved.error);
-  give_back(*ahead_, std::move(saved.ws));
+std::optional<Stop> Pipeline::name_picture(PreparedSample& sample) {
+  WrittenPicture written = finish_work(sample.picture);
+  if (short_of_room(written.error) && !prepares_alone(*ahead_)) {
+    // The later samples' pictures give back the room they took, and this
+    // one is tried again alone, as it would have been written in turn.
+    go_alone(*ahead_);
+    written = write_here_and_now(sample);
+  }
+  const char* Result_name = sample.names.Result_name;
+  if (written.error != 0) return unwritten(Result_name, written.error);
+  if (const int error = name_new_file(written.file, Result_name)) {
+    return unwritten(Result_name, error);
+  }
+  give_back(*ahead_, std::move(sample.ws));
   return std::nullopt;
-}
-
-void Pipeline::start_saving(const SampleNames& names, WorkingSet&& ws) {
-  // One sample at a time, a picture is finished before the next sample is
-  // read, so that sample finds all the memory free.
-  const SaveWhere where =
-      prepares_alone(*ahead_) ? SaveWhere::here_and_now : SaveWhere::on_worker;
-  objcount::start_saving(saving_.emplace(), names, std::move(ws), where);
 }
 
 }  // namespace objcount

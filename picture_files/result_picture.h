@@ -2,11 +2,14 @@
 
 #include <opencv2/core.hpp>
 
+#include "support/new_file.h"
+
 namespace objcount {
 
-// Writes the picture (three 8-bit channels) as a BMP file, replacing any
-// file of that name. Returns 0 once it is written, else the system's error
-// number of what failed; no partial file is left then.
-int save_result_image(const char* Result_name, const cv::Mat& Result_image);
+// Writes the picture (three 8-bit channels) as a BMP file into a new file
+// of the working folder, under no name yet (see new_file.h). Returns 0
+// once it is written whole, else the system's error number of what
+// failed; nothing is left on disk then.
+int write_result_behind(NewFile& file, const cv::Mat& Result_image);
 
 }  // namespace objcount

@@ -1,79 +1,79 @@
 #include "report/reports.h"
 
 #include <cerrno>
+#include <cstdio>
+
+#include <unistd.h>
+
+#include "support/new_file.h"
 
 namespace objcount {
 
-bool open_reports(Reports& reports) {
-  reports.count_report = std::fopen(COUNT_REPORT_NAME, "w");
-  if (reports.count_report == nullptr) {
-    reports.error = errno;
-    return false;
-  }
-  std::fputs("Image file name, number of sample\n", reports.count_report);
-  reports.gravity_report = std::fopen(GRAVITY_REPORT_NAME, "w");
-  if (reports.gravity_report == nullptr) reports.error = errno;
-  return reports.gravity_report != nullptr;
-}
-
-void write_sample_reports(Reports& reports, const char* Image_name,
-                          const cv::Point* centroids, int region_count) {
-  std::fprintf(reports.count_report, "%s, %d\n", Image_name, region_count);
-  std::fprintf(reports.gravity_report, "%s, %d\nLable, X, Y\n", Image_name,
-               region_count);
-  for (int k = 0; k < region_count; ++k) {
-    std::fprintf(reports.gravity_report, "%d, %d, %d\n", k + 1, centroids[k].x,
-                 centroids[k].y);
-  }
-  std::fputs("\n", reports.gravity_report);
-}
-
 namespace {
 
-// False when the stream has lost any text written to it; the error
-// number is kept then. A stream's error flag says that a write failed but
-// not why; the failed write left its number in errno, which the flush of
-// what is left may only set anew.
-bool flushed_whole(std::FILE* report, int& error) {
-  if (report == nullptr) return true;
-  errno = 0;
-  const bool flushed = std::fflush(report) == 0;
-  if (flushed && std::ferror(report) == 0) return true;
-  error = errno != 0 ? errno : EIO;
-  return false;
+bool write_fully(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
 }
 
-bool closed_whole(std::FILE* report, int& error) {
-  if (report == nullptr) return true;
-  const bool kept = std::ferror(report) == 0;
-  errno = 0;
-  if (std::fclose(report) == 0 && kept) return true;
-  error = errno != 0 ? errno : EIO;
-  return false;
+// The report as `text`, whole, under `name`.
+bool replaced(Reports& reports, const char* name, const std::string& text) {
+  NewFile file;
+  reports.text_refused = false;
+  reports.error = begin_new_file(file);
+  if (reports.error != 0) return false;
+  if (!write_fully(file.fd, text)) {
+    reports.error = errno;
+    reports.text_refused = true;
+    return false;
+  }
+  reports.error = name_new_file(file, name);
+  return reports.error == 0;
 }
+
+std::string decimal(int value) { return std::to_string(value); }
 
 }  // namespace
 
-const char* report_that_failed(Reports& reports) {
-  if (!flushed_whole(reports.count_report, reports.error)) {
+const char* open_reports(Reports& reports) {
+  reports.count_text = "Image file name, number of sample\n";
+  reports.gravity_text.clear();
+  if (!replaced(reports, COUNT_REPORT_NAME, reports.count_text)) {
     return COUNT_REPORT_NAME;
   }
-  if (!flushed_whole(reports.gravity_report, reports.error)) {
+  if (!replaced(reports, GRAVITY_REPORT_NAME, reports.gravity_text)) {
     return GRAVITY_REPORT_NAME;
   }
   return nullptr;
 }
 
-const char* close_reports(Reports& reports) {
-  int count_error = 0;
-  int gravity_error = 0;
-  const bool count_closed = closed_whole(reports.count_report, count_error);
-  const bool gravity_closed =
-      closed_whole(reports.gravity_report, gravity_error);
-  reports = Reports{};
-  reports.error = count_closed ? gravity_error : count_error;
-  if (!count_closed) return COUNT_REPORT_NAME;
-  if (!gravity_closed) return GRAVITY_REPORT_NAME;
+const char* write_sample_reports(Reports& reports, const char* Image_name,
+                                 const cv::Point* centroids, int region_count) {
+  const std::string head =
+      std::string(Image_name) + ", " + decimal(region_count) + "\n";
+  std::string block = head + "Lable, X, Y\n";
+  for (int k = 0; k < region_count; ++k) {
+    block += decimal(k + 1) + ", " + decimal(centroids[k].x) + ", " +
+             decimal(centroids[k].y) + "\n";
+  }
+  block += "\n";
+  if (!replaced(reports, GRAVITY_REPORT_NAME, reports.gravity_text + block)) {
+    return GRAVITY_REPORT_NAME;
+  }
+  reports.gravity_text += block;
+  if (!replaced(reports, COUNT_REPORT_NAME, reports.count_text + head)) {
+    return COUNT_REPORT_NAME;
+  }
+  reports.count_text += head;
   return nullptr;
 }
 

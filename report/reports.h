@@ -1,6 +1,11 @@
 #pragma once
+// The two text reports. Each is written whole into a new file and named
+// over the one before (see support/new_file.h), at the start with its
+// header and then after each sample: whenever a report has its name, it
+// holds its header and whole samples, and the centroid report takes a
+// sample before the count report does.
 
-#include <cstdio>
+#include <string>
 
 #include <opencv2/core.hpp>
 
@@ -10,33 +15,28 @@ constexpr const char* COUNT_REPORT_NAME = "result(number of samples).txt";
 constexpr const char* GRAVITY_REPORT_NAME = "result(gravity).txt";
 
 struct Reports {
-  std::FILE* count_report = nullptr;
-  std::FILE* gravity_report = nullptr;
+  std::string count_text;
+  std::string gravity_text;
   // The system's error number of the last report that could not be
-  // opened, flushed or closed (0: none yet).
+  // written (0: none yet), and whether it failed in taking its text
+  // rather than in being made or named.
   int error = 0;
+  bool text_refused = false;
 };
 
-// Opens (and empties) both reports in the working directory and writes the
-// count report's header. False when either cannot be opened (why, in
-// reports.error); the gravity report is not tried when the count report
-// fails. Whatever did open stays open, to be closed by close_reports.
-bool open_reports(Reports& reports);
+// Replaces the count report with its header, then the centroid report
+// with an empty one. Returns the name of the report that could not be
+// written (why, in reports.error), or nullptr; the centroid report is not
+// tried when the count report fails.
+const char* open_reports(Reports& reports);
 
-// The sample's line in the count report and its block in the centroid
-// report: `region_count` regions whose centroids (x = column, y = row) are
-// centroids[0] for label 1 up to centroids[region_count - 1].
-void write_sample_reports(Reports& reports, const char* Image_name,
-                          const cv::Point* centroids, int region_count);
-
-// Hands what has been written so far to the files. Returns the name of the
-// first report that has failed to take any of it (why, in reports.error),
-// or nullptr when both have taken everything.
-const char* report_that_failed(Reports& reports);
-
-// Closes the count report, then the centroid report; either may be absent.
-// Returns the name of the first report whose last text could not be
-// written (why, in reports.error), or nullptr.
-const char* close_reports(Reports& reports);
+// Adds the sample's block to the centroid report, then its line to the
+// count report: `region_count` regions whose centroids (x = column,
+// y = row) are centroids[0] for label 1 up to
+// centroids[region_count - 1]. Returns the name of the report that could
+// not be written (why, in reports.error; it keeps what it held and takes
+// no more), or nullptr.
+const char* write_sample_reports(Reports& reports, const char* Image_name,
+                                 const cv::Point* centroids, int region_count);
 
 }  // namespace objcount

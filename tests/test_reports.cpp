@@ -1,4 +1,7 @@
+#include <cerrno>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +17,13 @@ using objcount_test::ScratchFolder;
 TEST(Reports, WriteBothFormatsByteForByte) {
   ScratchFolder folder;
   objcount::Reports reports;
-  ASSERT_TRUE(objcount::open_reports(reports));
+  ASSERT_EQ(objcount::open_reports(reports), nullptr);
   const cv::Point centroids[] = {{57, 12}, {140, 96}};
-  objcount::write_sample_reports(reports, "Sample0.bmp", centroids, 2);
-  objcount::write_sample_reports(reports, "Sample1.bmp", nullptr, 0);
-  objcount::close_reports(reports);
+  EXPECT_EQ(
+      objcount::write_sample_reports(reports, "Sample0.bmp", centroids, 2),
+      nullptr);
+  EXPECT_EQ(objcount::write_sample_reports(reports, "Sample1.bmp", nullptr, 0),
+            nullptr);
 
   EXPECT_EQ(file_text("result(number of samples).txt"),
             "Image file name, number of sample\n"
@@ -33,15 +38,14 @@ TEST(Reports, WriteBothFormatsByteForByte) {
             "\n");
 }
 
-TEST(Reports, OpeningEmptiesTheFilesOfAnEarlierRun) {
+TEST(Reports, OpeningReplacesTheFilesOfAnEarlierRun) {
   ScratchFolder folder;
   for (const char* name :
        {objcount::COUNT_REPORT_NAME, objcount::GRAVITY_REPORT_NAME}) {
     std::ofstream(name) << "old text of an earlier run\n";
   }
   objcount::Reports reports;
-  ASSERT_TRUE(objcount::open_reports(reports));
-  objcount::close_reports(reports);
+  ASSERT_EQ(objcount::open_reports(reports), nullptr);
   EXPECT_EQ(file_text(objcount::COUNT_REPORT_NAME),
             "Image file name, number of sample\n");
   EXPECT_EQ(file_text(objcount::GRAVITY_REPORT_NAME), "");
@@ -52,19 +56,43 @@ TEST(Reports, FailToOpenWhereAFolderHasTheReportsName) {
     ScratchFolder folder;
     std::filesystem::create_directory(objcount::COUNT_REPORT_NAME);
     objcount::Reports reports;
-    EXPECT_FALSE(objcount::open_reports(reports));
-    objcount::close_reports(reports);
+    EXPECT_EQ(objcount::open_reports(reports), objcount::COUNT_REPORT_NAME);
+    EXPECT_EQ(reports.error, EISDIR);
     EXPECT_FALSE(std::filesystem::exists(objcount::GRAVITY_REPORT_NAME));
   }
   {
     ScratchFolder folder;
     std::filesystem::create_directory(objcount::GRAVITY_REPORT_NAME);
     objcount::Reports reports;
-    EXPECT_FALSE(objcount::open_reports(reports));
-    objcount::close_reports(reports);
+    EXPECT_EQ(objcount::open_reports(reports), objcount::GRAVITY_REPORT_NAME);
     EXPECT_EQ(file_text(objcount::COUNT_REPORT_NAME),
               "Image file name, number of sample\n");
   }
+}
+
+// A sample whose block the centroid report cannot take reaches neither
+// report, and each keeps the whole samples it held.
+TEST(Reports, ASampleTheCentroidReportCannotTakeIsInNeither) {
+  ScratchFolder folder;
+  objcount::Reports reports;
+  ASSERT_EQ(objcount::open_reports(reports), nullptr);
+  const cv::Point centroid[] = {{3, 4}};
+  ASSERT_EQ(objcount::write_sample_reports(reports, "Sample0.bmp", centroid, 1),
+            nullptr);
+  std::filesystem::remove(objcount::GRAVITY_REPORT_NAME);
+  std::filesystem::create_directory(objcount::GRAVITY_REPORT_NAME);
+  EXPECT_EQ(objcount::write_sample_reports(reports, "Sample1.bmp", centroid, 1),
+            objcount::GRAVITY_REPORT_NAME);
+  EXPECT_EQ(reports.error, EISDIR);
+  EXPECT_EQ(file_text(objcount::COUNT_REPORT_NAME),
+            "Image file name, number of sample\nSample0.bmp, 1\n");
+  // Nothing of the new text is left beside them.
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    left.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, (std::set<std::string>{objcount::COUNT_REPORT_NAME,
+                                         objcount::GRAVITY_REPORT_NAME}));
 }
 
 TEST(Names, FollowTheSampleIndex) {

@@ -1,16 +1,14 @@
-// The order of what a whole run writes, in every way it ends, seen from
-// inside the process, through wrappers around two calls. When a sample's
-// lines reach the count report (fflush, "L"), the result pictures there
-// are noted; when a result picture is cut to its length, the last step of
-// saving it (ftruncate, "T"), the samples whose lines the report holds.
-// Each wrapper first holds its thread back a little, long enough for a
-// step out of turn on another thread to show. Sample k's lines must come
-// after Result(k-1).bmp is complete, Result k after them, and nothing
-// after a stop, however far later samples were prepared ahead.
+// The order in which a whole run names its files, in every way it ends,
+// seen from inside the process, through wrappers around the two calls
+// that name a file (linkat, rename). When the count report is named with
+// a sample's line ("L"), the result pictures there are noted; when a
+// result picture is named ("R"), the samples whose lines the report
+// holds. Each wrapper first holds its thread back a little, long enough
+// for a step out of turn on another thread to show. Sample k's lines must
+// come after Result(k-1).bmp has its name, Result k after them, and
+// nothing after a stop, however far later samples were prepared ahead.
 
 #include <chrono>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,7 +46,7 @@ std::string lines_written() {
   return "[" + lines + "]";
 }
 
-// "[R0 R1]": the result pictures there now, whole or not.
+// "[R0 R1]": the result pictures there now.
 std::string results_present() {
   std::string results;
   for (int n = 0; n < 4; ++n) {
@@ -59,46 +57,43 @@ std::string results_present() {
   return "[" + results + "]";
 }
 
-std::string file_of(int fd) {
-  char target[PATH_MAX] = "";
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-  if (length <= 0) return "?";
-  return std::filesystem::path(std::string(target, static_cast<size_t>(length)))
-      .filename()
-      .string();
-}
-
-}  // namespace
-
-// NOLINTBEGIN(bugprone-reserved-identifier): the linker's names
-extern "C" int __real_ftruncate(int fd, off_t length);
-extern "C" int __real_fflush(std::FILE* stream);
-
-extern "C" int __wrap_ftruncate(int fd, off_t length) {
-  if (watching) {
-    std::this_thread::sleep_for(HOLD_BACK);
-    events += "T" + file_of(fd).substr(6, 1) + lines_written() + " ";
-  }
-  return __real_ftruncate(fd, length);
-}
-
-extern "C" int __wrap_fflush(std::FILE* stream) {
-  const bool count_report =
-      watching && stream != nullptr &&
-      file_of(::fileno(stream)) == objcount::COUNT_REPORT_NAME;
-  if (count_report) std::this_thread::sleep_for(HOLD_BACK);
-  const int flushed = __real_fflush(stream);
-  if (count_report) {
+// The event of a file given its name, if it is one of those watched.
+void note_named(const char* name) {
+  const std::string named = name;
+  if (named == objcount::COUNT_REPORT_NAME) {
     const std::string lines = lines_written();
     if (lines != "[]") {
       events +=
           "L" + lines.substr(lines.size() - 2, 1) + results_present() + " ";
     }
+  } else if (named.rfind("Result", 0) == 0) {
+    events += "R" + named.substr(6, 1) + lines_written() + " ";
   }
-  return flushed;
 }
-// NOLINTEND(bugprone-reserved-identifier)
+
+}  // namespace
+
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name):
+// the linker's names
+extern "C" int __real_linkat(int from_folder, const char* from, int to_folder,
+                             const char* to, int flags);
+extern "C" int __real_rename(const char* from, const char* to);
+
+extern "C" int __wrap_linkat(int from_folder, const char* from, int to_folder,
+                             const char* to, int flags) {
+  if (watching) std::this_thread::sleep_for(HOLD_BACK);
+  const int linked = __real_linkat(from_folder, from, to_folder, to, flags);
+  if (watching && linked == 0) note_named(to);
+  return linked;
+}
+
+extern "C" int __wrap_rename(const char* from, const char* to) {
+  if (watching) std::this_thread::sleep_for(HOLD_BACK);
+  const int renamed = __real_rename(from, to);
+  if (watching && renamed == 0) note_named(to);
+  return renamed;
+}
+// NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
 
 namespace {
 
@@ -122,21 +117,21 @@ struct OrderCase {
 
 const OrderCase ORDER_CASES[] = {
     {"complete run", [] {},
-     "L0[] T0[L0] L1[R0] T1[L0 L1] L2[R0 R1] T2[L0 L1 L2] L3[R0 R1 R2] "
-     "T3[L0 L1 L2 L3] end[L0 L1 L2 L3]",
+     "L0[] R0[L0] L1[R0] R1[L0 L1] L2[R0 R1] R2[L0 L1 L2] L3[R0 R1 R2] "
+     "R3[L0 L1 L2 L3] end[L0 L1 L2 L3]",
      0, ""},
     {"Sample2.bmp missing", [] { std::filesystem::remove("Sample2.bmp"); },
-     "L0[] T0[L0] L1[R0] T1[L0 L1] end[L0 L1]", 1, "not found image!\n"},
+     "L0[] R0[L0] L1[R0] R1[L0 L1] end[L0 L1]", 1, "not found image!\n"},
     {"a 255th region in Sample2.bmp",
      [] { write_sample(2, grid_of_squares(255)); },
-     "L0[] T0[L0] L1[R0] T1[L0 L1] end[L0 L1]", 1, "limit\n"},
+     "L0[] R0[L0] L1[R0] R1[L0 L1] end[L0 L1]", 1, "limit\n"},
     {"Sample3.bmp not a picture",
      [] { std::ofstream("Sample3.bmp") << "not a picture\n"; },
-     "L0[] T0[L0] L1[R0] T1[L0 L1] L2[R0 R1] T2[L0 L1 L2] end[L0 L1 L2]", 1,
+     "L0[] R0[L0] L1[R0] R1[L0 L1] L2[R0 R1] R2[L0 L1 L2] end[L0 L1 L2]", 1,
      "not found image!\n"},
     {"Result1.bmp a folder",
      [] { std::filesystem::create_directory("Result1.bmp"); },
-     "L0[] T0[L0] L1[R0] end[L0 L1]", 1, "Result1.bmp: cannot be written\n"},
+     "L0[] R0[L0] L1[R0] end[L0 L1]", 1, "Result1.bmp: cannot be written\n"},
 };
 
 TEST(WriteOrder, EachSampleInTurnAndNothingAfterAStop) {

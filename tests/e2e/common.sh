@@ -54,12 +54,13 @@ run_with_display() {
   shift 2
   local settings=(-u DISPLAY -u WAYLAND_DISPLAY)
   [ -n "$display" ] && settings+=("DISPLAY=$display")
+  # Kept out of the folder, whose disk may be full.
   (cd "$folder" && env "${settings[@]}" "$OBJCOUNT" "$@" \
-    </dev/null >stdout.txt 2>stderr.txt)
+    </dev/null >"$SCRATCH/stdout.txt" 2>"$SCRATCH/stderr.txt")
   RC=$?
-  OUT=$(cat "$folder/stdout.txt")
-  ERR=$(cat "$folder/stderr.txt")
-  rm -f "$folder/stdout.txt" "$folder/stderr.txt"
+  OUT=$(cat "$SCRATCH/stdout.txt")
+  ERR=$(cat "$SCRATCH/stderr.txt")
+  rm -f "$SCRATCH/stdout.txt" "$SCRATCH/stderr.txt"
 }
 
 count_header="Image file name, number of sample"
@@ -88,18 +89,27 @@ expect_complete_before() {  # FOLDER K
     "$(grep -c '^$' "$folder/$gravity_report")"
 }
 
-# The writes in an strace log as events: "L<k>" for sample k's report
-# lines, "O<k>" for opening Result<k>.bmp, "T" for cutting a result picture
-# to its length, the last step of saving it.
+# The calls that give a file its name, to be traced for write_events.
+NAMING_CALLS=linkat,rename,renameat,renameat2
+
+# The namings in an strace log as events: "L<k>" for the count report
+# named with sample k's line (it is named once with its header first, then
+# once a sample), "R<k>" for Result<k>.bmp named. Only namings that took.
 write_events() {  # TRACE
-  awk '
-    /write\([0-9]+, "Sample[0-9]\.bmp, / {
-      match($0, /Sample[0-9]/); e = "L" substr($0, RSTART + 6, 1) }
-    /openat\(.*"Result[0-9]\.bmp"/ {
-      match($0, /Result[0-9]/); e = "O" substr($0, RSTART + 6, 1) }
-    /ftruncate\(/ { e = "T" }
-    e != "" && e != last { printf "%s ", e; last = e }
-    { e = "" }' "$1"
+  awk -v report="$count_report" '
+    # A call other threads interrupted, put together again.
+    / <unfinished \.\.\.>$/ { sub(/ <unfinished \.\.\.>$/, ""); begun[$1] = $0; next }
+    /<\.\.\. [a-z0-9]+ resumed>/ {
+      thread = $1
+      sub(/^[0-9]+ +<\.\.\. [a-z0-9]+ resumed>/, ""); $0 = begun[thread] $0 }
+    / = 0$/ && /^[0-9]+ +(linkat|rename|renameat|renameat2)\(/ {
+      target = $0
+      sub(/ = 0$/, "", target)
+      n = split(target, quoted, "\"")
+      name = quoted[n - 1]
+      if (name == report) { if (counts++ > 0) printf "L%d ", counts - 2 }
+      else if (name ~ /^Result[0-9]\.bmp$/) printf "R%s ", substr(name, 7, 1)
+    }' "$1"
 }
 
 # The writes of a run without a display, as events (see write_events).
@@ -107,7 +117,7 @@ write_events() {  # TRACE
 headless_events() {  # FOLDER [MEGABYTES]
   (cd "$1" && { [ -z "${2:-}" ] || ulimit -v $(($2 * 1024)); } &&
     env -u DISPLAY strace -f -qq -e signal=none \
-      -e trace=openat,write,ftruncate,mmap,brk -o "$SCRATCH/trace" \
+      -e trace=$NAMING_CALLS,mmap,brk -o "$SCRATCH/trace" \
       "$OBJCOUNT" </dev/null >/dev/null 2>&1)
   write_events "$SCRATCH/trace"
 }

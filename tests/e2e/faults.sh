@@ -4,26 +4,48 @@
 MOUNTED=""
 trap '[ -n "$MOUNTED" ] && umount "$MOUNTED"; rm -rf "$SCRATCH"' EXIT
 
-# A full disk under the centroid report: the first sample's block fails.
-folder=$(fresh_folder gravity-full)
-ln -s /dev/full "$folder/$gravity_report"
-run_headless "$folder"
-expect_eq "centroid report full: status" 1 "$RC"
-expect_eq "centroid report full: message" "$gravity_report: cannot be written" "$OUT"
-grep -qx "objcount: $gravity_report: No space left on device" <<<"$ERR" ||
-  fail "centroid report full: no cause on standard error: $ERR"
-expect_eq "centroid report full: count report" \
-  "$(printf '%s\n%s' "$count_header" "Sample0.bmp, 7")" \
-  "$(cat "$folder/$count_report")"
-[ -e "$folder/Result0.bmp" ] && fail "centroid report full: Result0.bmp written"
+# A disk (a small tmpfs) holding the samples with FREE 4-KiB pages left:
+# false, and a note, where mounting needs root. Sets MOUNTED.
+full_disk_folder() {  # NAME FREE
+  local folder="$SCRATCH/$1"
+  mkdir -p "$folder"
+  if [ "$(id -u)" -ne 0 ] || ! mount -t tmpfs -o size=4m tmpfs "$folder" 2>/dev/null; then
+    echo "SKIP: $1: mounting a tmpfs needs root" >&2
+    return 1
+  fi
+  MOUNTED=$folder
+  cp "$EXAMPLES"/Sample?.bmp "$folder"/
+  dd if=/dev/zero of="$folder/.filler" bs=4k 2>/dev/null
+  truncate -s "-$(($2 * 4096))" "$folder/.filler"
+  echo "$folder"
+}
+
+# A full disk under the centroid report: the first sample's block fails,
+# and the count report, which takes a sample after the centroid report,
+# keeps its header alone.
+if folder=$(full_disk_folder gravity-full 1); then
+  run_headless "$folder"
+  expect_eq "centroid report full: status" 1 "$RC"
+  expect_eq "centroid report full: message" "$gravity_report: cannot be written" "$OUT"
+  grep -qx "objcount: $gravity_report: No space left on device" <<<"$ERR" ||
+    fail "centroid report full: no cause on standard error: $ERR"
+  expect_eq "centroid report full: count report" "$count_header" \
+    "$(cat "$folder/$count_report")"
+  expect_eq "centroid report full: centroid report" "" \
+    "$(cat "$folder/$gravity_report")"
+  [ -e "$folder/Result0.bmp" ] && fail "centroid report full: Result0.bmp written"
+  umount "$folder" && MOUNTED=""
+fi
 
 # A full disk under the count report: its header already fails.
-folder=$(fresh_folder count-full)
-ln -s /dev/full "$folder/$count_report"
-run_headless "$folder"
-expect_eq "count report full: status" 1 "$RC"
-expect_eq "count report full: message" "$count_report: cannot be written" "$OUT"
-[ -e "$folder/Result0.bmp" ] && fail "count report full: Result0.bmp written"
+if folder=$(full_disk_folder count-full 0); then
+  run_headless "$folder"
+  expect_eq "count report full: status" 1 "$RC"
+  expect_eq "count report full: message" "$count_report: cannot be written" "$OUT"
+  [ -e "$folder/$count_report" ] && fail "count report full: a count report is left"
+  [ -e "$folder/Result0.bmp" ] && fail "count report full: Result0.bmp written"
+  umount "$folder" && MOUNTED=""
+fi
 
 # A result picture that cannot be saved: Result0.bmp and the reports so far
 # stay, and no later sample is tried.

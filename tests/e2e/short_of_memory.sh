@@ -7,7 +7,7 @@
 
 require_tools strace
 
-all="L0 O0 T L1 O1 T L2 O2 T L3 O3 T "
+all="L0 R0 L1 R1 L2 R2 L3 R3 "
 
 # What the program needs to say its version: its libraries, in MB.
 base=""

@@ -127,7 +127,7 @@ press_until_gone() {  # WINDOW
 # system calls of runs whose keys are pressed as soon as each Orig window
 # is seen (see write_events). Sets RC and EVENTS.
 windowed_run() {  # FOLDER PRESSES
-  (cd "$1" && exec timeout 120 strace -f -qq -e signal=none -e trace=openat,write,ftruncate \
+  (cd "$1" && exec timeout 120 strace -f -qq -e signal=none -e trace=$NAMING_CALLS \
     -o "$SCRATCH/trace" "$OBJCOUNT" </dev/null >stdout.txt 2>stderr.txt) &
   RUN_PID=$!
   local seen="" id
@@ -146,7 +146,7 @@ command -v strace >/dev/null || fail "strace is not installed"
 folder=$(fresh_folder order)
 windowed_run "$folder" 4
 expect_eq "windowed order: status" 0 "$RC"
-expect_eq "windowed order" "L0 O0 T L1 O1 T L2 O2 T L3 O3 T " "$EVENTS"
+expect_eq "windowed order" "L0 R0 L1 R1 L2 R2 L3 R3 " "$EVENTS"
 for file in Result{0,1,2,3}.bmp "$count_report" "$gravity_report"; do
   cmp -s "$folder/$file" "$reference/$file" || fail "windowed order: $file differs"
 done
@@ -157,7 +157,7 @@ folder=$(fresh_folder unwritable)
 mkdir "$folder/Result1.bmp"
 windowed_run "$folder" 2
 expect_eq "Result1.bmp a folder: status" 1 "$RC"
-expect_eq "Result1.bmp a folder: order" "L0 O0 T L1 O1 " "$EVENTS"
+expect_eq "Result1.bmp a folder: order" "L0 R0 L1 " "$EVENTS"
 expect_eq "Result1.bmp a folder: line" "Result1.bmp: cannot be written" \
   "$(cat "$folder/stdout.txt")"
 expect_eq "Result1.bmp a folder: count report" \

@@ -1,0 +1,202 @@
+#include "support/new_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace objcount {
+
+namespace {
+
+// The hidden names the run has on disk, and the one lock that every
+// naming and the end of the run take, so that the end finds no naming
+// half done.
+struct Naming {
+  std::mutex lock;
+  std::vector<std::string> hidden_names;
+  unsigned long last_number = 0;
+};
+
+void end_naming_at_exit() { end_naming(); }
+
+// Never destroyed: the end of the process uses it after the destructors
+// of static objects have run.
+Naming& naming() {
+  static Naming* const shared = [] {
+    auto* created = new Naming;
+    (void)std::atexit(end_naming_at_exit);
+    (void)std::at_quick_exit(end_naming_at_exit);
+    return created;
+  }();
+  return *shared;
+}
+
+// A name no file of this or any other process has, begun with a dot so
+// that listings pass over it.
+std::string next_hidden_name(Naming& shared) {
+  return ".objcount-" + std::to_string(::getpid()) + "-" +
+         std::to_string(++shared.last_number) + ".part";
+}
+
+void forget_hidden_name(Naming& shared, const std::string& name) {
+  auto& names = shared.hidden_names;
+  names.erase(std::remove(names.begin(), names.end(), name), names.end());
+}
+
+// Creates the file under a new hidden name, held by the lock.
+int create_hidden(NewFile& file) {
+  Naming& shared = naming();
+  const std::lock_guard<std::mutex> held(shared.lock);
+  for (;;) {
+    std::string name = next_hidden_name(shared);
+    const int fd =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return errno;
+    shared.hidden_names.push_back(name);
+    file.fd = fd;
+    file.hidden_name = std::move(name);
+    return 0;
+  }
+}
+
+// An unnamed file can be named only through its descriptor's path under
+// /proc (or with a privilege the program does not ask for).
+bool unnamed_files_can_be_named() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+// The file system cannot make unnamed files.
+bool unnamed_files_unsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+std::string descriptor_path(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Renames a hidden file over `name`; the hidden name is gone either way.
+int rename_hidden(Naming& shared, const std::string& hidden, const char* name) {
+  int error = 0;
+  if (::rename(hidden.c_str(), name) != 0) {
+    error = errno;
+    ::unlink(hidden.c_str());
+  }
+  forget_hidden_name(shared, hidden);
+  return error;
+}
+
+// Links the unnamed file `fd` as `name`: directly where the name is free,
+// else under a hidden name renamed over it, since a link never replaces.
+int link_unnamed(Naming& shared, int fd, const char* name) {
+  const std::string path = descriptor_path(fd);
+  if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) ==
+      0) {
+    return 0;
+  }
+  if (errno != EEXIST) return errno;
+  for (;;) {
+    std::string hidden = next_hidden_name(shared);
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, hidden.c_str(),
+                 AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    shared.hidden_names.push_back(hidden);
+    return rename_hidden(shared, hidden, name);
+  }
+}
+
+int close_checked(int& fd) {
+  const int closed = ::close(std::exchange(fd, -1));
+  return closed == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+NewFile::NewFile(NewFile&& other) noexcept
+    : fd(std::exchange(other.fd, -1)),
+      hidden_name(std::move(other.hidden_name)) {
+  other.hidden_name.clear();
+}
+
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+  if (this != &other) {
+    discard_new_file(*this);
+    fd = std::exchange(other.fd, -1);
+    hidden_name = std::move(other.hidden_name);
+    other.hidden_name.clear();
+  }
+  return *this;
+}
+
+NewFile::~NewFile() { discard_new_file(*this); }
+
+int begin_new_file(NewFile& file, NewFileKind kind) {
+  discard_new_file(file);
+  naming();  // the end of the process cleans up from here on
+  if (kind == NewFileKind::unnamed_where_possible &&
+      unnamed_files_can_be_named()) {
+    const int fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      file.fd = fd;
+      return 0;
+    }
+    if (!unnamed_files_unsupported(errno)) return errno;
+  }
+  return create_hidden(file);
+}
+
+int name_new_file(NewFile& file, const char* name) {
+  if (file.fd < 0) return EBADF;
+  Naming& shared = naming();
+  const std::lock_guard<std::mutex> held(shared.lock);
+  if (!file.hidden_name.empty()) {
+    // Closed first: a write the system had not yet refused shows here.
+    const std::string hidden = std::exchange(file.hidden_name, {});
+    const int error = close_checked(file.fd);
+    if (error != 0) {
+      ::unlink(hidden.c_str());
+      forget_hidden_name(shared, hidden);
+      return error;
+    }
+    return rename_hidden(shared, hidden, name);
+  }
+  int error = link_unnamed(shared, file.fd, name);
+  const int close_error = close_checked(file.fd);
+  if (error == 0 && close_error != 0) {
+    // What the name holds may not be whole: better no file than that.
+    ::unlink(name);
+    error = close_error;
+  }
+  return error;
+}
+
+void discard_new_file(NewFile& file) {
+  if (file.fd >= 0) ::close(std::exchange(file.fd, -1));
+  if (file.hidden_name.empty()) return;
+  Naming& shared = naming();
+  const std::lock_guard<std::mutex> held(shared.lock);
+  ::unlink(file.hidden_name.c_str());
+  forget_hidden_name(shared, file.hidden_name);
+  file.hidden_name.clear();
+}
+
+void end_naming() {
+  Naming& shared = naming();
+  // Held for good: the process is ending.
+  shared.lock.lock();
+  for (const std::string& name : shared.hidden_names) ::unlink(name.c_str());
+  shared.hidden_names.clear();
+}
+
+}  // namespace objcount

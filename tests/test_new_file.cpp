@@ -1,0 +1,149 @@
+// New files written under no name and named once whole: what a name held
+// before is replaced, never written through, and nothing of a new file is
+// left but under its name, however the process ends.
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "scratch_folder.h"
+#include "support/new_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using objcount::NewFile;
+using objcount::NewFileKind;
+using objcount_test::file_text;
+
+constexpr NewFileKind BOTH_KINDS[] = {NewFileKind::unnamed_where_possible,
+                                      NewFileKind::hidden_name};
+
+std::set<std::string> folder_listing() {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+void write_text(const std::string& name, const std::string& text) {
+  std::ofstream(name, std::ios::binary) << text;
+}
+
+// A new file holding `text`, not yet named.
+NewFile new_file_of(NewFileKind kind, const std::string& text) {
+  NewFile file;
+  EXPECT_EQ(objcount::begin_new_file(file, kind), 0);
+  EXPECT_EQ(::write(file.fd, text.data(), text.size()),
+            static_cast<ssize_t>(text.size()));
+  return file;
+}
+
+struct HeldBefore {
+  const char* what;
+  void (*make)();  // what "Result0.bmp" is before the new file is named
+};
+
+// Beside the name: "elsewhere.bmp", which must keep its text.
+const HeldBefore HELD_BEFORE[] = {
+    {"nothing", [] {}},
+    {"an earlier file", [] { write_text("Result0.bmp", "earlier"); }},
+    {"a symbolic link to another file",
+     [] { fs::create_symlink("elsewhere.bmp", "Result0.bmp"); }},
+    {"a dangling symbolic link",
+     [] { fs::create_symlink("nowhere.bmp", "Result0.bmp"); }},
+    {"a hard link to another file",
+     [] { fs::create_hard_link("elsewhere.bmp", "Result0.bmp"); }},
+    {"a FIFO", [] { ASSERT_EQ(::mkfifo("Result0.bmp", 0600), 0); }},
+};
+
+TEST(NewFile, NamingReplacesTheNameNotWhatItPointsTo) {
+  for (const NewFileKind kind : BOTH_KINDS) {
+    for (const HeldBefore& before : HELD_BEFORE) {
+      SCOPED_TRACE(before.what);
+      objcount_test::ScratchFolder folder;
+      write_text("elsewhere.bmp", "elsewhere");
+      before.make();
+      NewFile file = new_file_of(kind, "new picture");
+      ASSERT_EQ(objcount::name_new_file(file, "Result0.bmp"), 0);
+      EXPECT_EQ(file.fd, -1);
+      EXPECT_FALSE(fs::is_symlink("Result0.bmp"));
+      EXPECT_TRUE(fs::is_regular_file("Result0.bmp"));
+      EXPECT_EQ(fs::hard_link_count("Result0.bmp"), 1U);
+      EXPECT_EQ(file_text("Result0.bmp"), "new picture");
+      EXPECT_EQ(file_text("elsewhere.bmp"), "elsewhere");
+      std::set<std::string> expected = {"Result0.bmp", "elsewhere.bmp"};
+      EXPECT_EQ(folder_listing(), expected);
+    }
+  }
+}
+
+TEST(NewFile, ANameThatCannotBeReplacedKeepsWhatItHeldAndNothingIsLeft) {
+  for (const NewFileKind kind : BOTH_KINDS) {
+    objcount_test::ScratchFolder folder;
+    fs::create_directory("Result0.bmp");
+    write_text("Result0.bmp/inside", "kept");
+    NewFile file = new_file_of(kind, "new picture");
+    EXPECT_EQ(objcount::name_new_file(file, "Result0.bmp"), EISDIR);
+    EXPECT_EQ(file_text("Result0.bmp/inside"), "kept");
+    EXPECT_EQ(folder_listing(), std::set<std::string>{"Result0.bmp"});
+  }
+}
+
+TEST(NewFile, UntilNamedItIsUnnamedOrHiddenAndDiscardingLeavesNothing) {
+  {
+    objcount_test::ScratchFolder folder;
+    NewFile file = new_file_of(NewFileKind::unnamed_where_possible, "x");
+    EXPECT_TRUE(folder_listing().empty());
+    EXPECT_TRUE(file.hidden_name.empty());
+  }
+  {
+    objcount_test::ScratchFolder folder;
+    {
+      NewFile file = new_file_of(NewFileKind::hidden_name, "x");
+      ASSERT_EQ(folder_listing().size(), 1U);
+      EXPECT_EQ(folder_listing().begin()->front(), '.');
+      NewFile moved = std::move(file);
+      EXPECT_EQ(folder_listing().size(), 1U);
+    }
+    EXPECT_TRUE(folder_listing().empty());
+  }
+}
+
+// The process ends through exit or quick_exit with hidden files still
+// being written: none is left.
+TEST(NewFile, AnExitLeavesNoHiddenFile) {
+  for (const bool quick : {false, true}) {
+    objcount_test::ScratchFolder folder;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Left unnamed and never discarded: exit runs no destructor of these.
+      auto* files = new NewFile[2];
+      for (int k = 0; k < 2; ++k) {
+        if (objcount::begin_new_file(files[k], NewFileKind::hidden_name) != 0) {
+          ::_exit(2);
+        }
+      }
+      if (folder_listing().size() != 2) ::_exit(3);
+      if (quick) std::quick_exit(0);
+      std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(folder_listing().empty()) << *folder_listing().begin();
+  }
+}
+
+}  // namespace
