@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <utility>
 
+#include <unistd.h>
+
 namespace objcount {
 
 namespace {
@@ -36,11 +38,20 @@ std::optional<Stop> Pipeline::name_picture(PreparedSample& sample) {
   }
   const char* Result_name = sample.names.Result_name;
   if (written.error != 0) return unwritten(Result_name, written.error);
-  if (const int error = name_new_file(written.file, Result_name)) {
+  int replaced = -1;
+  if (const int error = name_new_file(written.file, Result_name, &replaced)) {
     return unwritten(Result_name, error);
   }
   give_back(*ahead_, std::move(sample.ws));
+  if (replaced >= 0) free_replaced(replaced);
   return std::nullopt;
+}
+
+void Pipeline::free_replaced(int replaced) {
+  if (freeing_.outcome.valid()) finish_work(freeing_);
+  start_work(
+      freeing_, [replaced] { return ::close(replaced); },
+      WorkPlace::worker_or_here);
 }
 
 }  // namespace objcount

@@ -14,14 +14,16 @@
 //                             the room left allows
 //   name_picture              waits for sample n's picture to be written
 //                             and gives it its name; its working set then
-//                             serves a later sample. The stop when it
-//                             could not be written or named
+//                             serves a later sample, and the picture the
+//                             name held before is freed meanwhile. The
+//                             stop when it could not be written or named
 
 #include <optional>
 
 #include "app/look_ahead.h"
 #include "app/run_plan.h"
 #include "app/stops.h"
+#include "app/worker.h"
 
 namespace objcount {
 
@@ -35,7 +37,12 @@ class Pipeline {
   std::optional<Stop> name_picture(PreparedSample& sample);
 
  private:
+  void free_replaced(int replaced);
+
   LookAheadHandle ahead_;
+  // An earlier run's picture that a name held, freed on a worker, out of
+  // the way of the next sample.
+  WorkInFlight<int> freeing_;
 };
 
 }  // namespace objcount

@@ -2,14 +2,16 @@
 # Side by side in one run: whole runs without a display on four 12-MP
 # samples, in a fresh folder each run (as a first run is: no Result files
 # yet) and in one folder (the results of the run before replaced), on all
-# the processors allowed and on two; beside them the two floors, reading
-# and writing the same four pictures one after another and nothing else:
-# plain_copy with read(2) and write(2), read_write_only with the codec
-# library. Then the small examples, and, under Xvfb, launch to the first
+# the processors allowed and on two; beside them the floors, reading and
+# writing the same four pictures and nothing else: plain_copy_threads with
+# read(2) and write(2) on four threads, a thread a file, plain_copy the
+# same one after another on one thread, read_write_only one after another
+# with the codec library. Then the small examples, and, under Xvfb, launch to the first
 # windows and key press to the next windows. An earlier build's objcount,
 # when given, is measured beside this one.
 #
 #   bash bench/compare.sh BUILD_DIR [EARLIER_OBJCOUNT] [RUNS]
+#   (HEADLESS_ONLY=1: without the window latency)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 earlier=${2:-}
@@ -17,7 +19,8 @@ runs=${3:-11}
 root=$(cd "$(dirname "$0")/.." && pwd)
 programs=("$build/objcount")
 [ -n "$earlier" ] && programs+=("$earlier")
-floors=("$build/bench/plain_copy" "$build/bench/read_write_only")
+floors=("$build/bench/plain_copy_threads" "$build/bench/plain_copy"
+  "$build/bench/read_write_only")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/objcount-compare-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -60,17 +63,18 @@ compare_in() {  # FOLDER FRESH PROCESSORS LABEL WITH_FLOORS
     done
   done
   echo "$label:"
-  local plain="" library=""
+  local threads="" plain="" library=""
   if [ "$with_floors" = yes ]; then
-    plain=$(median <"$scratch/run${#programs[@]}.txt")
-    library=$(median <"$scratch/run$((${#programs[@]} + 1)).txt")
+    threads=$(median <"$scratch/run${#programs[@]}.txt")
+    plain=$(median <"$scratch/run$((${#programs[@]} + 1)).txt")
+    library=$(median <"$scratch/run$((${#programs[@]} + 2)).txt")
   fi
   for p in "${!all[@]}"; do
     local t
     t=$(median <"$scratch/run$p.txt")
     printf "  %-44s %.4f s" "${all[$p]}" "$t"
-    [ -n "$plain" ] && awk -v t="$t" -v p="$plain" -v l="$library" \
-      'BEGIN {printf "   %.2f x plain_copy, %.2f x read_write_only", t / p, t / l}'
+    [ -n "$plain" ] && awk -v t="$t" -v f="$threads" -v p="$plain" -v l="$library" \
+      'BEGIN {printf "   %.2f x plain_copy_threads, %.2f x plain_copy, %.2f x read_write_only", t / f, t / p, t / l}'
     echo
   done
 }
@@ -83,6 +87,6 @@ compare_in "$scratch/large" same all "four 12-MP samples, one folder" yes
 compare_in "$scratch/large" fresh 0,1 "four 12-MP samples, a fresh folder each run, 2 processors" yes
 cp "$root"/examples/Sample?.bmp "$scratch/small"/
 compare_in "$scratch/small" fresh all "the examples, a fresh folder each run" no
-if command -v Xvfb >/dev/null && command -v openbox >/dev/null; then
+if [ -z "${HEADLESS_ONLY:-}" ] && command -v Xvfb >/dev/null && command -v openbox >/dev/null; then
   bash "$root/bench/window_latency.sh" "$build" 5 "${programs[@]}"
 fi

@@ -270,10 +270,14 @@ bool write_rows(int fd, const cv::Mat& picture) {
   return true;
 }
 
-std::size_t file_length(cv::Size size) {
+}  // namespace
+
+std::size_t plain_bmp_length(cv::Size size) {
   return HEADER_SIZE +
          row_bytes(size.width) * static_cast<std::size_t>(size.height);
 }
+
+namespace {
 
 using Header = std::array<uchar, HEADER_SIZE>;
 
@@ -283,7 +287,7 @@ Header header_for(cv::Size size) {
   Header header{};
   header[0] = 'B';
   header[1] = 'M';
-  put32(header.data(), 2, static_cast<std::uint32_t>(file_length(size)));
+  put32(header.data(), 2, static_cast<std::uint32_t>(plain_bmp_length(size)));
   put32(header.data(), 10, static_cast<std::uint32_t>(HEADER_SIZE));
   put32(header.data(), 14, INFO_HEADER_SIZE);
   put32(header.data(), 18, static_cast<std::uint32_t>(size.width));
@@ -348,7 +352,8 @@ bool write_plain_bmp(int fd, const cv::Mat& picture) {
   Header header = header_for(picture.size());
   iovec head = {header.data(), header.size()};
   return write_pieces(fd, &head, 1) && write_rows(fd, picture) &&
-         ::ftruncate(fd, static_cast<off_t>(file_length(picture.size()))) == 0;
+         ::ftruncate(fd,
+                     static_cast<off_t>(plain_bmp_length(picture.size()))) == 0;
 }
 
 }  // namespace objcount

@@ -54,6 +54,9 @@ PlainRead read_plain_bmp(const char* name, cv::Mat& picture);
 PlainRead decode_plain_bmp(const uchar* file, std::size_t size,
                            cv::Mat& picture);
 
+// The length of that file for a picture of `size`.
+std::size_t plain_bmp_length(cv::Size size);
+
 // Writes a 3-channel 8-bit picture to the open file from its start in the
 // bytes the library's BMP writer gives (the header, then the rows
 // bottom-up, each padded to four bytes), then cuts the file to that

@@ -156,10 +156,13 @@ int begin_new_file(NewFile& file, NewFileKind kind) {
   return create_hidden(file);
 }
 
-int name_new_file(NewFile& file, const char* name) {
+int name_new_file(NewFile& file, const char* name, int* replaced) {
   if (file.fd < 0) return EBADF;
   Naming& shared = naming();
   const std::lock_guard<std::mutex> held(shared.lock);
+  if (replaced != nullptr) {
+    *replaced = ::open(name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  }
   if (!file.hidden_name.empty()) {
     // Closed first: a write the system had not yet refused shows here.
     const std::string hidden = std::exchange(file.hidden_name, {});

@@ -46,7 +46,12 @@ int begin_new_file(NewFile& file,
 // Closes the file and gives it `name` in the working folder, atomically
 // replacing any file of that name. 0, or the system's error number; on a
 // failure the file is discarded and the name holds what it held.
-int name_new_file(NewFile& file, const char* name);
+//
+// Given `replaced`, what the name held is kept (a descriptor that opens
+// nothing, O_PATH) rather than freed in the naming, and freed when that is
+// closed: a large earlier file's blocks can then be given back on another
+// thread. -1 when the name held nothing.
+int name_new_file(NewFile& file, const char* name, int* replaced = nullptr);
 
 void discard_new_file(NewFile& file);
 
