@@ -1,6 +1,7 @@
 #include "app/look_ahead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -56,6 +57,9 @@ struct LookAhead {
   int next = 0;  // the first sample not yet started or taken
   std::vector<WorkingSet> pool;
   bool alone = false;
+  // Set while the samples ahead are dropped: a picture not yet begun is
+  // not written then.
+  std::atomic<bool> dropping{false};
   // In sample order; last, so that the samples in preparation are waited
   // for before the rest goes.
   std::deque<SampleInPreparation> queue;
@@ -190,6 +194,7 @@ void start_preparing_next(LookAhead& ahead) {
     PreparedSample sample = prepare_sample(n, std::move(ws), ahead);
     cv::Mat picture = picture_to_write(sample);
     analysed.set_value(std::move(sample));
+    if (ahead.dropping) picture.release();
     WrittenPicture behind = write_behind(picture);
     picture.release();
     written.set_value(std::move(behind));
@@ -220,7 +225,10 @@ bool may_have_run_short(const PreparedSample& sample) {
 
 }  // namespace
 
-void EndLookAhead::operator()(LookAhead* ahead) const { delete ahead; }
+void EndLookAhead::operator()(LookAhead* ahead) const {
+  ahead->dropping = true;
+  delete ahead;
+}
 
 LookAheadHandle start_look_ahead(const RunPlan& plan, Labels labels) {
   LookAheadHandle ahead(new LookAhead);
@@ -262,7 +270,9 @@ bool prepares_alone(const LookAhead& ahead) { return ahead.alone; }
 // Drops every sample being prepared and every working set kept; from then
 // on each sample is prepared in its turn.
 void go_alone(LookAhead& ahead) {
+  ahead.dropping = true;
   ahead.queue.clear();
+  ahead.dropping = false;
   ahead.pool.clear();
   ahead.alone = true;
 }

@@ -1,131 +1,33 @@
 # Ctrl-C (SIGINT), a closed terminal (SIGHUP), a kill (SIGTERM) and Ctrl-\
-# (SIGQUIT) at any
-# moment of a run on four 12-MP samples, with windows after the first key
-# press and without a display: the run ends with the signal's status, and
-# what it leaves is whole. Every result picture is the one a complete run
-# writes, or absent; the reports hold the lines of the first samples, whole,
-# and no sample's lines without the pictures before them. A closed standard
-# output changes neither the files nor the status.
+# (SIGQUIT) at any moment of a run on four 12-MP samples, with windows
+# after the first key press and without a display: the run ends with the
+# signal's status, and what it leaves is whole. Every result picture is the
+# one a complete run writes, or absent; the reports hold the lines of the
+# first samples, whole, and no sample's lines without the pictures before
+# them; no file of the run is left under any other name. In the middle of
+# writing a 48-MP picture the run ends within 50 ms of the signal (the
+# median of three). A closed standard output changes neither the files nor
+# the status.
 #
 # SIGNAL_ROUNDS (default 1) repeats every case; tests/stress/signals.sh
 # runs many rounds.
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/x_server.sh"
-
 ROUNDS=${SIGNAL_ROUNDS:-1}
-RUN_PID=""
-XVFB_PID=""
-cleanup() {
-  [ -n "$RUN_PID" ] && kill -KILL "$RUN_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$SCRATCH"
-}
-trap cleanup EXIT
-
-SAMPLES=$SCRATCH/samples
-mkdir -p "$SAMPLES"
-"$PICTURE_TOOL" photo 4000 3000 "$SAMPLES/Sample0.bmp"
-for n in 1 2 3; do ln "$SAMPLES/Sample0.bmp" "$SAMPLES/Sample$n.bmp"; done
-
-# A new folder holding the large samples.
-large_folder() {
-  local folder="$SCRATCH/$1"
-  rm -rf "$folder"
-  mkdir -p "$folder"
-  ln "$SAMPLES"/Sample?.bmp "$folder"/
-  echo "$folder"
-}
-
-reference=$(large_folder reference)
-run_headless "$reference"
-expect_eq "reference run: status" 0 "$RC"
-
-# The number of samples whose lines the count report holds; fails unless
-# both reports are the complete run's, cut after that many whole samples.
-samples_reported() {  # FOLDER LABEL
-  local folder=$1 label=$2 file k blocks
-  for file in "$count_report" "$gravity_report"; do
-    [ -f "$folder/$file" ] || { fail "$label: no $file"; echo 0; return; }
-    cmp -s -n "$(stat -c %s "$folder/$file")" "$folder/$file" "$reference/$file" ||
-      fail "$label: $file is not the start of a complete run's"
-  done
-  k=$(grep -c '^Sample[0-9]\.bmp, ' "$folder/$count_report")
-  blocks=$(grep -c '^$' "$folder/$gravity_report")
-  expect_eq "$label: whole centroid blocks" "$k" "$blocks"
-  expect_eq "$label: count report ends its line" "" \
-    "$(tail -c 1 "$folder/$count_report" | tr -d '\n')"
-  echo "$k"
-}
-
-# What a run ended by SIGNAL left in FOLDER, with status STATUS.
-expect_whole_after() {  # LABEL FOLDER SIGNAL STATUS
-  local label=$1 folder=$2 signal=$3 status=$4 n k
-  [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || [ "$status" -eq 0 ] ||
-    fail "$label: status $status"
-  for n in 0 1 2 3; do
-    [ -e "$folder/Result$n.bmp" ] || continue
-    cmp -s "$folder/Result$n.bmp" "$reference/Result$n.bmp" ||
-      fail "$label: Result$n.bmp is not whole ($(stat -c %s "$folder/Result$n.bmp") bytes)"
-  done
-  k=$(samples_reported "$folder" "$label")
-  for ((n = 0; n + 1 < k; n++)); do
-    [ -e "$folder/Result$n.bmp" ] || fail "$label: lines of Sample$((n + 1)).bmp without Result$n.bmp"
-  done
-  for ((n = k; n < 4; n++)); do
-    [ -e "$folder/Result$n.bmp" ] && fail "$label: Result$n.bmp without its lines"
-  done
-}
-
-# Runs in FOLDER, default signal actions restored (a shell's background job
-# would ignore SIGINT); sets RUN_PID.
-start_run() {  # FOLDER DISPLAY-or-empty
-  local settings=(-u DISPLAY)
-  [ -n "$2" ] && settings+=("DISPLAY=$2")
-  (cd "$1" && exec env "${settings[@]}" --default-signal=INT,TERM,HUP,QUIT \
-    "$OBJCOUNT" </dev/null >/dev/null 2>&1) &
-  RUN_PID=$!
-}
-
-wait_for_run() {  # sets STATUS
-  wait "$RUN_PID"
-  STATUS=$?
-  RUN_PID=""
-}
-
-# Waits (for at most SECONDS, ten by default) until FILE is there: its
-# save has begun. It looks without a pause at first, so as to signal early
-# in the save.
-wait_for_file() {  # FILE [SECONDS]
-  local tries
-  for ((tries = 0; tries < 100000; tries++)); do
-    [ -e "$1" ] && return 0
-  done
-  for _ in $(seq $((${2:-10} * 10))); do
-    [ -e "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Presses a key in the first sample's windows once both stand; sets RESULT
-# to the Result window. False when they do not come.
-press_key_in_windows() {
-  wait_for_window Orig "" >/dev/null && RESULT=$(wait_for_window Result "") &&
-    xdotool windowfocus "$RESULT" key space 2>/dev/null
-}
+. "$(dirname "$0")/run_ends.sh"
 
 # Without a display: the signal at moments spread over the whole run, which
-# writes a picture for a good part of it, and the moment each picture's
-# save has begun.
+# writes pictures for a good part of it, and the moment each picture has
+# its name.
 for ((round = 0; round < ROUNDS; round++)); do
   for signal in INT TERM HUP QUIT; do
     for n in 0 1 2 3; do
       folder=$(large_folder "headless-$signal-Result$n")
       start_run "$folder" ""
-      wait_for_file "$folder/Result$n.bmp" || fail "no Result$n.bmp begun"
+      wait_for_file "$folder/Result$n.bmp" || fail "no Result$n.bmp named"
       kill -s "$signal" "$RUN_PID" 2>/dev/null
       wait_for_run
-      expect_whole_after "no display, SIG$signal once Result$n.bmp is begun" \
+      expect_whole_after "no display, SIG$signal once Result$n.bmp is named" \
         "$folder" "$signal" "$STATUS"
       rm -rf "$folder"
     done
@@ -144,8 +46,57 @@ for ((round = 0; round < ROUNDS; round++)); do
   done
 done
 
+# In the middle of writing the first 48-MP picture (an unnamed file of
+# the run is open): the run ends at once.
+LARGE=$SCRATCH/large-samples
+mkdir -p "$LARGE"
+convert -size 8000x6000 xc:black -fill red -draw "rectangle 100,100 5000,4000" \
+  -fill white -draw "circle 6000,3000 6000,4500" "BMP3:$LARGE/Sample0.bmp"
+for n in 1 2 3; do ln "$LARGE/Sample0.bmp" "$LARGE/Sample$n.bmp"; done
+large_reference=$SCRATCH/large-reference
+mkdir -p "$large_reference"
+ln "$LARGE"/Sample?.bmp "$large_reference"/
+run_headless "$large_reference"
+expect_eq "48-MP reference run: status" 0 "$RC"
+
+# True once the run RUN_PID has a file open that has no name.
+writing_unnamed() {
+  ls -l "/proc/$RUN_PID/fd" 2>/dev/null | grep -q '/#[0-9]* (deleted)$'
+}
+
+for signal in INT TERM HUP QUIT; do
+  : >"$SCRATCH/ends"
+  for try in 1 2 3; do
+    label="48-MP picture being written, SIG$signal, try $try"
+    folder="$SCRATCH/large-$signal"
+    rm -rf "$folder"
+    mkdir "$folder"
+    ln "$LARGE"/Sample?.bmp "$folder"/
+    start_run "$folder" ""
+    while kill -0 "$RUN_PID" 2>/dev/null && ! writing_unnamed; do :; done
+    writing_unnamed || fail "$label: no picture being written"
+    sent=$EPOCHREALTIME
+    kill -s "$signal" "$RUN_PID" 2>/dev/null
+    wait_for_run
+    ended=$EPOCHREALTIME
+    awk -v s="$sent" -v e="$ended" 'BEGIN {printf "%d\n", (e - s) * 1000}' >>"$SCRATCH/ends"
+    expect_eq "$label: status" $((128 + $(kill -l "$signal"))) "$STATUS"
+    expect_nothing_else "$label" "$folder"
+    for n in 0 1 2 3; do
+      [ -e "$folder/Result$n.bmp" ] || continue
+      cmp -s "$folder/Result$n.bmp" "$large_reference/Result$n.bmp" ||
+        fail "$label: Result$n.bmp is not whole"
+    done
+  done
+  median_ms=$(sort -n "$SCRATCH/ends" | sed -n 2p)
+  echo "SIG$signal mid-write of a 48-MP picture: ended in $(tr '\n' ' ' <"$SCRATCH/ends")ms"
+  [ "$median_ms" -le 50 ] ||
+    fail "SIG$signal mid-write of a 48-MP picture: ended in $median_ms ms (median), not within 50"
+done
+rm -rf "$LARGE" "$large_reference" "$SCRATCH"/large-*
+
 # With windows: the signal just after the key press for Sample0, while
-# Result0.bmp is being written and the next windows come up.
+# Result0.bmp is being named and the next windows come up.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   start_xvfb "$SCRATCH" 1920x1080x24 || fail "Xvfb did not start"
   for ((round = 0; round < ROUNDS; round++)); do
@@ -157,13 +108,13 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
         if press_key_in_windows; then
           if [ "$delay" = Result0 ]; then
             # On a busy desktop a key pressed as the windows come up may be
-            # lost: it is pressed again until the save begins.
-            label="windows, SIG$signal once Result0.bmp is begun"
+            # lost: it is pressed again until the picture is named.
+            label="windows, SIG$signal once Result0.bmp is named"
             for _ in 1 2 3 4; do
               wait_for_file "$folder/Result0.bmp" 3 && break
               xdotool windowfocus "$RESULT" key space 2>/dev/null
             done
-            [ -e "$folder/Result0.bmp" ] || fail "$label: never begun"
+            [ -e "$folder/Result0.bmp" ] || fail "$label: never named"
           else
             sleep "$delay"
           fi
