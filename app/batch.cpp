@@ -192,7 +192,8 @@ std::optional<Stop> run_samples(Run& run) {
   // close, for what they tell at the pointer.
   const bool windows_likely = display_named();
   run.pipeline.emplace(
-      size_run(windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD),
+      size_run(windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD,
+               windows_likely),
       windows_likely ? Labels::kept : Labels::shared);
   start_windows_early(run);
   for (int n = 0; n < SAMPLE_COUNT; ++n) {

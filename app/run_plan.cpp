@@ -62,7 +62,24 @@ RunPlan plan_run(const MemoryFigures& figures,
   return plan;
 }
 
-RunPlan size_run(int wanted_depth) {
+RunPlan fit_threads(RunPlan plan, const ThreadFigures& figures,
+                    bool with_windows) {
+  std::optional<std::uint64_t> left = figures.user_left;
+  if (figures.cgroup_left) {
+    left = left ? std::min(*left, *figures.cgroup_left) : figures.cgroup_left;
+  }
+  if (!left) return plan;
+  const auto room =
+      static_cast<std::int64_t>(std::min<std::uint64_t>(*left, 1U << 20)) -
+      (with_windows ? WINDOW_TOOLKIT_THREADS : 0);
+  while (plan.depth > 0 && room < own_threads(plan.depth)) --plan.depth;
+  const std::int64_t for_library = room - own_threads(plan.depth);
+  plan.threads = static_cast<int>(
+      std::clamp<std::int64_t>(for_library + 1, 1, plan.threads));
+  return plan;
+}
+
+RunPlan size_run(int wanted_depth, bool with_windows) {
   std::uint64_t largest = 0;
   bool library_needed = false;
   for (int n = 0; n < SAMPLE_COUNT; ++n) {
@@ -73,15 +90,19 @@ RunPlan size_run(int wanted_depth) {
   }
   if (library_needed) load_library_reader();
   const MemoryFigures figures = measure_memory();
+  const ThreadFigures threads = measure_threads();
   const int processors = processors_allowed();
-  const RunPlan plan = plan_run(figures, largest, processors, wanted_depth);
+  const RunPlan plan =
+      fit_threads(plan_run(figures, largest, processors, wanted_depth), threads,
+                  with_windows);
   // The library's loops have a thread for each processor allowed. Where an
-  // address-space limit leaves no room for their stacks they get fewer, so
-  // that the library's other loops start none either; setting the count
-  // costs a little, so it is left alone elsewhere.
-  if (figures.address_space_left && plan.threads < processors) {
-    cv::setNumThreads(plan.threads);
-  }
+  // address-space limit leaves no room for their stacks, or a process
+  // limit no room for the threads, they get fewer, so that the library's
+  // other loops start none either; setting the count costs a little, so it
+  // is left alone elsewhere.
+  const bool limited =
+      figures.address_space_left || threads.user_left || threads.cgroup_left;
+  if (limited && plan.threads < processors) cv::setNumThreads(plan.threads);
   return plan;
 }
 

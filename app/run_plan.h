@@ -10,6 +10,8 @@
 //                     ahead, from its file
 //   plan_run          how many threads analyse a sample and how many
 //                     samples are prepared ahead (pure)
+//   fit_threads       the plan within the threads the process may still
+//                     start (pure)
 //   size_run          the plan for this run's samples and this machine,
 //                     with the library's threads set to match
 
@@ -49,10 +51,29 @@ RunPlan plan_run(const MemoryFigures& figures,
                  std::uint64_t largest_working_set, int processors,
                  int wanted_depth);
 
+// The threads the run's own work may have at once besides the main one,
+// with `depth` samples prepared ahead: each of those, the picture of the
+// sample being committed still being written, and an earlier picture
+// being freed. With none ahead, it runs on the main thread alone.
+constexpr int own_threads(int depth) { return depth == 0 ? 0 : depth + 2; }
+
+// The window toolkit's own threads, with some to spare.
+constexpr int WINDOW_TOOLKIT_THREADS = 4;
+
+// A thread the library's loop cannot start ends the process, and a thread
+// of the run's own that cannot be started is done without (the work runs
+// on the main thread instead). So the library gets only the threads left
+// once the run's own and the toolkit's (`with_windows`) are counted; where
+// too few are left even for one thread of its own beside the samples
+// ahead, fewer samples are prepared ahead, down to one sample at a time on
+// one thread. With no figure known, the plan as it is.
+RunPlan fit_threads(RunPlan plan, const ThreadFigures& figures,
+                    bool with_windows);
+
 // The plan for Sample0.bmp .. Sample3.bmp as they are now, at most
-// `wanted_depth` samples ahead. The codec library's reader is loaded
-// first when a sample needs it, so that the address space it takes is
-// counted.
-RunPlan size_run(int wanted_depth);
+// `wanted_depth` samples ahead, the window toolkit's threads counted when
+// `with_windows`. The codec library's reader is loaded first when a
+// sample needs it, so that the address space it takes is counted.
+RunPlan size_run(int wanted_depth, bool with_windows);
 
 }  // namespace objcount

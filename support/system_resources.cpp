@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -89,9 +90,26 @@ std::optional<std::uint64_t> cgroup_room(const std::string& root,
   return least;
 }
 
-// The cgroup of the process, version 2 ("0::PATH") or version 1's memory
-// controller ("N:...memory...:PATH").
-std::optional<std::uint64_t> cgroup_left(const MemoryFiles& files) {
+// The files of one cgroup controller's limit and usage, in version 2 and
+// in version 1.
+struct CgroupFigure {
+  const char* controller;
+  const char* limit;
+  const char* usage;
+  const char* limit_v1;
+  const char* usage_v1;
+};
+
+constexpr CgroupFigure CGROUP_MEMORY = {
+    "memory", "/memory.max", "/memory.current", "/memory.limit_in_bytes",
+    "/memory.usage_in_bytes"};
+constexpr CgroupFigure CGROUP_PIDS = {"pids", "/pids.max", "/pids.current",
+                                      "/pids.max", "/pids.current"};
+
+// The cgroup of the process, version 2 ("0::PATH") or version 1's
+// controller ("N:...controller...:PATH").
+std::optional<std::uint64_t> cgroup_left(const MemoryFiles& files,
+                                         const CgroupFigure& figure) {
   std::istringstream in(start_of(files.process_cgroups));
   std::string line;
   std::optional<std::uint64_t> least;
@@ -102,17 +120,53 @@ std::optional<std::uint64_t> cgroup_left(const MemoryFiles& files) {
     const std::string controllers = line.substr(first + 1, second - first - 1);
     const std::string path = line.substr(second + 1);
     std::optional<std::uint64_t> room;
+    const std::string controller = figure.controller;
     if (controllers.empty()) {
-      room = cgroup_room(files.cgroup_root, path, "/memory.max",
-                         "/memory.current");
-    } else if (("," + controllers + ",").find(",memory,") !=
+      room = cgroup_room(files.cgroup_root, path, figure.limit, figure.usage);
+    } else if (("," + controllers + ",").find("," + controller + ",") !=
                std::string::npos) {
-      room = cgroup_room(files.cgroup_root + "/memory", path,
-                         "/memory.limit_in_bytes", "/memory.usage_in_bytes");
+      room = cgroup_room(files.cgroup_root + "/" + controller, path,
+                         figure.limit_v1, figure.usage_v1);
     }
     if (room) least = least ? std::min(*least, *room) : *room;
   }
   return least;
+}
+
+// The first number after `key` in a /proc status text.
+std::optional<std::uint64_t> number_after(const std::string& text,
+                                          const std::string& key) {
+  const std::size_t at = text.find("\n" + key);
+  if (at == std::string::npos) return std::nullopt;
+  return number_at(text.c_str() + at + 1 + key.size());
+}
+
+// The threads of every process whose real user is `user`.
+std::uint64_t threads_of_user(const std::string& processes, uid_t user) {
+  std::uint64_t threads = 0;
+  DIR* folder = ::opendir(processes.c_str());
+  if (folder == nullptr) return 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    const std::string status =
+        "\n" + start_of(processes + "/" + entry->d_name + "/status");
+    const std::optional<std::uint64_t> real = number_after(status, "Uid:");
+    if (!real || *real != user) continue;
+    threads += number_after(status, "Threads:").value_or(1);
+  }
+  ::closedir(folder);
+  return threads;
+}
+
+std::optional<std::uint64_t> user_threads_left(const std::string& processes) {
+  rlimit limit{};
+  const uid_t user = ::getuid();
+  if (user == 0 || ::getrlimit(RLIMIT_NPROC, &limit) != 0 ||
+      limit.rlim_cur == RLIM_INFINITY) {
+    return std::nullopt;
+  }
+  const std::uint64_t there = threads_of_user(processes, user);
+  return limit.rlim_cur > there ? limit.rlim_cur - there : 0;
 }
 
 }  // namespace
@@ -126,7 +180,12 @@ int processors_allowed() {
 
 MemoryFigures measure_memory(const MemoryFiles& files) {
   return {kilobytes_after(files.meminfo, "MemAvailable:"),
-          address_space_left(files.process_status), cgroup_left(files)};
+          address_space_left(files.process_status),
+          cgroup_left(files, CGROUP_MEMORY)};
+}
+
+ThreadFigures measure_threads(const MemoryFiles& files) {
+  return {user_threads_left(files.processes), cgroup_left(files, CGROUP_PIDS)};
 }
 
 }  // namespace objcount

@@ -7,6 +7,8 @@
 //   processors_allowed   the processors the process may run on (taskset, a
 //                        container's set), not the machine's
 //   measure_memory       what is left now, as far as it is known
+//   measure_threads      how many more threads the process may start now,
+//                        as far as it is known
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +26,18 @@ struct MemoryFigures {
   std::optional<std::uint64_t> cgroup_left;
 };
 
+// Threads (and processes) the process may still start, each figure where
+// it is known.
+struct ThreadFigures {
+  // The user's process limit (RLIMIT_NPROC), which counts every thread of
+  // every process of the user's, less those there are now. None for root,
+  // whom the limit does not bind.
+  std::optional<std::uint64_t> user_left;
+  // The pids cgroup's pids.max less pids.current, the tightest of its
+  // levels.
+  std::optional<std::uint64_t> cgroup_left;
+};
+
 // Where the figures are read; a test points them elsewhere.
 struct MemoryFiles {
   std::string meminfo = "/proc/meminfo";
@@ -31,10 +45,14 @@ struct MemoryFiles {
   std::string cgroup_root = "/sys/fs/cgroup";
   // VmSize, what the process maps now.
   std::string process_status = "/proc/self/status";
+  // Every process's status, for the threads of the user's.
+  std::string processes = "/proc";
 };
 
 int processors_allowed();
 
 MemoryFigures measure_memory(const MemoryFiles& files = {});
+
+ThreadFigures measure_threads(const MemoryFiles& files = {});
 
 }  // namespace objcount

@@ -84,6 +84,37 @@ TEST(RunPlan, TheAnalysisGetsThreadsOnlyWhereTheirStacksFit) {
   }
 }
 
+struct ThreadLimitCase {
+  const char* what;
+  ThreadFigures figures;
+  bool with_windows;
+  int threads;
+  int depth;
+};
+
+// Under a process limit the library's loop gets only the threads the
+// run's own and the toolkit's leave, and too few for the samples ahead
+// means fewer ahead, down to one at a time (on the main thread, with the
+// library's threads), and then on one thread.
+TEST(RunPlan, AProcessLimitLeavesTheLibraryOnlyTheThreadsLeft) {
+  const RunPlan wanted{16, 2};
+  const ThreadLimitCase cases[] = {
+      {"no limit", {}, false, 16, 2},
+      {"plenty", {1000, {}}, true, 16, 2},
+      {"the user's limit", {12, {}}, false, 9, 2},
+      {"the cgroup's, tighter", {100, 6}, false, 3, 2},
+      {"with windows", {12, {}}, true, 5, 2},
+      {"too few for two ahead", {3, {}}, false, 1, 1},
+      {"none for one ahead: the samples in turn", {2, {}}, false, 3, 0},
+      {"none at all", {0, 0}, true, 1, 0},
+  };
+  for (const ThreadLimitCase& c : cases) {
+    const RunPlan plan = fit_threads(wanted, c.figures, c.with_windows);
+    EXPECT_EQ(plan.threads, c.threads) << c.what;
+    EXPECT_EQ(plan.depth, c.depth) << c.what;
+  }
+}
+
 // A file in the test's working folder, removed when it goes.
 struct ScratchFile {
   std::string name;

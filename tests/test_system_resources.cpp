@@ -61,5 +61,37 @@ TEST(SystemResources, TheCgroupFigureIsTheTightestLevelsRoomLeft) {
   std::filesystem::remove_all(root);
 }
 
+// The pids cgroup's room, in either version, as for memory; the user's
+// process limit is tried where it binds (tests/e2e/threads.sh).
+TEST(SystemResources, TheThreadFigureIsTheTightestPidsLevelsRoomLeft) {
+  char folder_template[] = "/tmp/objcount-threads-XXXXXX";
+  const std::string root = mkdtemp(folder_template);
+  for (const char* folder :
+       {"/v2", "/v2/a", "/v2/a/b", "/v1", "/v1/pids", "/v1/pids/x"}) {
+    ASSERT_EQ(mkdir((root + folder).c_str(), 0700), 0) << folder;
+  }
+  write_file(root + "/v2/a/pids.max", "40\n");
+  write_file(root + "/v2/a/pids.current", "31\n");
+  write_file(root + "/v2/a/b/pids.max", "max\n");
+  write_file(root + "/v2/a/b/pids.current", "3\n");
+  write_file(root + "/v2-cgroups", "0::/a/b\n");
+  write_file(root + "/v1/pids/x/pids.max", "12\n");
+  write_file(root + "/v1/pids/x/pids.current", "5\n");
+  write_file(root + "/v1-cgroups", "4:memory:/y\n8:pids:/x\n0::/\n");
+
+  MemoryFiles v2;
+  v2.process_cgroups = root + "/v2-cgroups";
+  v2.cgroup_root = root + "/v2";
+  EXPECT_EQ(measure_threads(v2).cgroup_left, std::optional<std::uint64_t>(9));
+  MemoryFiles v1;
+  v1.process_cgroups = root + "/v1-cgroups";
+  v1.cgroup_root = root + "/v1";
+  EXPECT_EQ(measure_threads(v1).cgroup_left, std::optional<std::uint64_t>(7));
+  MemoryFiles none;
+  none.process_cgroups = root + "/no-cgroups";
+  EXPECT_FALSE(measure_threads(none).cgroup_left.has_value());
+  std::filesystem::remove_all(root);
+}
+
 }  // namespace
 }  // namespace objcount

@@ -1,0 +1,80 @@
+# Threads the run can have: under a process limit, as an ordinary user's
+# RLIMIT_NPROC or a pids cgroup's pids.max, the run never aborts for want
+# of a thread; it writes what it writes with none, on four 12-MP samples
+# (whose analysis the library runs on many threads).
+. "$(dirname "$0")/common.sh"
+
+samples=$SCRATCH/samples
+mkdir -p "$samples"
+"$PICTURE_TOOL" photo 4000 3000 "$samples/Sample0.bmp"
+for n in 1 2 3; do ln "$samples/Sample0.bmp" "$samples/Sample$n.bmp"; done
+reference=$SCRATCH/reference
+mkdir "$reference"
+ln "$samples"/Sample?.bmp "$reference"/
+run_headless "$reference"
+expect_eq "reference run: status" 0 "$RC"
+
+# A folder anyone may write, with the samples in it.
+open_folder() {  # NAME
+  local folder="$SCRATCH/$1"
+  mkdir -p "$folder"
+  chmod 777 "$folder"
+  ln "$samples"/Sample?.bmp "$folder"/
+  echo "$folder"
+}
+
+expect_as_reference() {  # LABEL FOLDER STATUS
+  local file
+  expect_eq "$1: status" 0 "$3"
+  for file in "$count_report" "$gravity_report" Result0.bmp Result1.bmp \
+    Result2.bmp Result3.bmp; do
+    cmp -s "$2/$file" "$reference/$file" || fail "$1: $file differs"
+  done
+}
+
+limits="1 2 3 4 6 8 12 16"
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && command -v prlimit >/dev/null; then
+  # The program and its modules where nobody may read them.
+  lone=$(mktemp -d /tmp/objcount-threads-XXXXXX)
+  cp "$OBJCOUNT" "$(dirname "$OBJCOUNT")"/objcount-*.so "$lone"/
+  chmod -R a+rX "$lone"
+  for limit in $limits; do
+    folder=$(open_folder "nproc-$limit")
+    (cd "$folder" && exec env -u DISPLAY setpriv --reuid=nobody --regid=nogroup \
+      --clear-groups prlimit --nproc="$limit" "$lone/objcount" </dev/null \
+      >"$SCRATCH/out" 2>"$SCRATCH/err")
+    RC=$? OUT=$(cat "$SCRATCH/out") ERR=$(cat "$SCRATCH/err")
+    expect_as_reference "RLIMIT_NPROC $limit as nobody" "$folder" "$RC"
+  done
+  rm -rf "$lone"
+else
+  echo "SKIP: a process limit as an ordinary user needs root, setpriv and prlimit"
+fi
+
+# A pids cgroup of the test's own, version 2 or version 1.
+cgroup=""
+for root in /sys/fs/cgroup /sys/fs/cgroup/pids; do
+  [ -f "$root/cgroup.procs" ] && [ -w "$root" ] || continue
+  [ "$root" = /sys/fs/cgroup ] && ! grep -qw pids "$root/cgroup.subtree_control" 2>/dev/null &&
+    continue
+  cgroup="$root/objcount-test-$$"
+  mkdir "$cgroup" 2>/dev/null && [ -f "$cgroup/pids.max" ] && break
+  rmdir "$cgroup" 2>/dev/null
+  cgroup=""
+done
+if [ -n "$cgroup" ]; then
+  for limit in $limits; do
+    folder=$(open_folder "pids-$limit")
+    echo "$limit" >"$cgroup/pids.max"
+    # The shell that starts the run counts as one of the cgroup's.
+    (echo "$BASHPID" >"$cgroup/cgroup.procs" && cd "$folder" &&
+      exec env -u DISPLAY "$OBJCOUNT" </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err")
+    RC=$? OUT=$(cat "$SCRATCH/out") ERR=$(cat "$SCRATCH/err")
+    expect_as_reference "pids.max $limit" "$folder" "$RC"
+  done
+  rmdir "$cgroup"
+else
+  echo "SKIP: no pids cgroup this test may make"
+fi
+
+finish
