@@ -4,7 +4,8 @@
 #   bash scripts/setup.sh run    build, then run objcount on a copy of
 #                                examples/ in a scratch folder, with windows
 #   bash scripts/setup.sh test   build with the tests and run them all, again
-#                                with sanitizers, then fuzz for a minute; the
+#                                with sanitizers (those of the run's threads
+#                                with ThreadSanitizer), then fuzz for a minute; the
 #                                last lines say what passed. Installs no
 #                                package but the ones it needs to build and
 #                                test
@@ -50,6 +51,7 @@ build_preset() {  # PRESET (CMakePresets.json): configure and build
 preset_folder() {
   case $1 in
     sanitize) echo "$root/build-sanitize" ;;
+    tsan) echo "$root/build-tsan" ;;
     fuzz) echo "$root/build-fuzz" ;;
     *) echo "$build" ;;
   esac
@@ -58,12 +60,14 @@ preset_folder() {
 # The tests' logs: every phase's whole output, named in the verdict.
 logs="$build/test-logs"
 
-# Runs ctest in FOLDER with the given environment; its lines reach the
-# terminal (a failing test's output among them) and NAME.log.
-run_suite() {  # NAME FOLDER [VARIABLE=VALUE ...]
-  local name=$1 folder=$2
-  shift 2
-  (cd "$folder" && env "$@" ctest --output-on-failure -j"$(nproc)") 2>&1 |
+# Runs ctest in FOLDER (the tests of LABEL only, when given) with the
+# given environment; its lines reach the terminal (a failing test's output
+# among them) and NAME.log.
+run_suite() {  # NAME FOLDER LABEL-or-empty [VARIABLE=VALUE ...]
+  local name=$1 folder=$2 label=()
+  [ -n "$3" ] && label=(-L "$3")
+  shift 3
+  (cd "$folder" && env "$@" ctest --output-on-failure -j"$(nproc)" "${label[@]}") 2>&1 |
     tee "$logs/$name.log"
 }
 
@@ -81,15 +85,19 @@ suite_verdict() {  # NAME
 
 test_all() {
   mkdir -p "$logs"
-  local ci_status=0 sanitize_status=0 fuzz_status=0
+  local ci_status=0 sanitize_status=0 tsan_status=0 fuzz_status=0
   build_preset ci
-  run_suite ci "$build" || ci_status=$?
+  run_suite ci "$build" "" || ci_status=$?
   # The same tests on a build with AddressSanitizer (leaks included) and
   # UndefinedBehaviorSanitizer. Their own exit statuses keep a report
   # from passing for one of the run's stops.
   build_preset sanitize
-  run_suite sanitize "$root/build-sanitize" ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
+  run_suite sanitize "$root/build-sanitize" "" ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
     UBSAN_OPTIONS=print_stacktrace=1:exitcode=87 || sanitize_status=$?
+  # The tests of the run's threads (the order of its files, signals and
+  # kills) on a build with ThreadSanitizer.
+  build_preset tsan
+  run_suite tsan "$root/build-tsan" tsan || tsan_status=$?
   # A minute of fuzzing the loading and analysis of a sample. The decoder
   # complains of every broken input it is given; that goes to the log.
   build_preset fuzz
@@ -100,6 +108,7 @@ test_all() {
   echo "Verdict (whole logs in $logs):"
   suite_verdict ci
   suite_verdict sanitize
+  suite_verdict tsan
   local runs
   runs=$(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$logs/fuzz.log" | tail -n 1)
   if [ "$fuzz_status" -eq 0 ]; then
@@ -108,7 +117,7 @@ test_all() {
     printf '  %-10s %s\n' "fuzzer:" "FOUND A FAULT (status $fuzz_status): the end of $logs/fuzz.log"
     tail -n 40 "$logs/fuzz.log"
   fi
-  if [ $((ci_status + sanitize_status + fuzz_status)) -eq 0 ]; then
+  if [ $((ci_status + sanitize_status + tsan_status + fuzz_status)) -eq 0 ]; then
     echo "all passed"
   else
     echo "FAILED"

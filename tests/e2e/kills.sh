@@ -15,16 +15,20 @@
 ROUNDS=${KILL_ROUNDS:-1}
 . "$(dirname "$0")/run_ends.sh"
 
-# An earlier run's results, from the samples mirrored: the same sizes,
-# other pixels and other lines.
+# An earlier run's results, from the samples mirrored and a quarter of
+# them blacked out: the same sizes, other pixels and other counts.
 earlier=$SCRATCH/earlier
 mkdir -p "$earlier"
-convert "$SAMPLES/Sample0.bmp" -flop "BMP3:$earlier/Sample0.bmp"
+convert "$SAMPLES/Sample0.bmp" -flop -fill black \
+  -draw "rectangle 0,0 $((${RUN_SIZE%x*} / 2)),$((${RUN_SIZE#*x} / 2))" \
+  "BMP3:$earlier/Sample0.bmp"
 for n in 1 2 3; do ln "$earlier/Sample0.bmp" "$earlier/Sample$n.bmp"; done
 run_headless "$earlier"
 expect_eq "earlier run: status" 0 "$RC"
 cmp -s "$earlier/Result0.bmp" "$reference/Result0.bmp" &&
   fail "the earlier run's pictures are this run's"
+cmp -s "$earlier/$count_report" "$reference/$count_report" &&
+  fail "the earlier run's counts are this run's"
 
 # The number of whole samples in FILE when it is this run's (a prefix of
 # the complete run's, cut after whole samples), else "earlier" when it is
@@ -32,8 +36,6 @@ cmp -s "$earlier/Result0.bmp" "$reference/Result0.bmp" &&
 report_state() {  # FILE NAME EARLIER-or-empty
   local file=$1 name=$2 earlier_folder=$3 pattern
   [ -f "$file" ] || { echo absent; return; }
-  # (The mirrored samples have this run's counts: a count report may be
-  # both.)
   if ! cmp -s -n "$(stat -c %s "$file")" "$file" "$reference/$name"; then
     if [ -n "$earlier_folder" ] && cmp -s "$file" "$earlier_folder/$name"; then
       echo earlier
@@ -55,6 +57,8 @@ report_state() {  # FILE NAME EARLIER-or-empty
 
 expect_whole_after_kill() {  # LABEL FOLDER EARLIER-or-empty
   local label=$1 folder=$2 earlier_folder=$3 n count gravity hidden
+  # Killed, or done before the kill came.
+  [ "$STATUS" -eq 137 ] || [ "$STATUS" -eq 0 ] || fail "$label: status $STATUS"
   count=$(report_state "$folder/$count_report" "$count_report" "$earlier_folder")
   gravity=$(report_state "$folder/$gravity_report" "$gravity_report" "$earlier_folder")
   [ "$count" = torn ] && fail "$label: $count_report is torn"
@@ -123,7 +127,7 @@ done
 
 # With windows: killed just after the key press for Sample0, as
 # Result0.bmp takes its name and the next windows come up.
-if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+if with_windows; then
   start_xvfb "$SCRATCH" 1920x1080x24 || fail "Xvfb did not start"
   for ((round = 0; round < ROUNDS; round++)); do
     for delay in 0 0.005 0.01 0.02 0.04 0.08; do
@@ -140,8 +144,6 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   done
   kill "$XVFB_PID" 2>/dev/null
   XVFB_PID=""
-else
-  fail "Xvfb and xdotool are needed"
 fi
 
 finish

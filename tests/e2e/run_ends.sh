@@ -1,7 +1,8 @@
 # Shared by the scripts that end runs from outside (signals.sh, kills.sh),
-# after common.sh and x_server.sh: four 12-MP samples and the files a
-# complete run writes from them (in $reference), runs started and waited
-# for, and what an ended run must have left.
+# after common.sh and x_server.sh: four 12-MP samples (E2E_RUN_SIZE, as
+# WIDTHxHEIGHT, for others) and the files a complete run writes from them
+# (in $reference), runs started and waited for, and what an ended run must
+# have left. E2E_WITHOUT_WINDOWS set: the cases with windows are left out.
 RUN_PID=""
 XVFB_PID=""
 cleanup() {
@@ -13,7 +14,8 @@ trap cleanup EXIT
 
 SAMPLES=$SCRATCH/samples
 mkdir -p "$SAMPLES"
-"$PICTURE_TOOL" photo 4000 3000 "$SAMPLES/Sample0.bmp"
+RUN_SIZE=${E2E_RUN_SIZE:-4000x3000}
+"$PICTURE_TOOL" photo "${RUN_SIZE%x*}" "${RUN_SIZE#*x}" "$SAMPLES/Sample0.bmp"
 for n in 1 2 3; do ln "$SAMPLES/Sample0.bmp" "$SAMPLES/Sample$n.bmp"; done
 
 # A new folder holding the large samples.
@@ -111,3 +113,12 @@ press_key_in_windows() {
     xdotool windowfocus "$RESULT" key space 2>/dev/null
 }
 
+
+# True when the cases with windows are to be run; fails the script when
+# they should be and cannot.
+with_windows() {
+  [ -z "${E2E_WITHOUT_WINDOWS:-}" ] || return 1
+  command -v Xvfb >/dev/null && command -v xdotool >/dev/null && return 0
+  fail "Xvfb and xdotool are needed"
+  return 1
+}
