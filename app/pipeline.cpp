@@ -21,6 +21,11 @@ Pipeline::Pipeline(const RunPlan& plan, Labels labels)
 PreparedSample Pipeline::take(int n) { return take_prepared(*ahead_, n); }
 
 PreparedSample Pipeline::retry_alone_if_short(int n, PreparedSample&& sample) {
+  // A sample tried again alone must find nothing else holding memory, the
+  // thread that frees an earlier picture included.
+  const bool may_be_retried =
+      !sample.failure.empty() || sample.loading == Loading::not_loaded;
+  if (may_be_retried && freeing_.outcome.valid()) finish_work(freeing_);
   return objcount::retry_alone_if_short(*ahead_, n, std::move(sample));
 }
 
@@ -49,9 +54,11 @@ std::optional<Stop> Pipeline::name_picture(PreparedSample& sample) {
 
 void Pipeline::free_replaced(int replaced) {
   if (freeing_.outcome.valid()) finish_work(freeing_);
+  // One sample at a time, nothing runs beside it.
   start_work(
       freeing_, [replaced] { return ::close(replaced); },
-      WorkPlace::worker_or_here);
+      prepares_alone(*ahead_) ? WorkPlace::here_and_now
+                              : WorkPlace::worker_or_here);
 }
 
 }  // namespace objcount

@@ -49,6 +49,7 @@ bool write_whole(const std::string& name, const std::vector<char>& bytes) {
 int main() {
   std::atomic<bool> failed{false};
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int n = 0; n < 4; ++n) {
     threads.emplace_back([n, &failed] {
       const std::string digit = std::to_string(n);
