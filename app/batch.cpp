@@ -148,11 +148,15 @@ std::optional<Stop> commit_sample(Run& run, int n) {
   // The working set the previous picture gave back serves a later sample.
   pipeline.prepare_ahead_of(n);
   const SampleResult& result = sample.result;
-  if (const char* failed = write_sample_reports(
-          run.reports, sample.names.Image_name, &result.Gravity[FIRST_LABEL],
-          result.region_count)) {
-    return unwritten(failed, run.reports.error);
+  add_sample_to_reports(run.reports, sample.names.Image_name,
+                        &result.Gravity[FIRST_LABEL], result.region_count);
+  const char* failed = write_reports(run.reports);
+  // Pictures written ahead may have taken the room the lines needed.
+  if (failed != nullptr &&
+      pipeline.make_room_if_short(run.reports.error, sample)) {
+    failed = write_reports(run.reports);
   }
+  if (failed != nullptr) return unwritten(failed, run.reports.error);
   hint_at_light_background(sample);
   SampleWindows windows;
   show_sample_windows(run, sample, windows);

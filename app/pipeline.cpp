@@ -18,14 +18,16 @@ bool short_of_room(int error) { return error == ENOSPC || error == EDQUOT; }
 Pipeline::Pipeline(const RunPlan& plan, Labels labels)
     : ahead_(start_look_ahead(plan, labels)) {}
 
+Pipeline::~Pipeline() {
+  // The samples go first, so that the process started to free the earlier
+  // pictures copies as little as can be.
+  ahead_.reset();
+  free_replaced(replaced_);
+}
+
 PreparedSample Pipeline::take(int n) { return take_prepared(*ahead_, n); }
 
 PreparedSample Pipeline::retry_alone_if_short(int n, PreparedSample&& sample) {
-  // A sample tried again alone must find nothing else holding memory, the
-  // thread that frees an earlier picture included.
-  const bool may_be_retried =
-      !sample.failure.empty() || sample.loading == Loading::not_loaded;
-  if (may_be_retried && freeing_.outcome.valid()) finish_work(freeing_);
   return objcount::retry_alone_if_short(*ahead_, n, std::move(sample));
 }
 
@@ -33,12 +35,25 @@ void Pipeline::prepare_ahead_of(int n) {
   objcount::prepare_ahead_of(*ahead_, n);
 }
 
+bool Pipeline::make_room_if_short(int error, PreparedSample& sample) {
+  const bool picture_written = sample.picture.outcome.valid();
+  if (!short_of_room(error) ||
+      (prepares_alone(*ahead_) && replaced_.empty() && !picture_written)) {
+    return false;
+  }
+  for (const int fd : replaced_) ::close(fd);
+  replaced_.clear();
+  go_alone(*ahead_);
+  if (picture_written) (void)finish_work(sample.picture);
+  return true;
+}
+
 std::optional<Stop> Pipeline::name_picture(PreparedSample& sample) {
-  WrittenPicture written = finish_work(sample.picture);
-  if (short_of_room(written.error) && !prepares_alone(*ahead_)) {
-    // The later samples' pictures give back the room they took, and this
-    // one is tried again alone, as it would have been written in turn.
-    go_alone(*ahead_);
+  WrittenPicture written = sample.picture.outcome.valid()
+                               ? finish_work(sample.picture)
+                               : write_here_and_now(sample);
+  // Tried again alone, as it would have been written in turn.
+  if (make_room_if_short(written.error, sample)) {
     written = write_here_and_now(sample);
   }
   const char* Result_name = sample.names.Result_name;
@@ -48,17 +63,8 @@ std::optional<Stop> Pipeline::name_picture(PreparedSample& sample) {
     return unwritten(Result_name, error);
   }
   give_back(*ahead_, std::move(sample.ws));
-  if (replaced >= 0) free_replaced(replaced);
+  if (replaced >= 0) replaced_.push_back(replaced);
   return std::nullopt;
-}
-
-void Pipeline::free_replaced(int replaced) {
-  if (freeing_.outcome.valid()) finish_work(freeing_);
-  // One sample at a time, nothing runs beside it.
-  start_work(
-      freeing_, [replaced] { return ::close(replaced); },
-      prepares_alone(*ahead_) ? WorkPlace::here_and_now
-                              : WorkPlace::worker_or_here);
 }
 
 }  // namespace objcount

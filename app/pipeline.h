@@ -12,37 +12,44 @@
 //                             short of memory beside the others
 //   prepare_ahead_of          begins preparing the samples after n that
 //                             the room left allows
+//   make_room_if_short        after a write that found the disk full: gives
+//                             back what the samples after n and the
+//                             earlier pictures hold on disk, and drops
+//                             n's own picture, to be written again in
+//                             turn; false when there was nothing to give
 //   name_picture              waits for sample n's picture to be written
 //                             and gives it its name; its working set then
-//                             serves a later sample, and the picture the
-//                             name held before is freed meanwhile. The
+//                             serves a later sample; what the name held
+//                             before is freed once the run is over. The
 //                             stop when it could not be written or named
 
 #include <optional>
+#include <vector>
 
 #include "app/look_ahead.h"
 #include "app/run_plan.h"
 #include "app/stops.h"
-#include "app/worker.h"
 
 namespace objcount {
 
 class Pipeline {
  public:
   Pipeline(const RunPlan& plan, Labels labels);
+  ~Pipeline();
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
 
   PreparedSample take(int n);
   PreparedSample retry_alone_if_short(int n, PreparedSample&& sample);
   void prepare_ahead_of(int n);
+  bool make_room_if_short(int error, PreparedSample& sample);
   std::optional<Stop> name_picture(PreparedSample& sample);
 
  private:
-  void free_replaced(int replaced);
-
   LookAheadHandle ahead_;
-  // An earlier run's picture that a name held, freed on a worker, out of
-  // the way of the next sample.
-  WorkInFlight<int> freeing_;
+  // What the names held before this run's pictures replaced them, freed
+  // once the run is over (see free_replaced).
+  std::vector<int> replaced_;
 };
 
 }  // namespace objcount

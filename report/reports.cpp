@@ -45,35 +45,45 @@ std::string decimal(int value) { return std::to_string(value); }
 }  // namespace
 
 const char* open_reports(Reports& reports) {
+  reports = Reports{};
   reports.count_text = "Image file name, number of sample\n";
-  reports.gravity_text.clear();
-  if (!replaced(reports, COUNT_REPORT_NAME, reports.count_text)) {
-    return COUNT_REPORT_NAME;
-  }
-  if (!replaced(reports, GRAVITY_REPORT_NAME, reports.gravity_text)) {
-    return GRAVITY_REPORT_NAME;
-  }
-  return nullptr;
+  return write_reports(reports);
 }
 
-const char* write_sample_reports(Reports& reports, const char* Image_name,
-                                 const cv::Point* centroids, int region_count) {
+void add_sample_to_reports(Reports& reports, const char* Image_name,
+                           const cv::Point* centroids, int region_count) {
   const std::string head =
       std::string(Image_name) + ", " + decimal(region_count) + "\n";
-  std::string block = head + "Lable, X, Y\n";
+  reports.gravity_text += head + "Lable, X, Y\n";
   for (int k = 0; k < region_count; ++k) {
-    block += decimal(k + 1) + ", " + decimal(centroids[k].x) + ", " +
-             decimal(centroids[k].y) + "\n";
+    reports.gravity_text += decimal(k + 1) + ", " + decimal(centroids[k].x) +
+                            ", " + decimal(centroids[k].y) + "\n";
   }
-  block += "\n";
-  if (!replaced(reports, GRAVITY_REPORT_NAME, reports.gravity_text + block)) {
-    return GRAVITY_REPORT_NAME;
-  }
-  reports.gravity_text += block;
-  if (!replaced(reports, COUNT_REPORT_NAME, reports.count_text + head)) {
-    return COUNT_REPORT_NAME;
-  }
+  reports.gravity_text += "\n";
   reports.count_text += head;
+  reports.count_written = false;
+  reports.gravity_written = false;
+}
+
+const char* write_reports(Reports& reports) {
+  // The count report's header comes first of all; after it, each sample
+  // reaches the centroid report first.
+  const bool header_only = reports.gravity_text.empty();
+  if (header_only && !reports.count_written) {
+    reports.count_written =
+        replaced(reports, COUNT_REPORT_NAME, reports.count_text);
+    if (!reports.count_written) return COUNT_REPORT_NAME;
+  }
+  if (!reports.gravity_written) {
+    reports.gravity_written =
+        replaced(reports, GRAVITY_REPORT_NAME, reports.gravity_text);
+    if (!reports.gravity_written) return GRAVITY_REPORT_NAME;
+  }
+  if (!reports.count_written) {
+    reports.count_written =
+        replaced(reports, COUNT_REPORT_NAME, reports.count_text);
+    if (!reports.count_written) return COUNT_REPORT_NAME;
+  }
   return nullptr;
 }
 

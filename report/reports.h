@@ -17,6 +17,9 @@ constexpr const char* GRAVITY_REPORT_NAME = "result(gravity).txt";
 struct Reports {
   std::string count_text;
   std::string gravity_text;
+  // Whether each file holds its text as it stands.
+  bool count_written = false;
+  bool gravity_written = false;
   // The system's error number of the last report that could not be
   // written (0: none yet), and whether it failed in taking its text
   // rather than in being made or named.
@@ -30,13 +33,17 @@ struct Reports {
 // tried when the count report fails.
 const char* open_reports(Reports& reports);
 
-// Adds the sample's block to the centroid report, then its line to the
-// count report: `region_count` regions whose centroids (x = column,
-// y = row) are centroids[0] for label 1 up to
-// centroids[region_count - 1]. Returns the name of the report that could
-// not be written (why, in reports.error; it keeps what it held and takes
-// no more), or nullptr.
-const char* write_sample_reports(Reports& reports, const char* Image_name,
-                                 const cv::Point* centroids, int region_count);
+// Adds the sample's block to the centroid report's text and its line to
+// the count report's: `region_count` regions whose centroids (x = column,
+// y = row) are centroids[0] for label 1 up to centroids[region_count - 1].
+void add_sample_to_reports(Reports& reports, const char* Image_name,
+                           const cv::Point* centroids, int region_count);
+
+// Writes each report whose file does not hold its text yet, the centroid
+// report first. Returns the name of the first that could not be written
+// (why, in reports.error; its file keeps what it held, and the count
+// report is not tried after the centroid report fails), or nullptr. May
+// be called again after a failure.
+const char* write_reports(Reports& reports);
 
 }  // namespace objcount

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace objcount {
@@ -200,6 +201,50 @@ void end_naming() {
   shared.lock.lock();
   for (const std::string& name : shared.hidden_names) ::unlink(name.c_str());
   shared.hidden_names.clear();
+}
+
+}  // namespace objcount
+
+namespace objcount {
+
+namespace {
+
+// In the freeing process: every descriptor closed but those `kept`
+// (sorted), standard ones included, so that it holds neither the run's
+// output nor its lock on the folder. Only calls that are safe after a fork
+// of a process with threads.
+void close_all_but(const std::vector<int>& kept) {
+  unsigned int from = 0;
+  for (const int fd : kept) {
+    const auto at = static_cast<unsigned int>(fd);
+    if (at > from) ::close_range(from, at - 1, 0);
+    from = at + 1;
+  }
+  ::close_range(from, ~0U, 0);
+}
+
+}  // namespace
+
+void free_replaced(std::vector<int>& replaced) {
+  if (replaced.empty()) return;
+  std::sort(replaced.begin(), replaced.end());
+  // Twice forked, so that the freeing process is no child of the run's to
+  // be waited for.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::fork() == 0) {
+      close_all_but(replaced);
+      for (const int fd : replaced) ::close(fd);
+    }
+    ::_exit(0);
+  }
+  if (child > 0) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  for (const int fd : replaced) ::close(fd);
+  replaced.clear();
 }
 
 }  // namespace objcount

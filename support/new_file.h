@@ -17,8 +17,11 @@
 //                    a NewFile is destroyed
 //   end_naming       removes every hidden file and lets no file be named
 //                    from then on; for the process's last moments
+//   free_replaced    lets go of what names held before they were
+//                    replaced, in a process of its own
 
 #include <string>
+#include <vector>
 
 namespace objcount {
 
@@ -59,5 +62,16 @@ void discard_new_file(NewFile& file);
 // files and holds every later naming for good. Returns with nothing of the
 // run on disk but files already named.
 void end_naming();
+
+}  // namespace objcount
+
+namespace objcount {
+
+// Closes the descriptors name_new_file kept of what names held before.
+// Giving back the blocks of large files already on disk can take longer
+// than the run itself, so the last descriptors are closed in a process of
+// its own, which holds nothing else of the run and outlives it; where no
+// process can be started, here and now.
+void free_replaced(std::vector<int>& replaced);
 
 }  // namespace objcount

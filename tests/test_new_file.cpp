@@ -8,7 +8,9 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +18,10 @@
 
 #include "scratch_folder.h"
 #include "support/new_file.h"
+
+// Files a test leaves open at its exit, held where the leak checker of a
+// sanitized build sees them reachable.
+objcount::NewFile* files_left_at_exit = nullptr;
 
 namespace {
 
@@ -119,6 +125,27 @@ TEST(NewFile, UntilNamedItIsUnnamedOrHiddenAndDiscardingLeavesNothing) {
   }
 }
 
+// What the names held is kept by naming, then let go of by free_replaced:
+// here, the descriptors are closed at once, whether or not a process of
+// its own frees the files.
+TEST(NewFile, WhatANameHeldIsKeptUntilFreed) {
+  objcount_test::ScratchFolder folder;
+  write_text("Result0.bmp", "earlier");
+  NewFile file = new_file_of(NewFileKind::unnamed_where_possible, "new");
+  int replaced = -1;
+  ASSERT_EQ(objcount::name_new_file(file, "Result0.bmp", &replaced), 0);
+  ASSERT_GE(replaced, 0);
+  struct stat kept {};
+  ASSERT_EQ(::fstat(replaced, &kept), 0);
+  EXPECT_EQ(kept.st_nlink, 0U);  // no name holds it any more
+  EXPECT_EQ(kept.st_size, 7);
+  std::vector<int> all = {replaced};
+  objcount::free_replaced(all);
+  EXPECT_TRUE(all.empty());
+  EXPECT_EQ(::fcntl(replaced, F_GETFD), -1);
+  EXPECT_EQ(file_text("Result0.bmp"), "new");
+}
+
 // The process ends through exit or quick_exit with hidden files still
 // being written: none is left.
 TEST(NewFile, AnExitLeavesNoHiddenFile) {
@@ -128,7 +155,8 @@ TEST(NewFile, AnExitLeavesNoHiddenFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       // Left unnamed and never discarded: exit runs no destructor of these.
-      auto* files = new NewFile[2];
+      files_left_at_exit = new NewFile[2];
+      NewFile* files = files_left_at_exit;
       for (int k = 0; k < 2; ++k) {
         if (objcount::begin_new_file(files[k], NewFileKind::hidden_name) != 0) {
           ::_exit(2);

@@ -19,11 +19,10 @@ TEST(Reports, WriteBothFormatsByteForByte) {
   objcount::Reports reports;
   ASSERT_EQ(objcount::open_reports(reports), nullptr);
   const cv::Point centroids[] = {{57, 12}, {140, 96}};
-  EXPECT_EQ(
-      objcount::write_sample_reports(reports, "Sample0.bmp", centroids, 2),
-      nullptr);
-  EXPECT_EQ(objcount::write_sample_reports(reports, "Sample1.bmp", nullptr, 0),
-            nullptr);
+  objcount::add_sample_to_reports(reports, "Sample0.bmp", centroids, 2);
+  EXPECT_EQ(objcount::write_reports(reports), nullptr);
+  objcount::add_sample_to_reports(reports, "Sample1.bmp", nullptr, 0);
+  EXPECT_EQ(objcount::write_reports(reports), nullptr);
 
   EXPECT_EQ(file_text("result(number of samples).txt"),
             "Image file name, number of sample\n"
@@ -56,7 +55,7 @@ TEST(Reports, FailToOpenWhereAFolderHasTheReportsName) {
     ScratchFolder folder;
     std::filesystem::create_directory(objcount::COUNT_REPORT_NAME);
     objcount::Reports reports;
-    EXPECT_EQ(objcount::open_reports(reports), objcount::COUNT_REPORT_NAME);
+    EXPECT_STREQ(objcount::open_reports(reports), objcount::COUNT_REPORT_NAME);
     EXPECT_EQ(reports.error, EISDIR);
     EXPECT_FALSE(std::filesystem::exists(objcount::GRAVITY_REPORT_NAME));
   }
@@ -64,25 +63,27 @@ TEST(Reports, FailToOpenWhereAFolderHasTheReportsName) {
     ScratchFolder folder;
     std::filesystem::create_directory(objcount::GRAVITY_REPORT_NAME);
     objcount::Reports reports;
-    EXPECT_EQ(objcount::open_reports(reports), objcount::GRAVITY_REPORT_NAME);
+    EXPECT_STREQ(objcount::open_reports(reports),
+                 objcount::GRAVITY_REPORT_NAME);
     EXPECT_EQ(file_text(objcount::COUNT_REPORT_NAME),
               "Image file name, number of sample\n");
   }
 }
 
 // A sample whose block the centroid report cannot take reaches neither
-// report, and each keeps the whole samples it held.
-TEST(Reports, ASampleTheCentroidReportCannotTakeIsInNeither) {
+// report, and each keeps the whole samples it held; written again once it
+// can be, each takes the sample once.
+TEST(Reports, ASampleTheCentroidReportCannotTakeIsInNeitherUntilWritten) {
   ScratchFolder folder;
   objcount::Reports reports;
   ASSERT_EQ(objcount::open_reports(reports), nullptr);
   const cv::Point centroid[] = {{3, 4}};
-  ASSERT_EQ(objcount::write_sample_reports(reports, "Sample0.bmp", centroid, 1),
-            nullptr);
+  objcount::add_sample_to_reports(reports, "Sample0.bmp", centroid, 1);
+  ASSERT_EQ(objcount::write_reports(reports), nullptr);
   std::filesystem::remove(objcount::GRAVITY_REPORT_NAME);
   std::filesystem::create_directory(objcount::GRAVITY_REPORT_NAME);
-  EXPECT_EQ(objcount::write_sample_reports(reports, "Sample1.bmp", centroid, 1),
-            objcount::GRAVITY_REPORT_NAME);
+  objcount::add_sample_to_reports(reports, "Sample1.bmp", centroid, 1);
+  EXPECT_STREQ(objcount::write_reports(reports), objcount::GRAVITY_REPORT_NAME);
   EXPECT_EQ(reports.error, EISDIR);
   EXPECT_EQ(file_text(objcount::COUNT_REPORT_NAME),
             "Image file name, number of sample\nSample0.bmp, 1\n");
@@ -93,6 +94,15 @@ TEST(Reports, ASampleTheCentroidReportCannotTakeIsInNeither) {
   }
   EXPECT_EQ(left, (std::set<std::string>{objcount::COUNT_REPORT_NAME,
                                          objcount::GRAVITY_REPORT_NAME}));
+
+  std::filesystem::remove(objcount::GRAVITY_REPORT_NAME);
+  EXPECT_EQ(objcount::write_reports(reports), nullptr);
+  EXPECT_EQ(file_text(objcount::COUNT_REPORT_NAME),
+            "Image file name, number of sample\nSample0.bmp, 1\n"
+            "Sample1.bmp, 1\n");
+  EXPECT_EQ(file_text(objcount::GRAVITY_REPORT_NAME),
+            "Sample0.bmp, 1\nLable, X, Y\n1, 3, 4\n\n"
+            "Sample1.bmp, 1\nLable, X, Y\n1, 3, 4\n\n");
 }
 
 TEST(Names, FollowTheSampleIndex) {
