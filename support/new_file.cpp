@@ -227,13 +227,22 @@ void close_all_but(const std::vector<int>& kept) {
 
 void free_replaced(std::vector<int>& replaced) {
   if (replaced.empty()) return;
-  std::sort(replaced.begin(), replaced.end());
+  // The freeing process waits until this one has let go of its copies, so
+  // that its close is the last, the one that frees.
+  int let_go[2];
+  if (::pipe2(let_go, O_CLOEXEC) != 0) let_go[0] = let_go[1] = -1;
+  std::vector<int> kept = replaced;
+  if (let_go[0] >= 0) kept.push_back(let_go[0]);
+  std::sort(kept.begin(), kept.end());
   // Twice forked, so that the freeing process is no child of the run's to
   // be waited for.
-  const pid_t child = ::fork();
+  const pid_t child = let_go[0] >= 0 ? ::fork() : -1;
   if (child == 0) {
     if (::fork() == 0) {
-      close_all_but(replaced);
+      close_all_but(kept);
+      char nothing = 0;
+      while (::read(let_go[0], &nothing, 1) < 0 && errno == EINTR) {
+      }
       for (const int fd : replaced) ::close(fd);
     }
     ::_exit(0);
@@ -245,6 +254,10 @@ void free_replaced(std::vector<int>& replaced) {
   }
   for (const int fd : replaced) ::close(fd);
   replaced.clear();
+  if (let_go[0] >= 0) {
+    ::close(let_go[0]);
+    ::close(let_go[1]);
+  }
 }
 
 }  // namespace objcount
