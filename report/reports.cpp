@@ -67,7 +67,9 @@ void add_sample_to_reports(Reports& reports, const char* Image_name,
 
 const char* write_reports(Reports& reports) {
   // The count report's header comes first of all; after it, each sample
-  // reaches the centroid report first.
+  // reaches the centroid report first. An ending signal finds both
+  // reports with the sample or neither.
+  const NamingsTogether both;
   const bool header_only = reports.gravity_text.empty();
   if (header_only && !reports.count_written) {
     reports.count_written =

@@ -19,9 +19,9 @@ namespace {
 
 // The hidden names the run has on disk, and the one lock that every
 // naming and the end of the run take, so that the end finds no naming
-// half done.
+// half done (recursive, since namings held together take it again).
 struct Naming {
-  std::mutex lock;
+  std::recursive_mutex lock;
   std::vector<std::string> hidden_names;
   unsigned long last_number = 0;
 };
@@ -55,7 +55,7 @@ void forget_hidden_name(Naming& shared, const std::string& name) {
 // Creates the file under a new hidden name, held by the lock.
 int create_hidden(NewFile& file) {
   Naming& shared = naming();
-  const std::lock_guard<std::mutex> held(shared.lock);
+  const std::lock_guard<std::recursive_mutex> held(shared.lock);
   for (;;) {
     std::string name = next_hidden_name(shared);
     const int fd =
@@ -160,7 +160,7 @@ int begin_new_file(NewFile& file, NewFileKind kind) {
 int name_new_file(NewFile& file, const char* name, int* replaced) {
   if (file.fd < 0) return EBADF;
   Naming& shared = naming();
-  const std::lock_guard<std::mutex> held(shared.lock);
+  const std::lock_guard<std::recursive_mutex> held(shared.lock);
   if (replaced != nullptr) {
     *replaced = ::open(name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   }
@@ -189,11 +189,15 @@ void discard_new_file(NewFile& file) {
   if (file.fd >= 0) ::close(std::exchange(file.fd, -1));
   if (file.hidden_name.empty()) return;
   Naming& shared = naming();
-  const std::lock_guard<std::mutex> held(shared.lock);
+  const std::lock_guard<std::recursive_mutex> held(shared.lock);
   ::unlink(file.hidden_name.c_str());
   forget_hidden_name(shared, file.hidden_name);
   file.hidden_name.clear();
 }
+
+NamingsTogether::NamingsTogether() { naming().lock.lock(); }
+
+NamingsTogether::~NamingsTogether() { naming().lock.unlock(); }
 
 void end_naming() {
   Naming& shared = naming();

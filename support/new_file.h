@@ -15,6 +15,9 @@
 //   name_new_file    gives it its name, replacing whatever held the name
 //   discard_new_file closes it and removes what it had on disk; also when
 //                    a NewFile is destroyed
+//   NamingsTogether  while one exists, the end of the run waits: the
+//                    files it names are named all or none, but for a
+//                    kill
 //   end_naming       removes every hidden file and lets no file be named
 //                    from then on; for the process's last moments
 //   free_replaced    lets go of what names held before they were
@@ -57,6 +60,13 @@ int begin_new_file(NewFile& file,
 int name_new_file(NewFile& file, const char* name, int* replaced = nullptr);
 
 void discard_new_file(NewFile& file);
+
+struct NamingsTogether {
+  NamingsTogether();
+  ~NamingsTogether();
+  NamingsTogether(const NamingsTogether&) = delete;
+  NamingsTogether& operator=(const NamingsTogether&) = delete;
+};
 
 // Waits for a file being named to have its name, then removes the hidden
 // files and holds every later naming for good. Returns with nothing of the

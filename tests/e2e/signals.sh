@@ -6,7 +6,7 @@
 # first samples, whole, and no sample's lines without the pictures before
 # them; no file of the run is left under any other name. In the middle of
 # writing a 48-MP picture the run ends within 50 ms of the signal (the
-# median of three). A closed standard output changes neither the files nor
+# median of five; the suite runs this test alone). A closed standard output changes neither the files nor
 # the status.
 #
 # SIGNAL_ROUNDS (default 1) repeats every case; tests/stress/signals.sh
@@ -66,17 +66,29 @@ if [ -z "${E2E_RUN_SIZE:-}" ]; then
     ls -l "/proc/$RUN_PID/fd" 2>/dev/null | grep -q '/#[0-9]* (deleted)$'
   }
 
+  # Starts a run in FOLDER and waits until it writes a picture; false when
+  # it ended first (as a machine busy with other tests may make it seem).
+  start_while_writing() {  # FOLDER
+    start_run "$1" ""
+    while kill -0 "$RUN_PID" 2>/dev/null && ! writing_unnamed; do :; done
+    writing_unnamed && return 0
+    wait_for_run
+    return 1
+  }
+
   for signal in INT TERM HUP QUIT; do
     : >"$SCRATCH/ends"
-    for try in 1 2 3; do
+    for try in 1 2 3 4 5; do
       label="48-MP picture being written, SIG$signal, try $try"
       folder="$SCRATCH/large-$signal"
-      rm -rf "$folder"
-      mkdir "$folder"
-      ln "$LARGE"/Sample?.bmp "$folder"/
-      start_run "$folder" ""
-      while kill -0 "$RUN_PID" 2>/dev/null && ! writing_unnamed; do :; done
-      writing_unnamed || fail "$label: no picture being written"
+      for attempt in 1 2 3; do
+        rm -rf "$folder"
+        mkdir "$folder"
+        ln "$LARGE"/Sample?.bmp "$folder"/
+        start_while_writing "$folder" && break
+        [ "$attempt" -eq 3 ] && fail "$label: no picture being written (status $STATUS)"
+      done
+      [ -n "$RUN_PID" ] || continue
       sent=$EPOCHREALTIME
       kill -s "$signal" "$RUN_PID" 2>/dev/null
       wait_for_run
@@ -90,10 +102,10 @@ if [ -z "${E2E_RUN_SIZE:-}" ]; then
           fail "$label: Result$n.bmp is not whole"
       done
     done
-    median_ms=$(sort -n "$SCRATCH/ends" | sed -n 2p)
+    median_ms=$(sort -n "$SCRATCH/ends" | sed -n 3p)
     echo "SIG$signal mid-write of a 48-MP picture: ended in $(tr '\n' ' ' <"$SCRATCH/ends")ms"
-    [ "$median_ms" -le 50 ] ||
-      fail "SIG$signal mid-write of a 48-MP picture: ended in $median_ms ms (median), not within 50"
+    [ "${median_ms:-999}" -le 50 ] ||
+      fail "SIG$signal mid-write of a 48-MP picture: ended in ${median_ms:-no} ms (median), not within 50"
   done
   rm -rf "$LARGE" "$large_reference" "$SCRATCH"/large-*
 fi
