@@ -15,9 +15,9 @@
 //   name_new_file    gives it its name, replacing whatever held the name
 //   discard_new_file closes it and removes what it had on disk; also when
 //                    a NewFile is destroyed
-//   NamingsTogether  while one exists, the end of the run waits: the
-//                    files it names are named all or none, but for a
-//                    kill
+//   NamingsTogether  while one exists, the end of the run waits, so an
+//                    ending signal finds the namings made meanwhile all
+//                    done or none begun (a kill may come between them)
 //   end_naming       removes every hidden file and lets no file be named
 //                    from then on; for the process's last moments
 //   free_replaced    lets go of what names held before they were
