@@ -1,9 +1,13 @@
 // How a run ends when something breaks off a sample: a throw while a
 // sample's windows stand closes them, with a windows module that only
-// counts.
+// counts. And a whole run where the file system has no unnamed files.
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <new>
 #include <string>
 
@@ -46,6 +50,24 @@ extern "C" int __wrap_close(int fd) {
   }
   return __real_close(fd);
 }
+// Refuses unnamed files while set, as a file system without them does.
+bool refuse_unnamed_files = false;
+
+extern "C" int __real_open(const char* path, int flags, ...);
+extern "C" int __wrap_open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = va_arg(rest, mode_t);
+    va_end(rest);
+  }
+  if (refuse_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return __real_open(path, flags, mode);
+}
 // NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
 
 namespace {
@@ -75,6 +97,44 @@ TEST(RunEnds, ASampleWhoseWritingThrowsClosesItsWindows) {
   EXPECT_TRUE(std::filesystem::exists("Result0.bmp"));
   EXPECT_EQ(objcount_test_windows_shown, 2);
   EXPECT_EQ(objcount_test_windows_closed, objcount_test_windows_shown);
+}
+
+// Where the folder's file system has no unnamed files, the run writes
+// each file under a hidden name and renames it into place: the files are
+// those of any run, an earlier result is replaced, and no hidden file is
+// left.
+TEST(RunEnds, WithoutUnnamedFilesARunUsesHiddenNamesAndLeavesNone) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  std::map<std::string, std::string> expected;
+  {
+    objcount_test::ScratchFolder folder;
+    for (int n = 0; n < 4; ++n) write_sample(n);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(objcount::run_batch(), 0);
+    testing::internal::GetCapturedStdout();
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      const std::string name = entry.path().filename().string();
+      expected[name] = objcount_test::file_text(name);
+    }
+  }
+  objcount_test::ScratchFolder folder;
+  for (int n = 0; n < 4; ++n) write_sample(n);
+  std::ofstream("Result1.bmp") << "an earlier result\n";
+  refuse_unnamed_files = true;
+  testing::internal::CaptureStdout();
+  const int status = objcount::run_batch();
+  const std::string stop_line = testing::internal::GetCapturedStdout();
+  refuse_unnamed_files = false;
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(stop_line, "");
+  std::map<std::string, std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    left[name] = objcount_test::file_text(name);
+  }
+  EXPECT_EQ(left.size(), expected.size());
+  EXPECT_TRUE(left == expected);
 }
 
 }  // namespace
