@@ -16,6 +16,7 @@
 
 #include "picture_files/size_limits.h"
 #include "support/large_pages.h"
+#include "support/whole_io.h"
 
 namespace objcount {
 
@@ -155,43 +156,6 @@ void convert_rows(const uchar* rows, int first, int count,
   }
 }
 
-bool read_fully(int fd, uchar* bytes, std::size_t size, off_t at) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, bytes, size, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-    at += n;
-  }
-  return true;
-}
-
-// Drops the first `done` bytes of the pieces, which a call has moved.
-void drop_done(iovec*& pieces, int& count, std::size_t done) {
-  while (count > 0 && done >= pieces->iov_len) {
-    done -= pieces->iov_len;
-    ++pieces;
-    --count;
-  }
-  if (count > 0) {
-    pieces->iov_base = static_cast<uchar*>(pieces->iov_base) + done;
-    pieces->iov_len -= done;
-  }
-}
-
-// Reads the pieces whole from `at` on, going on after a short read.
-bool read_pieces(int fd, iovec* pieces, int count, off_t at) {
-  while (count > 0) {
-    const ssize_t n = ::preadv(fd, pieces, count, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    drop_done(pieces, count, static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // 24-bit rows go straight from the file into the picture's rows, many rows
 // a call, each row's padding into a scrap.
 bool read_rows_in_place(int fd, const PlainLayout& layout, cv::Mat& picture) {
@@ -234,17 +198,6 @@ bool read_rows(int fd, const PlainLayout& layout, cv::Mat& picture) {
       return false;
     }
     convert_rows(chunk.data(), first, count, layout, picture);
-  }
-  return true;
-}
-
-// Writes the pieces whole, going on after a short write.
-bool write_pieces(int fd, iovec* pieces, int count) {
-  while (count > 0) {
-    const ssize_t n = ::writev(fd, pieces, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    drop_done(pieces, count, static_cast<std::size_t>(n));
   }
   return true;
 }

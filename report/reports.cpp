@@ -1,29 +1,15 @@
 #include "report/reports.h"
 
 #include <cerrno>
-#include <cstdio>
 
-#include <unistd.h>
+#include <sys/uio.h>
 
 #include "support/new_file.h"
+#include "support/whole_io.h"
 
 namespace objcount {
 
 namespace {
-
-bool write_fully(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 // The report as `text`, whole, under `name`.
 bool replaced(Reports& reports, const char* name, const std::string& text) {
@@ -31,8 +17,10 @@ bool replaced(Reports& reports, const char* name, const std::string& text) {
   reports.text_refused = false;
   reports.error = begin_new_file(file);
   if (reports.error != 0) return false;
-  if (!write_fully(file.fd, text)) {
-    reports.error = errno;
+  iovec whole = {const_cast<char*>(text.data()), text.size()};
+  errno = 0;
+  if (!write_pieces(file.fd, &whole, text.empty() ? 0 : 1)) {
+    reports.error = errno != 0 ? errno : EIO;
     reports.text_refused = true;
     return false;
   }

@@ -207,10 +207,6 @@ void end_naming() {
   shared.hidden_names.clear();
 }
 
-}  // namespace objcount
-
-namespace objcount {
-
 namespace {
 
 // In the freeing process: every descriptor closed but those `kept`

@@ -73,10 +73,6 @@ struct NamingsTogether {
 // run on disk but files already named.
 void end_naming();
 
-}  // namespace objcount
-
-namespace objcount {
-
 // Closes the descriptors name_new_file kept of what names held before.
 // Giving back the blocks of large files already on disk can take longer
 // than the run itself, so the last descriptors are closed in a process of

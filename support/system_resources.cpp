@@ -35,17 +35,21 @@ std::optional<std::uint64_t> number_at(const char* text) {
   return std::strtoull(text, nullptr, 10);
 }
 
+// The number after `key` at the start of a line of a /proc text of
+// "Key:  N ..." lines.
+std::optional<std::uint64_t> number_after(const std::string& text,
+                                          const std::string& key) {
+  const std::string lines = "\n" + text;
+  const std::size_t at = lines.find("\n" + key);
+  if (at == std::string::npos) return std::nullopt;
+  return number_at(lines.c_str() + at + 1 + key.size());
+}
+
 // The figure in kB after `key` in a /proc file of "Key:  N kB" lines.
 std::optional<std::uint64_t> kilobytes_after(const std::string& file,
                                              const std::string& key) {
-  const std::string text = start_of(file);
-  std::size_t at = text.find(key);
-  while (at != std::string::npos && at != 0 && text[at - 1] != '\n') {
-    at = text.find(key, at + 1);
-  }
-  if (at == std::string::npos) return std::nullopt;
   const std::optional<std::uint64_t> kilobytes =
-      number_at(text.c_str() + at + key.size());
+      number_after(start_of(file), key);
   if (!kilobytes) return std::nullopt;
   return *kilobytes * 1024;
 }
@@ -133,14 +137,6 @@ std::optional<std::uint64_t> cgroup_left(const MemoryFiles& files,
   return least;
 }
 
-// The first number after `key` in a /proc status text.
-std::optional<std::uint64_t> number_after(const std::string& text,
-                                          const std::string& key) {
-  const std::size_t at = text.find("\n" + key);
-  if (at == std::string::npos) return std::nullopt;
-  return number_at(text.c_str() + at + 1 + key.size());
-}
-
 // The threads of every process whose real user is `user`.
 std::uint64_t threads_of_user(const std::string& processes, uid_t user) {
   std::uint64_t threads = 0;
@@ -149,7 +145,7 @@ std::uint64_t threads_of_user(const std::string& processes, uid_t user) {
   while (const dirent* entry = ::readdir(folder)) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
     const std::string status =
-        "\n" + start_of(processes + "/" + entry->d_name + "/status");
+        start_of(processes + "/" + entry->d_name + "/status");
     const std::optional<std::uint64_t> real = number_after(status, "Uid:");
     if (!real || *real != user) continue;
     threads += number_after(status, "Threads:").value_or(1);

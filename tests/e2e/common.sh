@@ -122,6 +122,21 @@ headless_events() {  # FOLDER [MEGABYTES]
   write_events "$SCRATCH/trace"
 }
 
+# Fails unless each of the run's six files in FOLDER is a file of its own
+# (not a link, not a FIFO) with the bytes it has in REFERENCE.
+expect_same_files() {  # LABEL FOLDER REFERENCE
+  local file
+  for file in "$count_report" "$gravity_report" Result0.bmp Result1.bmp \
+    Result2.bmp Result3.bmp; do
+    # (cmp would wait for ever on a FIFO.)
+    if [ ! -f "$2/$file" ] || [ -L "$2/$file" ]; then
+      fail "$1: $file is not a file of its own"
+    elif ! cmp -s "$2/$file" "$3/$file"; then
+      fail "$1: $file differs"
+    fi
+  done
+}
+
 finish() {
   if [ "$FAILURES" -ne 0 ]; then
     echo "$FAILURES check(s) failed" >&2
@@ -133,7 +148,6 @@ finish() {
 # Waits up to ten seconds for the run RUN_PID to end: with status 0, and
 # having written what the run without a display in REFERENCE wrote.
 expect_run_ended_as() {  # LABEL FOLDER REFERENCE
-  local file
   for _ in $(seq 100); do
     kill -0 "$RUN_PID" 2>/dev/null || break
     sleep 0.1
@@ -141,9 +155,5 @@ expect_run_ended_as() {  # LABEL FOLDER REFERENCE
   wait "$RUN_PID"
   expect_eq "$1: status" 0 "$?"
   RUN_PID=""
-  for file in "$count_report" "$gravity_report" Result0.bmp Result1.bmp \
-    Result2.bmp Result3.bmp; do
-    cmp -s "$2/$file" "$3/$file" ||
-      fail "$1: $file differs from a run without a display"
-  done
+  expect_same_files "$1" "$2" "$3"
 }

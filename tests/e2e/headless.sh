@@ -50,10 +50,7 @@ expect_eq "display gone: status" 0 "$RC"
 expect_eq "display gone: standard output" "" "$OUT"
 echo "$ERR" | grep -qx "objcount: no display; result pictures are saved without being shown" ||
   fail "display gone: no note on standard error"
-for file in "$count_report" "$gravity_report" \
-  Result0.bmp Result1.bmp Result2.bmp Result3.bmp; do
-  cmp -s "$folder/$file" "$again/$file" || fail "display gone: $file differs"
-done
+expect_same_files "display gone" "$folder" "$again"
 
 # The examples have regions in every sample: the run is not trivially empty.
 grep -q ', 0$' "$folder/$count_report" && fail "an example without regions"

@@ -82,7 +82,7 @@ expect_whole_after_kill() {  # LABEL FOLDER EARLIER-or-empty
     cmp -s "$folder/Result$n.bmp" "$reference/Result$n.bmp" ||
       fail "$label: lines of Sample$((n + 1)).bmp without this run's Result$n.bmp"
   done
-  hidden=$(cd "$folder" && ls -A | grep -Ev '^(Sample[0-3]\.bmp|Result[0-3]\.bmp|result\(number of samples\)\.txt|result\(gravity\)\.txt)$')
+  hidden=$(files_besides_the_run "$folder")
   [ -z "$hidden" ] && return
   [ "$(wc -l <<<"$hidden")" -eq 1 ] && [[ "$hidden" =~ ^\.objcount-[0-9]+-[0-9]+\.part$ ]] ||
     { fail "$label: left behind: $hidden"; return; }

@@ -9,19 +9,6 @@ reference=$(fresh_folder reference)
 run_headless "$reference"
 expect_eq "reference run: status" 0 "$RC"
 
-expect_results_of_reference() {  # LABEL FOLDER
-  local file
-  for file in Result0.bmp Result1.bmp Result2.bmp Result3.bmp "$count_report" \
-    "$gravity_report"; do
-    # (cmp would wait for ever on a FIFO.)
-    if [ ! -f "$2/$file" ] || [ -L "$2/$file" ]; then
-      fail "$1: $file is not a file of its own"
-    elif ! cmp -s "$2/$file" "$reference/$file"; then
-      fail "$1: $file differs"
-    fi
-  done
-}
-
 # A file elsewhere, a sample and a FIFO behind result names, and a file
 # elsewhere behind the count report's name.
 folder=$(fresh_folder links)
@@ -33,7 +20,7 @@ ln "$folder/Sample3.bmp" "$folder/Result2.bmp"
 ln -s "$SCRATCH/report-elsewhere.txt" "$folder/$count_report"
 (cd "$folder" && exec timeout -k 5 30 env -u DISPLAY "$OBJCOUNT" </dev/null >/dev/null 2>&1)
 expect_eq "links: status" 0 "$?"
-expect_results_of_reference "links" "$folder"
+expect_same_files "links" "$folder" "$reference"
 expect_eq "links: the file elsewhere" "a file elsewhere" "$(cat "$SCRATCH/elsewhere.txt")"
 expect_eq "links: the report elsewhere" "another file elsewhere" \
   "$(cat "$SCRATCH/report-elsewhere.txt")"
@@ -50,7 +37,7 @@ cp "$first/Result1.bmp" "$SCRATCH/result1-before"
 cp -al "$first" "$SCRATCH/copied-second"
 run_headless "$SCRATCH/copied-second"
 expect_eq "hard-linked copy: status" 0 "$RC"
-expect_results_of_reference "hard-linked copy" "$SCRATCH/copied-second"
+expect_same_files "hard-linked copy" "$SCRATCH/copied-second" "$reference"
 cmp -s "$first/$gravity_report" "$SCRATCH/gravity-before" ||
   fail "hard-linked copy: the first folder's centroid report changed"
 cmp -s "$first/Result1.bmp" "$SCRATCH/result1-before" ||
@@ -79,7 +66,7 @@ for try in $(seq 20); do
     fi
   done
   [ "$ran" -ge 1 ] || fail "together, try $try: neither ran"
-  expect_results_of_reference "together, try $try" "$folder"
+  expect_same_files "together, try $try" "$folder" "$reference"
   [ -z "$(cd "$folder" && ls -A | grep '^\.')" ] || fail "together, try $try: hidden files left"
 done
 

@@ -1,8 +1,8 @@
 # Shared by the scripts that end runs from outside (signals.sh, kills.sh),
-# after common.sh and x_server.sh: four 12-MP samples (E2E_RUN_SIZE, as
-# WIDTHxHEIGHT, for others) and the files a complete run writes from them
-# (in $reference), runs started and waited for, and what an ended run must
-# have left. E2E_WITHOUT_WINDOWS set: the cases with windows are left out.
+# and by threads.sh, after common.sh and x_server.sh: four 12-MP samples
+# (E2E_RUN_SIZE, as WIDTHxHEIGHT, for others) and the files a complete run
+# writes from them (in $reference), runs started and waited for, and what
+# an ended run must have left. E2E_WITHOUT_WINDOWS set: the cases with windows are left out.
 RUN_PID=""
 XVFB_PID=""
 cleanup() {
@@ -52,8 +52,14 @@ samples_reported() {  # FOLDER LABEL
 # result pictures.
 expect_nothing_else() {  # LABEL FOLDER
   local other
-  other=$(cd "$2" && ls -A | grep -Ev '^(Sample[0-3]\.bmp|Result[0-3]\.bmp|result\(number of samples\)\.txt|result\(gravity\)\.txt)$')
+  other=$(files_besides_the_run "$2")
   [ -z "$other" ] || fail "$1: left behind: $other"
+}
+
+# What FOLDER holds besides the samples, the reports and the result
+# pictures, a name a line.
+files_besides_the_run() {  # FOLDER
+  (cd "$1" && ls -A | grep -Ev '^(Sample[0-3]\.bmp|Result[0-3]\.bmp|result\(number of samples\)\.txt|result\(gravity\)\.txt)$')
 }
 
 # What a run ended by SIGNAL left in FOLDER, with status STATUS.

@@ -3,33 +3,22 @@
 # of a thread; it writes what it writes with none, on four 12-MP samples
 # (whose analysis the library runs on many threads).
 . "$(dirname "$0")/common.sh"
-
-samples=$SCRATCH/samples
-mkdir -p "$samples"
-"$PICTURE_TOOL" photo 4000 3000 "$samples/Sample0.bmp"
-for n in 1 2 3; do ln "$samples/Sample0.bmp" "$samples/Sample$n.bmp"; done
-reference=$SCRATCH/reference
-mkdir "$reference"
-ln "$samples"/Sample?.bmp "$reference"/
-run_headless "$reference"
-expect_eq "reference run: status" 0 "$RC"
+. "$(dirname "$0")/x_server.sh"
+# The samples ($SAMPLES) and what a complete run writes ($reference).
+. "$(dirname "$0")/run_ends.sh"
 
 # A folder anyone may write, with the samples in it.
 open_folder() {  # NAME
   local folder="$SCRATCH/$1"
   mkdir -p "$folder"
   chmod 777 "$folder"
-  ln "$samples"/Sample?.bmp "$folder"/
+  ln "$SAMPLES"/Sample?.bmp "$folder"/
   echo "$folder"
 }
 
 expect_as_reference() {  # LABEL FOLDER STATUS
-  local file
   expect_eq "$1: status" 0 "$3"
-  for file in "$count_report" "$gravity_report" Result0.bmp Result1.bmp \
-    Result2.bmp Result3.bmp; do
-    cmp -s "$2/$file" "$reference/$file" || fail "$1: $file differs"
-  done
+  expect_same_files "$1" "$2" "$reference"
 }
 
 limits="1 2 3 4 6 8 12 16"

@@ -12,8 +12,6 @@ folder=$(fresh_folder memcheck)
 RC=$?
 expect_eq "memcheck: status" 0 "$RC"
 [ "$RC" -eq 0 ] || cat "$folder/stderr.txt" >&2
-for file in "$count_report" "$gravity_report" Result0.bmp Result1.bmp Result2.bmp Result3.bmp; do
-  cmp -s "$plain/$file" "$folder/$file" || fail "memcheck: $file differs"
-done
+expect_same_files "memcheck" "$folder" "$plain"
 
 finish

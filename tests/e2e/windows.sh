@@ -147,9 +147,7 @@ folder=$(fresh_folder order)
 windowed_run "$folder" 4
 expect_eq "windowed order: status" 0 "$RC"
 expect_eq "windowed order" "L0 R0 L1 R1 L2 R2 L3 R3 " "$EVENTS"
-for file in Result{0,1,2,3}.bmp "$count_report" "$gravity_report"; do
-  cmp -s "$folder/$file" "$reference/$file" || fail "windowed order: $file differs"
-done
+expect_same_files "windowed order" "$folder" "$reference"
 
 # Result1.bmp fails while sample 2's windows come up: the run stops on it,
 # and nothing of sample 2 is written.
