@@ -34,7 +34,9 @@ struct SampleResult {
 // `strips` strips (1 up to the picture's rows; strips_for tells how many
 // serve so many threads), one pass over the whole picture for 1, creating
 // the other images of the working set at its size. On return
-// ws.Result_image holds the finished result picture.
+// ws.Result_image holds the finished result picture. The painting begins
+// only once the threshold has read the whole original, so the result may
+// share the original's pixels (paint_result_over_original).
 SampleResult analyse_sample(WorkingSet& ws, int strips);
 
 }  // namespace objcount

@@ -24,6 +24,16 @@ struct WorkingSet {
   ~WorkingSet() = default;
 };
 
+// Where nothing reads the original once it is analysed, the result
+// picture is painted over it: the memory of one picture less to be taken
+// fresh from the system, and cleared by it, for each sample. A picture
+// that is not of three 8-bit channels keeps a result of its own.
+inline void paint_result_over_original(WorkingSet& working_set) {
+  if (working_set.Orig_image.type() == CV_8UC3) {
+    working_set.Result_image = working_set.Orig_image;
+  }
+}
+
 // Releases the images, Orig_image first.
 inline void release_working_set(WorkingSet& working_set) {
   working_set.Orig_image.release();

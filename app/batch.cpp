@@ -192,13 +192,13 @@ void start_windows_early(Run& run) {
 // samples are read, analysed and their pictures written meanwhile, as many
 // as the memory left holds.
 std::optional<Stop> run_samples(Run& run) {
-  // With windows, each sample keeps its own label image until its windows
-  // close, for what they tell at the pointer.
+  // With windows, each sample keeps its original and its own label image
+  // until its windows close, for what they show and tell at the pointer.
   const bool windows_likely = display_named();
   run.pipeline.emplace(
       size_run(windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD,
                windows_likely),
-      windows_likely ? Labels::kept : Labels::shared);
+      windows_likely ? Kept::for_windows : Kept::nothing);
   start_windows_early(run);
   for (int n = 0; n < SAMPLE_COUNT; ++n) {
     if (std::optional<Stop> stop = commit_sample_guarded(run, n)) return stop;

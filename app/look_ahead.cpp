@@ -52,7 +52,7 @@ struct AnalysisTurns {
 struct LookAhead {
   AnalysisTurns turns;
   int threads = 1;  // analysing one sample
-  Labels labels = Labels::shared;
+  Kept kept = Kept::nothing;
   int depth = 0;
   int next = 0;  // the first sample not yet started or taken
   std::vector<WorkingSet> pool;
@@ -109,7 +109,7 @@ SampleResult analyse_in_turn(int n, WorkingSet& ws, LookAhead& ahead) {
   const int strips = strips_for(ws.Orig_image.size(), ahead.threads);
   if (strips == 1) return analyse_sample(ws, strips);
   const AnalysisTurn turn(ahead.turns, n);
-  if (ahead.labels == Labels::kept) return analyse_sample(ws, strips);
+  if (ahead.kept == Kept::for_windows) return analyse_sample(ws, strips);
   const BorrowedLabels labels(ahead.turns, ws);
   return analyse_sample(ws, strips);
 }
@@ -128,6 +128,7 @@ PreparedSample prepare_sample(int n, WorkingSet&& ws, LookAhead& ahead) {
       return prepared;
     }
     prepared.loading = Loading::loaded;
+    if (ahead.kept == Kept::nothing) paint_result_over_original(prepared.ws);
     prepared.result = analyse_in_turn(n, prepared.ws, ahead);
   } catch (const std::bad_alloc&) {
     prepared.failure = "out of memory";
@@ -230,10 +231,10 @@ void EndLookAhead::operator()(LookAhead* ahead) const {
   delete ahead;
 }
 
-LookAheadHandle start_look_ahead(const RunPlan& plan, Labels labels) {
+LookAheadHandle start_look_ahead(const RunPlan& plan, Kept kept) {
   LookAheadHandle ahead(new LookAhead);
   ahead->threads = plan.threads;
-  ahead->labels = labels;
+  ahead->kept = kept;
   ahead->depth = plan.depth;
   ahead->alone = plan.depth == 0;
   prepare_up_to(*ahead, plan.depth);

@@ -15,8 +15,9 @@
 //   start_look_ahead    begins preparing samples 0 .. plan.depth, each
 //                       analysed on plan.threads threads; with depth 0, one
 //                       sample at a time from the start. The analyses
-//                       that take turns share one label image, or each
-//                       sample keeps its own (for its windows)
+//                       that take turns share one label image and paint
+//                       each result over its original, or each sample
+//                       keeps both for its windows
 //   prepare_ahead_of    begins preparing the samples up to n + depth
 //   take_prepared       sample n once analysed, its picture perhaps still
 //                       being written; prepared (and written) here and now
@@ -80,13 +81,17 @@ struct EndLookAhead {
 };
 using LookAheadHandle = std::unique_ptr<LookAhead, EndLookAhead>;
 
-// What becomes of a sample's label image once it is analysed.
-enum class Labels {
-  shared,  // handed on to the next analysis
-  kept,    // kept in the sample's working set
+// What a sample keeps of its analysis besides its result picture.
+enum class Kept {
+  // Nothing: the label image is handed on to the next analysis, and the
+  // result picture is painted over the original, which nothing reads once
+  // the threshold has.
+  nothing,
+  // The original and its own label image, for its windows.
+  for_windows,
 };
 
-LookAheadHandle start_look_ahead(const RunPlan& plan, Labels labels);
+LookAheadHandle start_look_ahead(const RunPlan& plan, Kept kept);
 void prepare_ahead_of(LookAhead& ahead, int n);
 PreparedSample take_prepared(LookAhead& ahead, int n);
 PreparedSample retry_alone_if_short(LookAhead& ahead, int n,

@@ -15,8 +15,8 @@ bool short_of_room(int error) { return error == ENOSPC || error == EDQUOT; }
 
 }  // namespace
 
-Pipeline::Pipeline(const RunPlan& plan, Labels labels)
-    : ahead_(start_look_ahead(plan, labels)) {}
+Pipeline::Pipeline(const RunPlan& plan, Kept kept)
+    : ahead_(start_look_ahead(plan, kept)) {}
 
 Pipeline::~Pipeline() {
   // The samples go first, so that the process started to free the earlier

@@ -34,7 +34,7 @@ namespace objcount {
 
 class Pipeline {
  public:
-  Pipeline(const RunPlan& plan, Labels labels);
+  Pipeline(const RunPlan& plan, Kept kept);
   ~Pipeline();
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;

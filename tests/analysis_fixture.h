@@ -22,10 +22,18 @@ inline int strips_for_library_threads(const cv::Mat& Orig_image) {
   return objcount::strips_for(Orig_image.size(), cv::getNumThreads());
 }
 
+// Where the result picture is painted.
+enum class Painted { apart, over_a_copy_of_the_original };
+
 // In so many strips; 0: as many as serve the library's threads.
-inline Analysis analyse(const cv::Mat& Orig_image, int strips = 0) {
+inline Analysis analyse(const cv::Mat& Orig_image, int strips = 0,
+                        Painted painted = Painted::apart) {
   objcount::WorkingSet ws;
   ws.Orig_image = Orig_image;
+  if (painted == Painted::over_a_copy_of_the_original) {
+    ws.Orig_image = Orig_image.clone();
+    objcount::paint_result_over_original(ws);
+  }
   Analysis a;
   a.result = objcount::analyse_sample(
       ws, strips == 0 ? strips_for_library_threads(Orig_image) : strips);

@@ -56,7 +56,8 @@ void expect_same(const objcount_test::Analysis& a,
 }
 
 // The analysis in one pass, and in strips on 2, 3 and many threads: 8,
-// and one strip per row.
+// and one strip per row; each with the result picture apart and painted
+// over the original.
 void expect_same_analysis(const cv::Mat& picture,
                           std::initializer_list<int> strip_counts = {1, 2, 3, 8,
                                                                      -1}) {
@@ -66,9 +67,17 @@ void expect_same_analysis(const cv::Mat& picture,
   for (int strips : strip_counts) {
     if (strips < 0) strips = picture.rows;
     if (strips > picture.rows) continue;
-    SCOPED_TRACE(testing::Message() << strips << " strips");
     cv::setNumThreads(std::min(strips, threads_before));
-    expect_same(objcount_test::analyse(picture, strips), expected);
+    for (const auto painted :
+         {objcount_test::Painted::apart,
+          objcount_test::Painted::over_a_copy_of_the_original}) {
+      SCOPED_TRACE(
+          testing::Message()
+          << strips << " strips, painted "
+          << (painted == objcount_test::Painted::apart ? "apart" : "over"));
+      expect_same(objcount_test::analyse(picture, strips, painted), expected);
+      if (testing::Test::HasFatalFailure()) break;
+    }
     if (testing::Test::HasFatalFailure()) break;
   }
   cv::setNumThreads(threads_before);

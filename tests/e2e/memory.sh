@@ -11,7 +11,7 @@ convert -size 4000x3000 xc:black -fill red -draw "rectangle 100,100 899,899" \
 seen_working_set_failure=0
 seen_complete=0
 # Limits rise until one lets the run complete; every higher one would too.
-for megabytes in $(seq 100 20 4000); do
+for megabytes in $(seq 20 4 4000); do
   rm -f "$folder"/Result*.bmp
   RC=$( (ulimit -v $((megabytes * 1024)) && cd "$folder" &&
     env -u DISPLAY "$OBJCOUNT" </dev/null >stdout.txt 2>stderr.txt); echo $?)

@@ -71,22 +71,23 @@ make_compressed_samples "$folder" 64 48
 base=$(lowest_limit "$folder" 100 5)
 [ -n "$base" ] || { fail "no limit lets the run read compressed pictures"; finish; }
 
-# Four 6-MP compressed samples. The limit is the lowest, in steps of 10 MB,
-# at which the run completes: too little for three samples' pictures at
-# once.
+# Four 17.5-MP compressed samples. The limit is the lowest, in steps of
+# 10 MB, at which the run completes: too little for three samples'
+# pictures at once.
 folder=$(fresh_folder short-of-memory)
-make_compressed_samples "$folder" 3000 2000
+make_compressed_samples "$folder" 5000 3500
 (cd "$folder" && env -u DISPLAY "$OBJCOUNT" </dev/null >/dev/null 2>&1)
 mkdir "$folder/reference"
 mv "$folder"/Result?.bmp "$folder"/result*.txt "$folder/reference/"
 limit=$(lowest_limit "$folder" "$base" 10)
-# One sample at a time needs the libraries and one working set: 42 MB
-# here. A run that needs room for half a working set more holds two at once
-# somewhere.
+# One sample at a time needs the libraries and one working set: 70 MB
+# here, the picture and its label image (the result is painted over the
+# picture). A run that needs room for half a working set more holds two at
+# once somewhere.
 if [ -z "$limit" ]; then
   fail "short of memory: no limit lets the run complete"
 else
-  [ "$limit" -lt $((base + 63)) ] ||
+  [ "$limit" -lt $((base + 105)) ] ||
     fail "short of memory: the run needs $limit MB, more than one working set beside $base MB for the reader"
   expect_eq "short of memory ($limit MB)" "$all" "$(headless_events "$folder" "$limit")"
   grep -q "= -1 ENOMEM" "$SCRATCH/trace" ||
