@@ -10,7 +10,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <signal.h>
+#include <spawn.h>
 #include <unistd.h>
 
 namespace objcount {
@@ -209,52 +210,97 @@ void end_naming() {
 
 namespace {
 
-// In the freeing process: every descriptor closed but those `kept`
-// (sorted), standard ones included, so that it holds neither the run's
-// output nor its lock on the folder. Only calls that are safe after a fork
-// of a process with threads.
-void close_all_but(const std::vector<int>& kept) {
-  unsigned int from = 0;
-  for (const int fd : kept) {
-    const auto at = static_cast<unsigned int>(fd);
-    if (at > from) ::close_range(from, at - 1, 0);
-    from = at + 1;
+// The freeing process is cat(1), reading a pipe of which this process
+// holds the other end: it ends once this process has let go of that end,
+// and its descriptors close with it. It is started as posix_spawn starts a
+// program, without a copy of this process's memory, which fork would make
+// (its page tables copied, and every page this process writes afterwards
+// copied once more while the copy lives).
+constexpr const char* FREEING_PROGRAM = "/bin/cat";
+
+struct SpawnSettings {
+  posix_spawn_file_actions_t actions{};
+  posix_spawnattr_t attributes{};
+  SpawnSettings() {
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
   }
-  ::close_range(from, ~0U, 0);
+  ~SpawnSettings() {
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+};
+
+// What the freeing process holds: standard input from `let_go`, standard
+// output and error on /dev/null (a pipe of the run's left open would keep
+// a reader of the run's output waiting), `replaced` as 3, 4, ... and
+// nothing else of the run, its lock on the folder included. The
+// descriptors are moved up past all of them first, so that no move
+// overwrites one still to be moved.
+void hold_only(posix_spawn_file_actions_t& actions,
+               const std::vector<int>& replaced, int let_go) {
+  int highest = std::max(let_go, STDERR_FILENO);
+  for (const int fd : replaced) highest = std::max(highest, fd);
+  std::vector<int> moved = replaced;
+  moved.push_back(let_go);
+  for (std::size_t k = 0; k < moved.size(); ++k) {
+    const int above = highest + 1 + static_cast<int>(k);
+    ::posix_spawn_file_actions_adddup2(&actions, moved[k], above);
+    moved[k] = above;
+  }
+  ::posix_spawn_file_actions_adddup2(&actions, moved.back(), STDIN_FILENO);
+  moved.pop_back();
+  int held = STDERR_FILENO + 1;
+  for (const int fd : moved)
+    ::posix_spawn_file_actions_adddup2(&actions, fd, held++);
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, held);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
+                                     O_WRONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+}
+
+// The signals the run blocks or ignores are the program's own again.
+void signals_as_they_come(posix_spawnattr_t& attributes) {
+  sigset_t none;
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  sigset_t set_back;
+  sigemptyset(&set_back);
+  for (const int signal_number :
+       {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ}) {
+    sigaddset(&set_back, signal_number);
+  }
+  ::posix_spawnattr_setsigdefault(&attributes, &set_back);
+  ::posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+bool start_freeing_process(const std::vector<int>& replaced, int let_go) {
+  SpawnSettings settings;
+  hold_only(settings.actions, replaced, let_go);
+  signals_as_they_come(settings.attributes);
+  char program_name[] = "cat";
+  char* arguments[] = {program_name, nullptr};
+  char* no_environment[] = {nullptr};
+  pid_t freeing = 0;
+  return ::posix_spawn(&freeing, FREEING_PROGRAM, &settings.actions,
+                       &settings.attributes, arguments, no_environment) == 0;
 }
 
 }  // namespace
 
 void free_replaced(std::vector<int>& replaced) {
   if (replaced.empty()) return;
-  // The freeing process waits until this one has let go of its copies, so
-  // that its close is the last, the one that frees.
+  // The freeing process's close must be the last, the one that frees: this
+  // process lets go of its copies first, then of the pipe.
   int let_go[2];
-  if (::pipe2(let_go, O_CLOEXEC) != 0) let_go[0] = let_go[1] = -1;
-  std::vector<int> kept = replaced;
-  if (let_go[0] >= 0) kept.push_back(let_go[0]);
-  std::sort(kept.begin(), kept.end());
-  // Twice forked, so that the freeing process is no child of the run's to
-  // be waited for.
-  const pid_t child = let_go[0] >= 0 ? ::fork() : -1;
-  if (child == 0) {
-    if (::fork() == 0) {
-      close_all_but(kept);
-      char nothing = 0;
-      while (::read(let_go[0], &nothing, 1) < 0 && errno == EINTR) {
-      }
-      for (const int fd : replaced) ::close(fd);
-    }
-    ::_exit(0);
-  }
-  if (child > 0) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  const bool piped = ::pipe2(let_go, O_CLOEXEC) == 0;
+  if (piped) (void)start_freeing_process(replaced, let_go[0]);
   for (const int fd : replaced) ::close(fd);
   replaced.clear();
-  if (let_go[0] >= 0) {
+  if (piped) {
     ::close(let_go[0]);
     ::close(let_go[1]);
   }

@@ -3,11 +3,13 @@
 // left but under its name, however the process ends.
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -144,6 +146,53 @@ TEST(NewFile, WhatANameHeldIsKeptUntilFreed) {
   EXPECT_TRUE(all.empty());
   EXPECT_EQ(::fcntl(replaced, F_GETFD), -1);
   EXPECT_EQ(file_text("Result0.bmp"), "new");
+}
+
+// Whether any process has open the file `kept` describes, one no name holds.
+bool held_anywhere(const struct stat& kept) {
+  std::error_code error;
+  const fs::directory_iterator end;
+  for (fs::directory_iterator process("/proc", error); !error && process != end;
+       process.increment(error)) {
+    std::error_code gone;
+    for (fs::directory_iterator fd(process->path() / "fd", gone);
+         !gone && fd != end; fd.increment(gone)) {
+      struct stat held {};
+      if (::stat(fd->path().c_str(), &held) == 0 &&
+          held.st_dev == kept.st_dev && held.st_ino == kept.st_ino &&
+          held.st_nlink == 0 && held.st_size == kept.st_size) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Several names replaced, their descriptors in any order: once they are
+// let go of, no process holds what they held for more than a moment, so
+// the blocks come back.
+TEST(NewFile, WhatNamesHeldIsGivenBackSoonAfterItIsLetGoOf) {
+  objcount_test::ScratchFolder folder;
+  std::vector<int> replaced;
+  std::vector<struct stat> kept;
+  for (const char* name : {"Result2.bmp", "Result0.bmp", "Result1.bmp"}) {
+    write_text(name, std::string(1000 + replaced.size(), 'x'));
+    NewFile file = new_file_of(NewFileKind::unnamed_where_possible, "new");
+    int fd = -1;
+    ASSERT_EQ(objcount::name_new_file(file, name, &fd), 0);
+    replaced.push_back(fd);
+    kept.emplace_back();
+    ASSERT_EQ(::fstat(fd, &kept.back()), 0);
+  }
+  objcount::free_replaced(replaced);
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (const struct stat& file : kept) {
+    while (held_anywhere(file) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(held_anywhere(file)) << "inode " << file.st_ino;
+  }
 }
 
 // The process ends through exit or quick_exit with hidden files still
