@@ -294,16 +294,16 @@ bool start_freeing_process(const std::vector<int>& replaced, int let_go) {
 void free_replaced(std::vector<int>& replaced) {
   if (replaced.empty()) return;
   // The freeing process's close must be the last, the one that frees: this
-  // process lets go of its copies first, then of the pipe.
+  // process lets go of its copies now. It lets go of the pipe only as it
+  // ends, since the system closes an ending process's files after it has
+  // taken back its memory: the two givings back do not slow each other.
   int let_go[2];
   const bool piped = ::pipe2(let_go, O_CLOEXEC) == 0;
-  if (piped) (void)start_freeing_process(replaced, let_go[0]);
+  const bool started = piped && start_freeing_process(replaced, let_go[0]);
   for (const int fd : replaced) ::close(fd);
   replaced.clear();
-  if (piped) {
-    ::close(let_go[0]);
-    ::close(let_go[1]);
-  }
+  if (piped) ::close(let_go[0]);
+  if (piped && !started) ::close(let_go[1]);
 }
 
 }  // namespace objcount

@@ -76,8 +76,8 @@ void end_naming();
 // Closes the descriptors name_new_file kept of what names held before.
 // Giving back the blocks of large files already on disk can take longer
 // than the run itself, so the last descriptors are closed in a process of
-// its own, which holds nothing else of the run and ends on its own soon
-// after; where no process can be started, here and now.
+// its own, which holds nothing else of the run and ends as soon as this
+// process has ended; where no process can be started, here and now.
 void free_replaced(std::vector<int>& replaced);
 
 }  // namespace objcount

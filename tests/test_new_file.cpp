@@ -148,7 +148,8 @@ TEST(NewFile, WhatANameHeldIsKeptUntilFreed) {
   EXPECT_EQ(file_text("Result0.bmp"), "new");
 }
 
-// Whether any process has open the file `kept` describes, one no name holds.
+// Whether any process has open the file `kept` describes, once no name
+// holds it.
 bool held_anywhere(const struct stat& kept) {
   std::error_code error;
   const fs::directory_iterator end;
@@ -168,31 +169,78 @@ bool held_anywhere(const struct stat& kept) {
   return false;
 }
 
-// Several names replaced, their descriptors in any order: once they are
-// let go of, no process holds what they held for more than a moment, so
-// the blocks come back.
-TEST(NewFile, WhatNamesHeldIsGivenBackSoonAfterItIsLetGoOf) {
-  objcount_test::ScratchFolder folder;
-  std::vector<int> replaced;
-  std::vector<struct stat> kept;
-  for (const char* name : {"Result2.bmp", "Result0.bmp", "Result1.bmp"}) {
-    write_text(name, std::string(1000 + replaced.size(), 'x'));
-    NewFile file = new_file_of(NewFileKind::unnamed_where_possible, "new");
-    int fd = -1;
-    ASSERT_EQ(objcount::name_new_file(file, name, &fd), 0);
-    replaced.push_back(fd);
-    kept.emplace_back();
-    ASSERT_EQ(::fstat(fd, &kept.back()), 0);
+// Whether this process has open the file `kept` describes.
+bool held_here(const struct stat& kept) {
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    struct stat held {};
+    if (::stat(fd.path().c_str(), &held) == 0 && held.st_dev == kept.st_dev &&
+        held.st_ino == kept.st_ino) {
+      return true;
+    }
   }
-  objcount::free_replaced(replaced);
+  return false;
+}
+
+// Several names replaced, their descriptors in any order, in a process of
+// its own that then lets go of them: it holds none of them from then on,
+// something else holds each while it lives, and once it has ended no
+// process holds any for more than a moment, so the blocks come back.
+TEST(NewFile, WhatNamesHeldIsGivenBackOnceTheProcessHasEnded) {
+  objcount_test::ScratchFolder folder;
+  std::vector<struct stat> earlier;
+  for (const char* name : {"Result2.bmp", "Result0.bmp", "Result1.bmp"}) {
+    write_text(name, std::string(1000 + earlier.size(), 'x'));
+    earlier.emplace_back();
+    ASSERT_EQ(::stat(name, &earlier.back()), 0);
+  }
+  int let_go[2];
+  int freed[2];
+  ASSERT_EQ(::pipe(let_go), 0);
+  ASSERT_EQ(::pipe(freed), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(let_go[1]);
+    ::close(freed[0]);
+    std::vector<int> replaced;
+    for (const char* name : {"Result2.bmp", "Result0.bmp", "Result1.bmp"}) {
+      NewFile file = new_file_of(NewFileKind::unnamed_where_possible, "new");
+      int fd = -1;
+      if (objcount::name_new_file(file, name, &fd) != 0) ::_exit(2);
+      replaced.push_back(fd);
+    }
+    objcount::free_replaced(replaced);
+    bool all_let_go = replaced.empty();
+    for (const struct stat& file : earlier) all_let_go &= !held_here(file);
+    const char done = all_let_go ? 'y' : 'n';
+    if (::write(freed[1], &done, 1) != 1) ::_exit(3);
+    char nothing = 0;
+    while (::read(let_go[0], &nothing, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(let_go[0]);
+  ::close(freed[1]);
+  char done = 0;
+  ASSERT_EQ(::read(freed[0], &done, 1), 1);
+  EXPECT_EQ(done, 'y') << "the process still holds what the names held";
+  for (const struct stat& file : earlier) {
+    EXPECT_TRUE(held_anywhere(file)) << "inode " << file.st_ino;
+  }
+  ::close(let_go[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(freed[0]);
   const auto give_up =
       std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (const struct stat& file : kept) {
+  for (const struct stat& file : earlier) {
     while (held_anywhere(file) && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_FALSE(held_anywhere(file)) << "inode " << file.st_ino;
   }
+  EXPECT_EQ(file_text("Result0.bmp"), "new");
 }
 
 // The process ends through exit or quick_exit with hidden files still
