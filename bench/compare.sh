@@ -15,6 +15,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 earlier=${2:-}
+# Each run is in a folder of its own: a path given from here is made whole.
+case $earlier in /* | "") ;; */*) earlier="$PWD/$earlier" ;; esac
 runs=${3:-11}
 root=$(cd "$(dirname "$0")/.." && pwd)
 programs=("$build/objcount")
