@@ -19,8 +19,8 @@ Pipeline::Pipeline(const RunPlan& plan, Kept kept)
     : ahead_(start_look_ahead(plan, kept)) {}
 
 Pipeline::~Pipeline() {
-  // The samples go first, so that the process started to free the earlier
-  // pictures copies as little as can be.
+  // The samples ahead are waited for and dropped first; the earlier
+  // pictures are let go of last, as the run ends.
   ahead_.reset();
   free_replaced(replaced_);
 }

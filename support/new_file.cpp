@@ -253,8 +253,9 @@ void hold_only(posix_spawn_file_actions_t& actions,
   ::posix_spawn_file_actions_adddup2(&actions, moved.back(), STDIN_FILENO);
   moved.pop_back();
   int held = STDERR_FILENO + 1;
-  for (const int fd : moved)
+  for (const int fd : moved) {
     ::posix_spawn_file_actions_adddup2(&actions, fd, held++);
+  }
   ::posix_spawn_file_actions_addclosefrom_np(&actions, held);
   ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
                                      O_WRONLY, 0);
