@@ -53,8 +53,9 @@ RunPlan plan_run(const MemoryFigures& figures,
 
 // The threads the run's own work may have at once besides the main one,
 // with `depth` samples prepared ahead: each of those, the picture of the
-// sample being committed still being written, and an earlier picture
-// being freed. With none ahead, it runs on the main thread alone.
+// sample being committed still being written, and the process that frees
+// the earlier pictures, which the same limits count. With none ahead, it
+// runs on the main thread alone.
 constexpr int own_threads(int depth) { return depth == 0 ? 0 : depth + 2; }
 
 // The window toolkit's own threads, with some to spare.

@@ -53,26 +53,34 @@ void add_sample_to_reports(Reports& reports, const char* Image_name,
   reports.gravity_written = false;
 }
 
+namespace {
+
+// The report's file brought up to its text, unless it holds it already.
+bool up_to_date(Reports& reports, const char* name, const std::string& text,
+                bool& written) {
+  if (!written) written = replaced(reports, name, text);
+  return written;
+}
+
+}  // namespace
+
 const char* write_reports(Reports& reports) {
   // The count report's header comes first of all; after it, each sample
   // reaches the centroid report first. An ending signal finds both
   // reports with the sample or neither.
   const NamingsTogether both;
-  const bool header_only = reports.gravity_text.empty();
-  if (header_only && !reports.count_written) {
-    reports.count_written =
-        replaced(reports, COUNT_REPORT_NAME, reports.count_text);
-    if (!reports.count_written) return COUNT_REPORT_NAME;
+  if (reports.gravity_text.empty() &&
+      !up_to_date(reports, COUNT_REPORT_NAME, reports.count_text,
+                  reports.count_written)) {
+    return COUNT_REPORT_NAME;
   }
-  if (!reports.gravity_written) {
-    reports.gravity_written =
-        replaced(reports, GRAVITY_REPORT_NAME, reports.gravity_text);
-    if (!reports.gravity_written) return GRAVITY_REPORT_NAME;
+  if (!up_to_date(reports, GRAVITY_REPORT_NAME, reports.gravity_text,
+                  reports.gravity_written)) {
+    return GRAVITY_REPORT_NAME;
   }
-  if (!reports.count_written) {
-    reports.count_written =
-        replaced(reports, COUNT_REPORT_NAME, reports.count_text);
-    if (!reports.count_written) return COUNT_REPORT_NAME;
+  if (!up_to_date(reports, COUNT_REPORT_NAME, reports.count_text,
+                  reports.count_written)) {
+    return COUNT_REPORT_NAME;
   }
   return nullptr;
 }

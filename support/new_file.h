@@ -55,8 +55,8 @@ int begin_new_file(NewFile& file,
 //
 // Given `replaced`, what the name held is kept (a descriptor that opens
 // nothing, O_PATH) rather than freed in the naming, and freed when that is
-// closed: a large earlier file's blocks can then be given back on another
-// thread. -1 when the name held nothing.
+// closed: a large earlier file's blocks can then be given back later, by
+// free_replaced. -1 when the name held nothing.
 int name_new_file(NewFile& file, const char* name, int* replaced = nullptr);
 
 void discard_new_file(NewFile& file);
