@@ -23,6 +23,18 @@ void drop_done(iovec*& pieces, int& count, std::size_t done) {
 
 }  // namespace
 
+bool read_fully(int fd, unsigned char* bytes, std::size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, bytes, size, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+    at += n;
+  }
+  return true;
+}
+
 bool read_pieces(int fd, iovec* pieces, int count, off_t at) {
   while (count > 0) {
     const ssize_t n = ::preadv(fd, pieces, count, at);
@@ -32,11 +44,6 @@ bool read_pieces(int fd, iovec* pieces, int count, off_t at) {
     drop_done(pieces, count, static_cast<std::size_t>(n));
   }
   return true;
-}
-
-bool read_fully(int fd, unsigned char* bytes, std::size_t size, off_t at) {
-  iovec whole = {bytes, size};
-  return read_pieces(fd, &whole, size == 0 ? 0 : 1, at);
 }
 
 bool write_pieces(int fd, iovec* pieces, int count) {
