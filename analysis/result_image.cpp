@@ -130,6 +130,18 @@ void put_shape(cv::Mat& Result_image, const NumberShape& shape,
   }
 }
 
+// Copies the pixels of `part` out of the picture, or back into it. A part
+// may be empty (a number on the last row has no rows below), and an empty
+// copy has no pixel type to be put back with.
+void keep(const cv::Mat& Result_image, const cv::Rect& part, cv::Mat& kept) {
+  if (!part.empty()) Result_image(part).copyTo(kept);
+}
+
+void put_back(const cv::Mat& kept, const cv::Rect& part,
+              cv::Mat& Result_image) {
+  if (!part.empty()) kept.copyTo(Result_image(part));
+}
+
 // A number near the edge of the picture, drawn into it, with what it
 // covers at and after its first pixel put back.
 void draw_at_the_edge(cv::Mat& Result_image, std::size_t k, cv::Point first) {
@@ -138,11 +150,11 @@ void draw_at_the_edge(cv::Mat& Result_image, std::size_t k, cv::Point first) {
   const PaintedAfter after = painted_after(Result_image, first, text);
   cv::Mat kept_row;
   cv::Mat kept_below;
-  Result_image(after.rest_of_row).copyTo(kept_row);
-  Result_image(after.rows_below).copyTo(kept_below);
+  keep(Result_image, after.rest_of_row, kept_row);
+  keep(Result_image, after.rows_below, kept_below);
   draw_label_number(Result_image, text, first);
-  kept_row.copyTo(Result_image(after.rest_of_row));
-  kept_below.copyTo(Result_image(after.rows_below));
+  put_back(kept_row, after.rest_of_row, Result_image);
+  put_back(kept_below, after.rows_below, Result_image);
 }
 
 }  // namespace

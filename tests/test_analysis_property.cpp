@@ -146,6 +146,10 @@ TEST(AnalysisProperty, MatchesWhereRegionsCrossStripBorders) {
       {"51 and 50 pixels in two strips", {{20, 28, 17, 3}, {50, 28, 10, 5}}},
       {"a staircase down every border",
        {{0, 0, 8, 16}, {7, 15, 8, 16}, {14, 30, 8, 16}, {21, 45, 8, 15}}},
+      // Its number reaches below the picture, and at the last, the right
+      // and the left edge.
+      {"regions wholly on the last row",
+       {{0, 59, 60, 1}, {700, 59, 51, 1}, {1540, 59, 60, 1}}},
   };
   // Hundreds of teeth across the middle border, more than a strip numbers
   // in its own pass; every tenth tooth is long enough to be kept.
@@ -154,8 +158,9 @@ TEST(AnalysisProperty, MatchesWhereRegionsCrossStripBorders) {
     comb.boxes.push_back(x % 30 == 0 ? cv::Rect(x, 5, 1, 51)
                                      : cv::Rect(x, 20, 1, 20));
   }
-  for (const Case& c : {cases[0], cases[1], cases[2], cases[3], cases[4],
-                        cases[5], cases[6], cases[7], cases[8], comb}) {
+  for (const Case& c :
+       {cases[0], cases[1], cases[2], cases[3], cases[4], cases[5], cases[6],
+        cases[7], cases[8], cases[9], comb}) {
     SCOPED_TRACE(c.what);
     cv::Mat picture = black_picture(60, 1600);
     for (const cv::Rect& box : c.boxes) paint_object(picture, box);
