@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Fuzzes the loading and analysis of one sample for a bounded time; any
-# crash, sanitizer report, leak or time-out fails.
+# crash, sanitizer report, leak or time-out fails, and the input that
+# caused it is kept in FUZZ_BUILD_DIR/fuzz-artifacts.
 #
 #   bash fuzz/run.sh FUZZ_BUILD_DIR [SECONDS]
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 seconds=${2:-60}
+artifacts=$build/fuzz-artifacts  # this run's only
+rm -rf "$artifacts"
+mkdir "$artifacts"
 work=$(mktemp -d "${TMPDIR:-/tmp}/objcount-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus" "$work/seeds"
@@ -24,5 +28,5 @@ cd "$work"
 # pictures within the fuzzer's memory limit.
 OPENCV_IO_MAX_IMAGE_PIXELS=1048576 \
   "$build/fuzz/fuzz_sample" -max_total_time="$seconds" -max_len=16384 \
-  -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+  -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/" \
   corpus seeds

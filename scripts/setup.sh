@@ -83,6 +83,18 @@ suite_verdict() {  # NAME
   [ -z "$failed" ] || printf '%s\n' "$failed" | sed 's/^[[:space:]]*/               failed: /'
 }
 
+# The inputs the fuzzer stopped on, in base64, so that a fault found on a
+# machine that is thrown away can be replayed elsewhere:
+#   base64 -d >input && build-fuzz/fuzz/fuzz_sample input
+print_fuzz_inputs() {
+  local input
+  for input in "$root/build-fuzz/fuzz-artifacts"/*; do
+    [ -f "$input" ] || continue
+    echo "the input $(basename "$input") ($(stat -c %s "$input") bytes), in base64:"
+    base64 -w 76 "$input"
+  done
+}
+
 test_all() {
   mkdir -p "$logs"
   local ci_status=0 sanitize_status=0 tsan_status=0 fuzz_status=0
@@ -110,12 +122,14 @@ test_all() {
   suite_verdict sanitize
   suite_verdict tsan
   local runs
-  runs=$(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$logs/fuzz.log" | tail -n 1)
+  # A fuzzer that stops on a fault prints no statistics.
+  runs=$(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$logs/fuzz.log" | tail -n 1 || true)
   if [ "$fuzz_status" -eq 0 ]; then
     printf '  %-10s %s\n' "fuzzer:" "found nothing (${runs:-no statistics})"
   else
     printf '  %-10s %s\n' "fuzzer:" "FOUND A FAULT (status $fuzz_status): the end of $logs/fuzz.log"
     tail -n 40 "$logs/fuzz.log"
+    print_fuzz_inputs
   fi
   if [ $((ci_status + sanitize_status + tsan_status + fuzz_status)) -eq 0 ]; then
     echo "all passed"
