@@ -21,6 +21,7 @@
 #include "app/worker.h"
 #include "picture_files/result_picture.h"
 #include "picture_files/sample_file.h"
+#include "support/cached_pages.h"
 
 namespace objcount {
 
@@ -120,6 +121,13 @@ PreparedSample prepare_sample(int n, WorkingSet&& ws, LookAhead& ahead) {
   prepared.names = names_of_sample(n);
   prepared.ws = std::move(ws);
   try {
+    // Before the sample is read: an earlier picture that this one
+    // replaces gives back the memory it is cached in, a millisecond or two
+    // of work, for the sample and its picture to take, rather than memory
+    // the system has not touched for a while (which a virtual machine may
+    // have handed back to its host, and is then many times slower to
+    // touch).
+    drop_if_replaced_anyway(prepared.names.Result_name);
     if (!load_sample(prepared.names.Image_name, prepared.ws.Orig_image)) {
       return prepared;
     }
