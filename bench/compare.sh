@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Side by side in one run: whole runs without a display on four 12-MP
 # samples, in a fresh folder each run (as a first run is: no Result files
-# yet) and in one folder (the results of the run before replaced), on all
-# the processors allowed and on two; beside them the floors, reading and
-# writing the same four pictures and nothing else: plain_copy_threads with
-# read(2) and write(2) on four threads, a thread a file, plain_copy the
-# same one after another on one thread, read_write_only one after another
-# with the codec library. Then the small examples, and, under Xvfb, launch to the first
-# windows and key press to the next windows. An earlier build's objcount,
-# when given, is measured beside this one.
+# yet) and in one folder each (the results of its own run before replaced,
+# as when a person runs it again), on all the processors allowed and on
+# two; beside them the floors, reading and writing the same four pictures
+# and nothing else: plain_copy_threads with read(2) and write(2) on four
+# threads, a thread a file, plain_copy the same one after another on one
+# thread, read_write_only one after another with the codec library. Then
+# the small examples, and, under Xvfb, launch to the first windows and key
+# press to the next windows. An earlier build's objcount, when given, is
+# measured beside this one. The median is the figure; the best run shows
+# what a run costs when nothing else on the machine gets in its way.
 #
 #   bash bench/compare.sh BUILD_DIR [EARLIER_OBJCOUNT] [RUNS]
 #   (HEADLESS_ONLY=1: without the window latency)
@@ -27,20 +29,34 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/objcount-compare-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+best() { sort -n | head -n 1; }
 
 # Wall seconds of one run of the command in FOLDER (a new copy of it when
-# FRESH is "fresh"), on the processors PROCESSORS ("all" or a taskset list).
-seconds() {  # FOLDER FRESH PROCESSORS COMMAND
-  local folder=$1 fresh=$2 processors=$3 run_in=$1 start end
-  shift 3
+# FRESH is "fresh"; else the program's own copy, kept from run to run), on
+# the processors PROCESSORS ("all" or a taskset list).
+seconds() {  # FOLDER FRESH PROCESSORS PROGRAM_NUMBER COMMAND
+  local folder=$1 fresh=$2 processors=$3 run_in start end
+  run_in="$scratch/own$4"
+  shift 4
+  local pin=()
+  [ "$processors" = all ] || pin=(taskset -c "$processors")
   if [ "$fresh" = fresh ]; then
     run_in="$scratch/fresh"
+  elif [ ! -d "$run_in" ]; then
+    mkdir "$run_in"
+    ln "$folder"/Sample?.bmp "$run_in"/
+    # Results to replace from the first timed run on.
+    (cd "$run_in" && env -u DISPLAY "$@" >/dev/null 2>&1 </dev/null)
+  fi
+  # The results of the run before reach the disk first, in either kind of
+  # folder: one folder keeps them, and a fresh folder's must not be spared
+  # the writing by being removed while still in memory.
+  sync
+  if [ "$fresh" = fresh ]; then
     rm -rf "$run_in"
     mkdir "$run_in"
     ln "$folder"/Sample?.bmp "$run_in"/
   fi
-  local pin=()
-  [ "$processors" = all ] || pin=(taskset -c "$processors")
   cd "$run_in"
   start=$EPOCHREALTIME
   env -u DISPLAY "${pin[@]}" "$@" >/dev/null 2>&1 </dev/null
@@ -50,42 +66,60 @@ seconds() {  # FOLDER FRESH PROCESSORS COMMAND
 }
 
 # Runs are interleaved, so that a busy moment of the machine falls on all
-# of them alike, and each round starts with the next program: the run
-# right after the last one's results are removed pays for their freeing,
-# and that must not fall on one program always.
+# of them alike, in a new order each round: what a run leaves behind (the
+# freeing of its files, the disk writes of a program that rewrites files
+# in place) falls on the run after it, and that must not be one program
+# always. In one folder each program replaces its own results, never
+# another's.
+RANDOM=1  # the same orders every time the script is run
+
+round_order() {  # COUNT: 0 .. COUNT-1, shuffled
+  local order=() i j t
+  for ((i = 0; i < $1; i++)); do order+=("$i"); done
+  for ((i = $1 - 1; i > 0; i--)); do
+    j=$((RANDOM % (i + 1)))
+    t=${order[i]} order[i]=${order[j]} order[j]=$t
+  done
+  echo "${order[@]}"
+}
+
 compare_in() {  # FOLDER FRESH PROCESSORS LABEL WITH_FLOORS
-  local folder=$1 fresh=$2 processors=$3 label=$4 with_floors=$5 r p k
+  local folder=$1 fresh=$2 processors=$3 label=$4 with_floors=$5 r p
   local all=("${programs[@]}")
   [ "$with_floors" = yes ] && all+=("${floors[@]}")
   for p in "${!all[@]}"; do : >"$scratch/run$p.txt"; done
   for ((r = 0; r < runs; r++)); do
-    for ((k = 0; k < ${#all[@]}; k++)); do
-      p=$(((r + k) % ${#all[@]}))
-      seconds "$folder" "$fresh" "$processors" "${all[$p]}" >>"$scratch/run$p.txt"
+    for p in $(round_order ${#all[@]}); do
+      seconds "$folder" "$fresh" "$processors" "$p" "${all[$p]}" >>"$scratch/run$p.txt"
     done
   done
   echo "$label:"
-  local threads="" plain="" library=""
+  local threads="" threads_best="" plain="" library=""
   if [ "$with_floors" = yes ]; then
     threads=$(median <"$scratch/run${#programs[@]}.txt")
+    threads_best=$(best <"$scratch/run${#programs[@]}.txt")
     plain=$(median <"$scratch/run$((${#programs[@]} + 1)).txt")
     library=$(median <"$scratch/run$((${#programs[@]} + 2)).txt")
   fi
   for p in "${!all[@]}"; do
-    local t
+    local t b
     t=$(median <"$scratch/run$p.txt")
+    b=$(best <"$scratch/run$p.txt")
     printf "  %-44s %.4f s" "${all[$p]}" "$t"
     [ -n "$plain" ] && awk -v t="$t" -v f="$threads" -v p="$plain" -v l="$library" \
-      'BEGIN {printf "   %.2f x plain_copy_threads, %.2f x plain_copy, %.2f x read_write_only", t / f, t / p, t / l}'
+      'BEGIN {printf "  %.2f x plain_copy_threads, %.2f x plain_copy, %.2f x read_write_only", t / f, t / p, t / l}'
+    printf "   best %.4f s" "$b"
+    [ -n "$plain" ] && awk -v b="$b" -v f="$threads_best" 'BEGIN {printf " %.2f x", b / f}'
     echo
   done
 }
 
-echo "median of $runs interleaved runs each, $(nproc) processors"
+echo "median of $runs interleaved runs each, $(nproc) processors; the best run beside it,"
+echo "as against the best of plain_copy_threads"
 mkdir "$scratch/large" "$scratch/small"
 "$build/bench/make_bench_samples" "$scratch/large" 12
 compare_in "$scratch/large" fresh all "four 12-MP samples, a fresh folder each run" yes
-compare_in "$scratch/large" same all "four 12-MP samples, one folder" yes
+compare_in "$scratch/large" same all "four 12-MP samples, one folder each, its results replaced" yes
 compare_in "$scratch/large" fresh 0,1 "four 12-MP samples, a fresh folder each run, 2 processors" yes
 cp "$root"/examples/Sample?.bmp "$scratch/small"/
 compare_in "$scratch/small" fresh all "the examples, a fresh folder each run" no
