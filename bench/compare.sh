@@ -73,23 +73,26 @@ seconds() {  # FOLDER FRESH PROCESSORS PROGRAM_NUMBER COMMAND
 # another's.
 RANDOM=1  # the same orders every time the script is run
 
-round_order() {  # COUNT: 0 .. COUNT-1, shuffled
-  local order=() i j t
+# Sets `order` to 0 .. COUNT-1, shuffled; here, not in a subshell, which
+# would seed its own numbers.
+round_order() {  # COUNT
+  local i j t
+  order=()
   for ((i = 0; i < $1; i++)); do order+=("$i"); done
   for ((i = $1 - 1; i > 0; i--)); do
     j=$((RANDOM % (i + 1)))
     t=${order[i]} order[i]=${order[j]} order[j]=$t
   done
-  echo "${order[@]}"
 }
 
 compare_in() {  # FOLDER FRESH PROCESSORS LABEL WITH_FLOORS
-  local folder=$1 fresh=$2 processors=$3 label=$4 with_floors=$5 r p
+  local folder=$1 fresh=$2 processors=$3 label=$4 with_floors=$5 r p order
   local all=("${programs[@]}")
   [ "$with_floors" = yes ] && all+=("${floors[@]}")
   for p in "${!all[@]}"; do : >"$scratch/run$p.txt"; done
   for ((r = 0; r < runs; r++)); do
-    for p in $(round_order ${#all[@]}); do
+    round_order ${#all[@]}
+    for p in "${order[@]}"; do
       seconds "$folder" "$fresh" "$processors" "$p" "${all[$p]}" >>"$scratch/run$p.txt"
     done
   done
