@@ -131,7 +131,7 @@ TEST(AnalysisProperty, MatchesWhereRegionsCrossStripBorders) {
     const char* what;
     std::vector<cv::Rect> boxes;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"a region over every strip", {{10, 0, 3, 60}}},
       {"a U whose arms join below a border",
        {{5, 2, 3, 40}, {30, 2, 3, 40}, {5, 40, 28, 3}}},
@@ -146,21 +146,20 @@ TEST(AnalysisProperty, MatchesWhereRegionsCrossStripBorders) {
       {"51 and 50 pixels in two strips", {{20, 28, 17, 3}, {50, 28, 10, 5}}},
       {"a staircase down every border",
        {{0, 0, 8, 16}, {7, 15, 8, 16}, {14, 30, 8, 16}, {21, 45, 8, 15}}},
-      // Its number reaches below the picture, and at the last, the right
-      // and the left edge.
+      // Their numbers reach below the picture: at the left edge, in the
+      // middle and at the right edge.
       {"regions wholly on the last row",
        {{0, 59, 60, 1}, {700, 59, 51, 1}, {1540, 59, 60, 1}}},
   };
   // Hundreds of teeth across the middle border, more than a strip numbers
   // in its own pass; every tenth tooth is long enough to be kept.
-  Case comb{"more regions at a border than a strip numbers itself", {}};
+  Case& comb = cases.emplace_back(
+      Case{"more regions at a border than a strip numbers itself", {}});
   for (int x = 0; x < 1600; x += 3) {
     comb.boxes.push_back(x % 30 == 0 ? cv::Rect(x, 5, 1, 51)
                                      : cv::Rect(x, 20, 1, 20));
   }
-  for (const Case& c :
-       {cases[0], cases[1], cases[2], cases[3], cases[4], cases[5], cases[6],
-        cases[7], cases[8], cases[9], comb}) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     cv::Mat picture = black_picture(60, 1600);
     for (const cv::Rect& box : c.boxes) paint_object(picture, box);
