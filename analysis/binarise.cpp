@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <opencv2/core/hal/intrin.hpp>
 
@@ -10,12 +11,6 @@
 namespace objcount {
 
 namespace {
-
-// The label image's starting value for one red value.
-std::uint8_t level_of(std::uint8_t red) {
-  const auto threshold = static_cast<std::uint8_t>(RED_THRESHOLD);
-  return is_object_red(red, threshold) ? UNLABELLED_OBJECT : BACKGROUND;
-}
 
 // Red values of lanes-many pixels at once.
 template <int CHANNELS>
@@ -33,48 +28,155 @@ cv::v_uint8 load_red(const std::uint8_t* pixels) {
   return c[red_channel_for(CHANNELS)];
 }
 
-// One row, many pixels per step; the last few one at a time.
+// One row, many pixels per step; the last few one at a time. The
+// comparison gives 255 where true and 0 where not, which are the values of
+// object and background; dark objects are the complement.
 template <int CHANNELS>
-void threshold_row(const std::uint8_t* orig, int cols, std::uint8_t* labels) {
+void threshold_row(const std::uint8_t* orig, int cols, std::uint8_t* labels,
+                   const RedLevel& level) {
   constexpr int LANES = cv::v_uint8::nlanes;
-  // The comparison gives 255 where true and 0 where not, which are the
-  // values of object and background.
   static_assert(UNLABELLED_OBJECT == 255 && BACKGROUND == 0);
-  const cv::v_uint8 threshold = cv::vx_setall_u8(RED_THRESHOLD);
+  const cv::v_uint8 threshold =
+      cv::vx_setall_u8(static_cast<std::uint8_t>(level.level));
+  const cv::v_uint8 flip = cv::vx_setall_u8(level.dark ? 255 : 0);
   int j = 0;
   for (; j + LANES <= cols; j += LANES) {
     const cv::v_uint8 red =
         load_red<CHANNELS>(orig + std::ptrdiff_t{CHANNELS} * j);
-    cv::v_store(labels + j, is_object_red(red, threshold));
+    cv::v_store(labels + j, (red >= threshold) ^ flip);
   }
   for (; j < cols; ++j) {
-    labels[j] = level_of(orig[CHANNELS * j + red_channel_for(CHANNELS)]);
+    const int red = orig[CHANNELS * j + red_channel_for(CHANNELS)];
+    labels[j] = is_object_red(red, level) ? UNLABELLED_OBJECT : BACKGROUND;
   }
 }
 
 template <int CHANNELS>
-void threshold_rows(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image) {
+void threshold_rows(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
+                    const RedLevel& level) {
   for (int i = 0; i < Orig_image.rows; ++i) {
     threshold_row<CHANNELS>(Orig_image.ptr<std::uint8_t>(i), Orig_image.cols,
-                            FinalLabel_image.ptr<std::uint8_t>(i));
+                            FinalLabel_image.ptr<std::uint8_t>(i), level);
   }
+}
+
+template <int CHANNELS>
+void copy_red_row(const std::uint8_t* orig, int cols, std::uint8_t* red) {
+  constexpr int LANES = cv::v_uint8::nlanes;
+  int j = 0;
+  for (; j + LANES <= cols; j += LANES) {
+    cv::v_store(red + j,
+                load_red<CHANNELS>(orig + std::ptrdiff_t{CHANNELS} * j));
+  }
+  for (; j < cols; ++j) red[j] = orig[CHANNELS * j + red_channel_for(CHANNELS)];
+}
+
+// Four counts of each value, taken in turn, so that runs of one value do
+// not wait on the count they have just raised.
+struct SplitCounts {
+  std::uint32_t counts[4][256] = {};
+};
+
+void add_counts(const SplitCounts& split, RedHistogram& histogram) {
+  for (int v = 0; v < 256; ++v) {
+    histogram[static_cast<std::size_t>(v)] +=
+        split.counts[0][v] + split.counts[1][v] + split.counts[2][v] +
+        split.counts[3][v];
+  }
+}
+
+void count_row(const std::uint8_t* red, int cols, SplitCounts& split) {
+  int j = 0;
+  for (; j + 4 <= cols; j += 4) {
+    ++split.counts[0][red[j]];
+    ++split.counts[1][red[j + 1]];
+    ++split.counts[2][red[j + 2]];
+    ++split.counts[3][red[j + 3]];
+  }
+  for (; j < cols; ++j) ++split.counts[0][red[j]];
+}
+
+template <int CHANNELS>
+void copy_red_rows(const cv::Mat& Orig_image, cv::Mat& plane,
+                   RedHistogram& histogram) {
+  SplitCounts split;
+  for (int i = 0; i < Orig_image.rows; ++i) {
+    std::uint8_t* red = plane.ptr<std::uint8_t>(i);
+    copy_red_row<CHANNELS>(Orig_image.ptr<std::uint8_t>(i), Orig_image.cols,
+                           red);
+    // The row just written is still in the nearest cache.
+    count_row(red, Orig_image.cols, split);
+  }
+  add_counts(split, histogram);
+}
+
+template <int CHANNELS>
+void count_red_rows(const cv::Mat& Orig_image, RedHistogram& histogram) {
+  SplitCounts split;
+  std::vector<std::uint8_t> red(static_cast<std::size_t>(Orig_image.cols));
+  for (int i = 0; i < Orig_image.rows; ++i) {
+    copy_red_row<CHANNELS>(Orig_image.ptr<std::uint8_t>(i), Orig_image.cols,
+                           red.data());
+    count_row(red.data(), Orig_image.cols, split);
+  }
+  add_counts(split, histogram);
 }
 
 }  // namespace
 
-void threshold_red_plane(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image) {
+void threshold_red_plane(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
+                         const RedLevel& level) {
+  if (level.nothing) {
+    FinalLabel_image.setTo(BACKGROUND);
+    return;
+  }
   switch (Orig_image.channels()) {
     case 1:
-      threshold_rows<1>(Orig_image, FinalLabel_image);
+      threshold_rows<1>(Orig_image, FinalLabel_image, level);
       break;
     case 2:
-      threshold_rows<2>(Orig_image, FinalLabel_image);
+      threshold_rows<2>(Orig_image, FinalLabel_image, level);
       break;
     case 3:
-      threshold_rows<3>(Orig_image, FinalLabel_image);
+      threshold_rows<3>(Orig_image, FinalLabel_image, level);
       break;
     default:
-      threshold_rows<4>(Orig_image, FinalLabel_image);
+      threshold_rows<4>(Orig_image, FinalLabel_image, level);
+      break;
+  }
+}
+
+void copy_red_plane(const cv::Mat& Orig_image, cv::Mat& plane,
+                    RedHistogram& histogram) {
+  switch (Orig_image.channels()) {
+    case 1:
+      copy_red_rows<1>(Orig_image, plane, histogram);
+      break;
+    case 2:
+      copy_red_rows<2>(Orig_image, plane, histogram);
+      break;
+    case 3:
+      copy_red_rows<3>(Orig_image, plane, histogram);
+      break;
+    default:
+      copy_red_rows<4>(Orig_image, plane, histogram);
+      break;
+  }
+}
+
+void count_red(const cv::Mat& Orig_image, RedHistogram& histogram) {
+  switch (Orig_image.channels()) {
+    case 1:
+      count_red_rows<1>(Orig_image, histogram);
+      break;
+    case 2:
+      count_red_rows<2>(Orig_image, histogram);
+      break;
+    case 3:
+      count_red_rows<3>(Orig_image, histogram);
+      break;
+    default:
+      count_red_rows<4>(Orig_image, histogram);
       break;
   }
 }

@@ -1,5 +1,6 @@
 #include "analysis/labelling.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "analysis/image_conventions.h"
@@ -23,13 +24,14 @@ std::int64_t fill_and_measure(cv::Mat& image, int i, int j, int end,
   // in noise, done without a fill.
   if (nothing_below(image, i, j, end)) {
     const int area = end - j;
-    set_run(row, j, area, area <= MIN_AREA ? BACKGROUND : value, image.cols);
+    set_run(row, j, area, area <= small.min_area ? BACKGROUND : value,
+            image.cols);
     return area;
   }
   Fill fill = fill_of(image, UNLABELLED_WORD, value, queue, small);
   const std::int64_t area =
       fill_from_first_pixel(fill, cv::Point(j, i), end - 1);
-  if (area <= MIN_AREA) erase(image, small);
+  if (area <= small.min_area) erase(image, small);
   return area;
 }
 
@@ -40,10 +42,11 @@ std::int64_t fill_and_measure(cv::Mat& image, int i, int j, int end,
 // body the compiler keeps the image's geometry and the queue in registers
 // across them.
 __attribute__((flatten)) LabellingResult label_components(
-    cv::Mat& FinalLabel_image) {
+    cv::Mat& FinalLabel_image, std::int64_t min_area) {
   int label = FIRST_LABEL;
+  std::int64_t largest_area = 0;
   FillQueue queue;
-  SmallRegion small;
+  SmallRegion small(min_area);
   const int cols = FinalLabel_image.cols;
   for (int i = 0; i < FinalLabel_image.rows; ++i) {
     std::uint8_t* row = FinalLabel_image.ptr<std::uint8_t>(i);
@@ -58,16 +61,17 @@ __attribute__((flatten)) LabellingResult label_components(
           static_cast<std::uint8_t>(label == LABEL_LIMIT ? BACKGROUND : label);
       const std::int64_t area =
           fill_and_measure(FinalLabel_image, i, j, end, value, queue, small);
-      if (area > MIN_AREA) {
+      if (area > min_area) {
         if (label == LABEL_LIMIT) {
           return {LabellingOutcome::limit_reached, label - FIRST_LABEL};
         }
+        largest_area = std::max(largest_area, area);
         ++label;
       }
       j = end - 1;
     }
   }
-  return {LabellingOutcome::complete, label - FIRST_LABEL};
+  return {LabellingOutcome::complete, label - FIRST_LABEL, largest_area};
 }
 
 }  // namespace objcount

@@ -55,11 +55,24 @@ struct Span {
   int right;
 };
 
-// The spans of a region while it is still small enough to be erased. Every
-// span holds at least one pixel, so MIN_AREA spans are always enough.
+// The spans of a region while it is still small enough to be erased:
+// while its area is at most `min_area`. Every span holds at least one
+// pixel, so the spans of an area of min_area fit; they are held from the
+// first fill of a run up to that many, which the default of 50 keeps in
+// one small block.
 struct SmallRegion {
-  int count = 0;
-  Span spans[MIN_AREA];
+  explicit SmallRegion(std::int64_t min_area_pixels = MIN_AREA)
+      : min_area(min_area_pixels),
+        spans(static_cast<std::size_t>(
+            std::clamp<std::int64_t>(min_area_pixels, 1, 1024))) {}
+  std::int64_t min_area;
+  std::size_t count = 0;
+  std::vector<Span> spans;
+
+  void note(const Span& span) {
+    if (count == spans.size()) spans.resize(2 * spans.size());
+    spans[count++] = span;
+  }
 };
 
 // A run of a region on a strip's first or last row.
@@ -235,9 +248,7 @@ inline void fill_span(Fill& fill, std::uint8_t* pixels, int row, int left,
                       int right) {
   set_run(pixels, left, right - left + 1, fill.value, fill.cols);
   fill.area += right - left + 1;
-  if (fill.area <= MIN_AREA) {
-    fill.small.spans[fill.small.count++] = {row, left, right};
-  }
+  if (fill.area <= fill.small.min_area) fill.small.note({row, left, right});
   if (fill.borders != nullptr) note_border_run(fill, row, left, right);
 }
 
@@ -279,7 +290,7 @@ inline std::int64_t fill_from_first_pixel(Fill& fill, cv::Point seed,
 }
 
 inline void erase(cv::Mat& image, const SmallRegion& small) {
-  for (int s = 0; s < small.count; ++s) {
+  for (std::size_t s = 0; s < small.count; ++s) {
     const Span& span = small.spans[s];
     std::uint8_t* pixels = image.ptr<std::uint8_t>(span.row);
     for (int x = span.left; x <= span.right; ++x) pixels[x] = BACKGROUND;

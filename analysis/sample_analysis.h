@@ -10,7 +10,9 @@
 // pixel and number for number whatever the number of strips.
 
 #include <cstdint>
+#include <optional>
 
+#include "analysis/binarise.h"
 #include "analysis/centroids.h"
 #include "analysis/labelling.h"
 #include "analysis/working_set.h"
@@ -20,8 +22,27 @@ namespace objcount {
 // The area of each label in pixels, indexed by label (entry 0 unused).
 using AreaTable = std::int64_t[LABEL_LIMIT];
 
+// What counts as an object, as the command line sets it.
+struct ObjectRule {
+  // The level chosen for each picture by Otsu's method, rather than
+  // red.level; red.dark holds either way.
+  bool otsu = false;
+  RedLevel red;
+  // Regions of this many pixels or fewer are erased.
+  std::int64_t min_area = MIN_AREA;
+};
+
 struct SampleResult {
-  // limit_reached leaves the rest unset and Result_image unpainted.
+  // The level in force for this picture.
+  RedLevel level;
+  // Otsu's level for this picture, where it was needed: under Otsu's
+  // method, and where a region covers more than half the picture (its
+  // background most likely taken for an object). Nothing where the
+  // picture has one red value, or where it was not needed.
+  std::optional<int> otsu_level;
+  // The largest kept region's area, 0 without any.
+  std::int64_t largest_area = 0;
+  // limit_reached leaves what follows unset and Result_image unpainted.
   LabellingOutcome outcome = LabellingOutcome::complete;
   int region_count = 0;
   // Centroids of labels 1 .. region_count.
@@ -30,13 +51,14 @@ struct SampleResult {
   AreaTable Area{};
 };
 
-// Analyses ws.Orig_image (8-bit channels, one to four of them) in
+// Analyses ws.Orig_image (8-bit channels, one to four of them) by `rule` in
 // `strips` strips (1 up to the picture's rows; strips_for tells how many
 // serve so many threads), one pass over the whole picture for 1, creating
 // the other images of the working set at its size. On return
 // ws.Result_image holds the finished result picture. The painting begins
 // only once the threshold has read the whole original, so the result may
 // share the original's pixels (paint_result_over_original).
-SampleResult analyse_sample(WorkingSet& ws, int strips);
+SampleResult analyse_sample(WorkingSet& ws, int strips,
+                            const ObjectRule& rule = {});
 
 }  // namespace objcount

@@ -20,14 +20,15 @@ using namespace region_fill;
 constexpr int STRIP_NUMBERS = 253;
 constexpr std::uint8_t PENDING = 254;
 
-// A region kept by a strip's own pass: larger than MIN_AREA, or reaching a
-// border row.
+// A region kept by a strip's own pass: larger than the smallest area
+// counted, or reaching a border row.
 struct StripRegion {
   cv::Point first;  // in the strip's own rows
   std::int64_t area;
 };
 
 struct Strip {
+  explicit Strip(std::int64_t min_area) : small(min_area) {}
   int top = 0;
   cv::Mat labels;  // the strip's rows of the label image
   bool top_is_border = false;
@@ -58,7 +59,7 @@ std::int64_t fill_in_strip(Strip& strip, int i, int j, int end,
     // The region is this run alone, erased at once when small and within.
     const int area = end - j;
     on_border = i == fill.top_border || i == fill.bottom_border;
-    const bool erased = area <= MIN_AREA && !on_border;
+    const bool erased = area <= strip.small.min_area && !on_border;
     set_run(image.ptr<std::uint8_t>(i), j, area, erased ? BACKGROUND : value,
             image.cols);
     strip.small.count = 0;
@@ -75,10 +76,10 @@ std::int64_t fill_in_strip(Strip& strip, int i, int j, int end,
 // The strip's own pass: the threshold, then each region filled from its
 // first pixel; a small region wholly inside the strip is erased at once.
 __attribute__((flatten)) void label_strip(const cv::Mat& Orig_image,
-                                          Strip& strip) {
+                                          const RedLevel& level, Strip& strip) {
   threshold_red_plane(
       Orig_image.rowRange(strip.top, strip.top + strip.labels.rows),
-      strip.labels);
+      strip.labels, level);
   const int cols = strip.labels.cols;
   for (int i = 0; i < strip.labels.rows; ++i) {
     std::uint8_t* row = strip.labels.ptr<std::uint8_t>(i);
@@ -88,7 +89,7 @@ __attribute__((flatten)) void label_strip(const cv::Mat& Orig_image,
       bool on_border = false;
       const std::int64_t area = fill_in_strip(
           strip, i, j, end, strip_value(strip.regions.size()), on_border);
-      if (area > MIN_AREA || on_border) {
+      if (area > strip.small.min_area || on_border) {
         strip.regions.push_back({cv::Point(j, i), area});
       } else {
         erase(strip.labels, strip.small);
@@ -172,18 +173,20 @@ JoinedRegions join_strips(std::vector<Strip>& strips) {
   return joined;
 }
 
-// Numbers the joined regions larger than MIN_AREA in scan order of their
-// first pixels; false at a 255th.
+// Numbers the joined regions larger than `min_area` in scan order of their
+// first pixels, noting the largest area; false at a 255th.
 bool number_regions(JoinedRegions& joined, const std::vector<Strip>& strips,
-                    std::vector<cv::Point>& first_pixels) {
+                    std::int64_t min_area, std::vector<cv::Point>& first_pixels,
+                    std::int64_t& largest_area) {
   joined.label.assign(joined.area.size(), BACKGROUND);
   int next = FIRST_LABEL;
   std::size_t s = 0;
   for (std::size_t r = 0; r < joined.area.size(); ++r) {
     while (s + 1 < strips.size() && joined.first_of_strip[s + 1] <= r) ++s;
     const std::size_t root = find(joined, r);
-    if (root == r && joined.area[r] > MIN_AREA) {
+    if (root == r && joined.area[r] > min_area) {
       if (next == LABEL_LIMIT) return false;
+      largest_area = std::max(largest_area, joined.area[r]);
       joined.label[r] = static_cast<std::uint8_t>(next++);
       const StripRegion& region =
           strips[s].regions[r - joined.first_of_strip[s]];
@@ -235,9 +238,11 @@ int strips_for(cv::Size picture, int threads) {
 
 LabellingResult label_in_strips(const cv::Mat& Orig_image,
                                 cv::Mat& FinalLabel_image, int strip_count,
+                                const RedLevel& level, std::int64_t min_area,
                                 std::vector<cv::Point>& first_pixels) {
   const int rows = FinalLabel_image.rows;
-  std::vector<Strip> strips(static_cast<std::size_t>(strip_count));
+  std::vector<Strip> strips(static_cast<std::size_t>(strip_count),
+                            Strip(min_area));
   for (int s = 0; s < strip_count; ++s) {
     Strip& strip = strips[static_cast<std::size_t>(s)];
     const StripRows r = rows_of_strip(rows, s, strip_count);
@@ -247,11 +252,12 @@ LabellingResult label_in_strips(const cv::Mat& Orig_image,
     strip.bottom_is_border = s + 1 < strip_count;
   }
   for_each_strip(rows, strip_count, [&](int s, StripRows) {
-    label_strip(Orig_image, strips[static_cast<std::size_t>(s)]);
+    label_strip(Orig_image, level, strips[static_cast<std::size_t>(s)]);
   });
   JoinedRegions joined = join_strips(strips);
   first_pixels.clear();
-  if (!number_regions(joined, strips, first_pixels)) {
+  std::int64_t largest_area = 0;
+  if (!number_regions(joined, strips, min_area, first_pixels, largest_area)) {
     return {LabellingOutcome::limit_reached, LABEL_LIMIT - FIRST_LABEL};
   }
   for_each_strip(rows, strip_count, [&](int s, StripRows) {
@@ -259,7 +265,8 @@ LabellingResult label_in_strips(const cv::Mat& Orig_image,
     relabel_strip(strips[strip],
                   joined.label.data() + joined.first_of_strip[strip]);
   });
-  return {LabellingOutcome::complete, static_cast<int>(first_pixels.size())};
+  return {LabellingOutcome::complete, static_cast<int>(first_pixels.size()),
+          largest_area};
 }
 
 }  // namespace objcount

@@ -17,10 +17,12 @@
 // erased and the 255th kept one is the limit, as in the one pass; a last
 // pass over each strip writes the numbers.
 
+#include <cstdint>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "analysis/binarise.h"
 #include "analysis/labelling.h"
 
 namespace objcount {
@@ -64,11 +66,14 @@ void for_each_strip(int rows, int strips, const Pass& pass) {
 }
 
 // Writes FinalLabel_image (one 8-bit channel, the size of Orig_image) as
-// threshold_red_plane and label_components would, working on `strip_count`
-// strips side by side, and the first pixel of each kept region, in label
-// order. At the limit the label image is left unfinished.
+// threshold_red_plane at `level` and label_components with `min_area`
+// would, working on `strip_count` strips side by side, and the first pixel
+// of each kept region, in label order. Orig_image may be the label image
+// itself, holding the red plane. At the limit the label image is left
+// unfinished.
 LabellingResult label_in_strips(const cv::Mat& Orig_image,
                                 cv::Mat& FinalLabel_image, int strip_count,
+                                const RedLevel& level, std::int64_t min_area,
                                 std::vector<cv::Point>& first_pixels);
 
 }  // namespace objcount

@@ -76,8 +76,8 @@ Prepared& prepared(PictureKind kind, double megapixels) {
     p.result = objcount::analyse_sample(
         p.ws,
         objcount::strips_for(p.ws.Orig_image.size(), cv::getNumThreads()));
-    objcount::label_in_strips(p.ws.Orig_image, p.ws.FinalLabel_image, 2,
-                              p.first_pixels);
+    objcount::label_in_strips(p.ws.Orig_image, p.ws.FinalLabel_image, 2, {},
+                              objcount::MIN_AREA, p.first_pixels);
     p.labelled = p.ws.FinalLabel_image.clone();
   }
   return p;
@@ -97,7 +97,7 @@ void run_stage(Prepared& p, Stage stage, int strips, cv::Mat& scratch) {
       } else {
         std::vector<cv::Point> first_pixels;
         objcount::label_in_strips(ws.Orig_image, ws.FinalLabel_image, strips,
-                                  first_pixels);
+                                  {}, objcount::MIN_AREA, first_pixels);
       }
       break;
     case Stage::result_picture:

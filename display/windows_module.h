@@ -6,6 +6,9 @@
 
 #include <opencv2/core.hpp>
 
+#include "analysis/binarise.h"
+#include "analysis/image_conventions.h"
+
 // The X connection, declared as Xlib declares it, so that the program's
 // driver needs none of Xlib's macros.
 // NOLINTNEXTLINE(bugprone-reserved-identifier): Xlib's own name
@@ -16,7 +19,7 @@ namespace objcount {
 constexpr const char* WINDOWS_MODULE_FILE = "objcount-windows.so";
 constexpr const char* WINDOWS_MODULE_ENTRY = "objcount_windows_module";
 // Raised whenever the table changes, so a stale module is refused.
-constexpr int WINDOWS_MODULE_VERSION = 2;
+constexpr int WINDOWS_MODULE_VERSION = 3;
 
 // A sample as its windows show it: its pictures, and what the analysis
 // found, which the windows tell at the pointer. Everything stays valid
@@ -26,6 +29,10 @@ struct ShownSample {
   cv::Mat Result_image;
   cv::Mat FinalLabel_image;  // the labels of the kept regions, 0 elsewhere
   const char* Image_name = "";
+  // What counted as object: the red level in force, and the smallest area
+  // counted is one more than min_area.
+  RedLevel level;
+  std::int64_t min_area = MIN_AREA;
   int region_count = 0;
   // Indexed by label, 1 .. region_count.
   const cv::Point* Gravity = nullptr;

@@ -27,7 +27,8 @@ enum class Painted { apart, over_a_copy_of_the_original };
 
 // In so many strips; 0: as many as serve the library's threads.
 inline Analysis analyse(const cv::Mat& Orig_image, int strips = 0,
-                        Painted painted = Painted::apart) {
+                        Painted painted = Painted::apart,
+                        const objcount::ObjectRule& rule = {}) {
   objcount::WorkingSet ws;
   ws.Orig_image = Orig_image;
   if (painted == Painted::over_a_copy_of_the_original) {
@@ -36,7 +37,7 @@ inline Analysis analyse(const cv::Mat& Orig_image, int strips = 0,
   }
   Analysis a;
   a.result = objcount::analyse_sample(
-      ws, strips == 0 ? strips_for_library_threads(Orig_image) : strips);
+      ws, strips == 0 ? strips_for_library_threads(Orig_image) : strips, rule);
   a.FinalLabel_image = ws.FinalLabel_image;
   a.Result_image = ws.Result_image;
   return a;

@@ -14,6 +14,7 @@
 #include "analysis/centroids.h"
 #include "analysis/labelling.h"
 #include "analysis/result_image.h"
+#include "analysis/sample_analysis.h"
 
 namespace objcount_test {
 
@@ -32,13 +33,14 @@ inline int literal_fill(cv::Mat& image, cv::Point seed, int value) {
 }
 
 // False at the 255th kept region.
-inline bool literal_labelling(cv::Mat& labels, std::uint8_t& label) {
+inline bool literal_labelling(cv::Mat& labels, std::uint8_t& label,
+                              std::int64_t min_area = objcount::MIN_AREA) {
   label = 1;
   for (int i = 0; i < labels.rows; ++i) {
     for (int j = 0; j < labels.cols; ++j) {
       if (labels.at<uchar>(i, j) != 255) continue;
       const cv::Point seed(j, i);
-      if (literal_fill(labels, seed, label) <= objcount::MIN_AREA) {
+      if (literal_fill(labels, seed, label) <= min_area) {
         literal_fill(labels, seed, 0);
       } else if (label == 255) {
         return false;
@@ -111,13 +113,33 @@ inline void literal_marks(cv::Mat& result,
   }
 }
 
-inline LiteralAnalysis literal_analysis(const cv::Mat& Orig_image) {
+// The object mask by the library's own threshold: its Otsu's method where
+// the rule asks for it (nothing to separate in one red value), else the
+// fixed level.
+inline cv::Mat literal_mask(const cv::Mat& red,
+                            const objcount::ObjectRule& rule) {
+  double low = 0;
+  double high = 0;
+  cv::minMaxLoc(red, &low, &high);
+  if (rule.otsu && low == high) return cv::Mat::zeros(red.size(), CV_8UC1);
+  if (rule.otsu) {
+    cv::Mat mask;
+    cv::threshold(red, mask, 0, 255,
+                  (rule.red.dark ? cv::THRESH_BINARY_INV : cv::THRESH_BINARY) |
+                      cv::THRESH_OTSU);
+    return mask;
+  }
+  return rule.red.dark ? red < rule.red.level : red >= rule.red.level;
+}
+
+inline LiteralAnalysis literal_analysis(const cv::Mat& Orig_image,
+                                        const objcount::ObjectRule& rule = {}) {
   LiteralAnalysis a;
   cv::Mat red;
   cv::extractChannel(Orig_image, red,
                      objcount::red_channel_for(Orig_image.channels()));
-  a.FinalLabel_image = red >= objcount::RED_THRESHOLD;
-  a.limit = !literal_labelling(a.FinalLabel_image, a.label);
+  a.FinalLabel_image = literal_mask(red, rule);
+  a.limit = !literal_labelling(a.FinalLabel_image, a.label, rule.min_area);
   if (a.limit) return a;
   a.Result_image.create(Orig_image.size(), CV_8UC3);
   literal_result_image(a.FinalLabel_image, a.Result_image, a.number);

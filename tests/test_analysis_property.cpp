@@ -60,9 +60,10 @@ void expect_same(const objcount_test::Analysis& a,
 // over the original.
 void expect_same_analysis(const cv::Mat& picture,
                           std::initializer_list<int> strip_counts = {1, 2, 3, 8,
-                                                                     -1}) {
+                                                                     -1},
+                          const objcount::ObjectRule& rule = {}) {
   const objcount_test::LiteralAnalysis expected =
-      objcount_test::literal_analysis(picture);
+      objcount_test::literal_analysis(picture, rule);
   const int threads_before = cv::getNumThreads();
   for (int strips : strip_counts) {
     if (strips < 0) strips = picture.rows;
@@ -75,7 +76,8 @@ void expect_same_analysis(const cv::Mat& picture,
           testing::Message()
           << strips << " strips, painted "
           << (painted == objcount_test::Painted::apart ? "apart" : "over"));
-      expect_same(objcount_test::analyse(picture, strips, painted), expected);
+      expect_same(objcount_test::analyse(picture, strips, painted, rule),
+                  expected);
       if (testing::Test::HasFatalFailure()) break;
     }
     if (testing::Test::HasFatalFailure()) break;
@@ -93,6 +95,68 @@ TEST(AnalysisProperty, MatchesTheLiteralMethodOnRandomPictures) {
     expect_same_analysis(random_picture(rng, size, density));
     if (HasFatalFailure()) return;
   }
+}
+
+// Each way of setting what counts: a level of one's own, Otsu's, dark
+// objects, and the smallest area, down to every pixel.
+TEST(AnalysisProperty, MatchesUnderEveryRule) {
+  struct Rule {
+    const char* what;
+    objcount::ObjectRule rule;
+  };
+  const Rule rules[] = {
+      {"red 0 or more", {false, {0, false, false}, 50}},
+      {"red 200 or more", {false, {200, false, false}, 50}},
+      {"red below 100", {false, {100, true, false}, 50}},
+      {"red below 0", {false, {0, true, false}, 50}},
+      {"Otsu's level", {true, {}, 50}},
+      {"Otsu's level, dark objects", {true, {40, true, false}, 50}},
+      {"every region counts", {false, {}, 0}},
+      {"regions over 3000 pixels", {true, {}, 3000}},
+  };
+  cv::RNG rng(8086);
+  for (int trial = 0; trial < 12; ++trial) {
+    const cv::Size size(rng.uniform(1, 400), rng.uniform(1, 400));
+    cv::Mat picture = random_picture(rng, size, rng.uniform(0.05, 0.7));
+    if (trial % 3 == 1) cv::extractChannel(picture, picture, 2);
+    if (trial % 4 == 3) picture.setTo(cv::Scalar(rng.uniform(0, 256), 9, 77));
+    for (const Rule& r : rules) {
+      SCOPED_TRACE(testing::Message()
+                   << "trial " << trial << ", " << size << ", " << r.what);
+      expect_same_analysis(picture, {1, 2, 5, 8}, r.rule);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Under Otsu's method the level in force is above the library's own
+// threshold, and Otsu's level is known where the background is counted.
+TEST(AnalysisProperty, TellsTheLevelInForce) {
+  cv::Mat picture = objcount_test::black_picture(100, 200);
+  picture.setTo(cv::Scalar(0, 0, 60));
+  cv::rectangle(picture, cv::Rect(20, 20, 30, 30), cv::Scalar(0, 0, 180),
+                cv::FILLED);
+  cv::Mat red;
+  cv::extractChannel(picture, red, 2);
+  cv::Mat ignored;
+  const int t = static_cast<int>(
+      cv::threshold(red, ignored, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU));
+  objcount::ObjectRule otsu;
+  otsu.otsu = true;
+  const objcount_test::Analysis a =
+      objcount_test::analyse(picture, 1, objcount_test::Painted::apart, otsu);
+  EXPECT_EQ(a.result.level.level, t + 1);
+  EXPECT_EQ(a.result.otsu_level, t + 1);
+  EXPECT_EQ(a.result.region_count, 1);
+  // Red 60 is object at the default level: one region over the whole.
+  const objcount_test::Analysis counted_background = objcount_test::analyse(
+      picture, 2, objcount_test::Painted::over_a_copy_of_the_original);
+  EXPECT_EQ(counted_background.result.level.level, objcount::RED_THRESHOLD);
+  EXPECT_EQ(counted_background.result.largest_area, 100 * 200);
+  EXPECT_EQ(counted_background.result.otsu_level, t + 1);
+  // Nothing is computed where it is not needed.
+  picture.setTo(cv::Scalar(0, 0, 0));
+  EXPECT_FALSE(objcount_test::analyse(picture).result.otsu_level.has_value());
 }
 
 TEST(AnalysisProperty, MatchesOnOneRowOrOneColumn) {

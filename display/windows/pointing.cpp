@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 #include <opencv2/imgproc.hpp>
-
-#include "analysis/binarise.h"
-#include "analysis/image_conventions.h"
 
 namespace objcount {
 
 namespace {
+
+std::int64_t index_of(cv::Point pixel, int cols) {
+  return std::int64_t{pixel.y} * cols + pixel.x;
+}
 
 int red_at(const cv::Mat& Orig_image, cv::Point pixel) {
   const int channels = Orig_image.channels();
@@ -19,28 +21,26 @@ int red_at(const cv::Mat& Orig_image, cv::Point pixel) {
       pixel.y)[pixel.x * channels + red_channel_for(channels)];
 }
 
-bool is_object(const cv::Mat& Orig_image, cv::Point pixel) {
-  return is_object_red(red_at(Orig_image, pixel), RED_THRESHOLD);
+bool is_object(const SampleFacts& facts, cv::Point pixel) {
+  return is_object_red(red_at(facts.Orig_image, pixel), facts.level);
 }
 
 // The object pixels 4-connected to `seed`, which the labelling erased: at
-// most MIN_AREA of them, or the fill stops one past.
-std::vector<cv::Point> speck_from(const cv::Mat& Orig_image, cv::Point seed) {
+// most min_area of them, or the fill stops one past.
+std::vector<cv::Point> speck_from(const SampleFacts& facts, cv::Point seed) {
+  const cv::Mat& Orig_image = facts.Orig_image;
   const cv::Rect picture(0, 0, Orig_image.cols, Orig_image.rows);
   std::vector<cv::Point> pixels{seed};
-  const auto known = [&](cv::Point p) {
-    for (const cv::Point& q : pixels) {
-      if (q == p) return true;
-    }
-    return false;
-  };
-  for (std::size_t next = 0;
-       next < pixels.size() && pixels.size() <= std::size_t{MIN_AREA}; ++next) {
+  std::unordered_set<std::int64_t> known{index_of(seed, Orig_image.cols)};
+  const auto limit = static_cast<std::size_t>(facts.min_area);
+  for (std::size_t next = 0; next < pixels.size() && pixels.size() <= limit;
+       ++next) {
     const cv::Point p = pixels[next];
     for (const cv::Point step : {cv::Point(1, 0), cv::Point(-1, 0),
                                  cv::Point(0, 1), cv::Point(0, -1)}) {
       const cv::Point q = p + step;
-      if (picture.contains(q) && !known(q) && is_object(Orig_image, q)) {
+      if (picture.contains(q) && is_object(facts, q) &&
+          known.insert(index_of(q, Orig_image.cols)).second) {
         pixels.push_back(q);
       }
     }
@@ -98,6 +98,15 @@ std::vector<int> picture_lines(const ZoomView& view, const ZoomFrame& frame,
   return lines;
 }
 
+// Why a red value is background at this level.
+std::string why_background(const RedLevel& level) {
+  if (level.nothing) return "one red all over: nothing to separate";
+  char why[48];
+  std::snprintf(why, sizeof why, level.dark ? "%d or more" : "below %d",
+                level.level);
+  return why;
+}
+
 }  // namespace
 
 Pointed what_is_at(const SampleFacts& facts, cv::Point pixel) {
@@ -112,9 +121,9 @@ Pointed what_is_at(const SampleFacts& facts, cv::Point pixel) {
     pointed.kind = PointedKind::region;
     pointed.label = label;
     pointed.area = facts.Area[static_cast<std::size_t>(label)];
-  } else if (is_object(facts.Orig_image, pixel)) {
+  } else if (is_object(facts, pixel)) {
     pointed.kind = PointedKind::speck;
-    note_speck(pointed, speck_from(facts.Orig_image, pixel));
+    note_speck(pointed, speck_from(facts, pixel));
   } else {
     pointed.kind = PointedKind::background;
     pointed.red = red_at(facts.Orig_image, pixel);
@@ -147,16 +156,18 @@ std::string readout(const SampleFacts& facts, const Pointed& pointed,
       break;
     }
     case PointedKind::speck:
-      std::snprintf(text, sizeof text, "not counted: %lld px (%d or fewer)",
-                    static_cast<long long>(pointed.area), MIN_AREA);
+      std::snprintf(text, sizeof text, "not counted: %lld px (%lld or fewer)",
+                    static_cast<long long>(pointed.area),
+                    static_cast<long long>(facts.min_area));
       break;
     case PointedKind::background:
-      std::snprintf(text, sizeof text,
-                    "background: red %d (below %d)\n%s \u00b7 %d region%s "
-                    "\u00b7 %d %%",
-                    pointed.red, RED_THRESHOLD, facts.Image_name.c_str(),
-                    facts.region_count, facts.region_count == 1 ? "" : "s",
-                    static_cast<int>(std::lround(zoom * 100)));
+      std::snprintf(
+          text, sizeof text,
+          "background: red %d (%s)\n%s \u00b7 %d region%s \u00b7 %d %%",
+          pointed.red, why_background(facts.level).c_str(),
+          facts.Image_name.c_str(), facts.region_count,
+          facts.region_count == 1 ? "" : "s",
+          static_cast<int>(std::lround(zoom * 100)));
       break;
   }
   return text;

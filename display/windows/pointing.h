@@ -14,7 +14,7 @@
 //   draw_outline     both
 //
 // Finding a counted region reads one byte of the label image; a speck is
-// filled from the pixel, at most MIN_AREA pixels. Drawing an outline looks
+// filled from the pixel, at most min_area pixels. Drawing an outline looks
 // up each client pixel once, whatever the size of the region.
 
 #include <cstdint>
@@ -23,6 +23,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "analysis/binarise.h"
+#include "analysis/image_conventions.h"
 #include "display/windows/zoom_view.h"
 
 namespace objcount {
@@ -32,6 +34,8 @@ struct SampleFacts {
   cv::Mat Orig_image;
   cv::Mat FinalLabel_image;
   std::string Image_name;
+  RedLevel level;
+  std::int64_t min_area = MIN_AREA;
   int region_count = 0;
   // Indexed by label, 1 .. region_count.
   std::vector<cv::Point> Gravity;
@@ -59,9 +63,9 @@ Pointed what_is_at(const SampleFacts& facts, cv::Point pixel);
 bool same_thing(const Pointed& a, const Pointed& b);
 
 // "17 · 854 px · centre 486, 65"; "not counted: 34 px (50 or fewer)";
-// "background: red 23 (below 40)" and, on a second line, the sample, its
-// count and the zoom ("Sample1.bmp · 195 regions · 400 %"). Empty for
-// nothing.
+// "background: red 23 (below 40)" (for dark objects "background: red 200
+// (108 or more)") and, on a second line, the sample, its count and the
+// zoom ("Sample1.bmp · 195 regions · 400 %"). Empty for nothing.
 std::string readout(const SampleFacts& facts, const Pointed& pointed,
                     double zoom);
 

@@ -223,6 +223,8 @@ SampleFacts facts_of(const ShownSample& sample) {
   facts.Orig_image = sample.Orig_image;
   facts.FinalLabel_image = sample.FinalLabel_image;
   facts.Image_name = sample.Image_name;
+  facts.level = sample.level;
+  facts.min_area = sample.min_area;
   facts.region_count = sample.region_count;
   const auto entries = static_cast<std::size_t>(sample.region_count) + 1;
   facts.Gravity.assign(sample.Gravity, sample.Gravity + entries);
