@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <opencv2/core.hpp>
 
-#include "analysis/binarise.h"
 #include "analysis/image_conventions.h"
 #include "app/look_ahead.h"
 #include "app/names.h"
@@ -25,6 +25,7 @@ namespace objcount {
 namespace {
 
 struct Run {
+  ObjectRule rule;
   Reports reports;
   // Started once the run is sized, after the reports are open.
   std::optional<Pipeline> pipeline;
@@ -94,6 +95,8 @@ void show_sample_windows(Run& run, const PreparedSample& sample,
   shown.Result_image = sample.ws.Result_image;
   shown.FinalLabel_image = sample.ws.FinalLabel_image;
   shown.Image_name = sample.names.Image_name;
+  shown.level = sample.result.level;
+  shown.min_area = run.rule.min_area;
   shown.region_count = sample.result.region_count;
   shown.Gravity = sample.result.Gravity;
   shown.Area = sample.result.Area;
@@ -115,10 +118,38 @@ std::optional<Stop> stop_for(const PreparedSample& sample) {
   return std::nullopt;
 }
 
-// A region over half the picture most likely means a background that is
-// not darker in red than the objects: said once for the sample, as a hint;
-// nothing the run writes changes.
-void hint_at_light_background(const PreparedSample& sample) {
+// The options that would count with Otsu's method, for objects lighter or
+// darker than their background, the smallest area kept as it is.
+std::string otsu_options(const ObjectRule& rule, bool dark) {
+  std::string options = dark ? "--dark --red auto" : "--red auto";
+  if (rule.min_area != MIN_AREA) {
+    options += " --min-area " + std::to_string(rule.min_area);
+  }
+  return options;
+}
+
+// What would separate a picture whose background was taken for an object.
+std::string way_out(const ObjectRule& rule, const SampleResult& result) {
+  const bool dark = rule.red.dark;
+  const char* other_part = dark ? "lighter" : "darker";
+  if (rule.otsu) {
+    return std::string("where the objects are the ") + other_part +
+           " part, try objcount " + otsu_options(rule, !dark);
+  }
+  if (!result.otsu_level) {
+    return "its red is one value all over, so no level separates it";
+  }
+  return "Otsu's method separates this picture at red " +
+         std::to_string(*result.otsu_level) + ": try objcount " +
+         otsu_options(rule, dark) + " (" + otsu_options(rule, !dark) +
+         " where the objects are the " + other_part + " part)";
+}
+
+// A region over half the picture most likely means a background taken for
+// an object: said once for the sample, with the options that would
+// separate it; nothing the run writes changes.
+void hint_at_background_counted(const ObjectRule& rule,
+                                const PreparedSample& sample) {
   const SampleResult& result = sample.result;
   int largest = FIRST_LABEL;
   for (int k = FIRST_LABEL; k <= result.region_count; ++k) {
@@ -128,12 +159,33 @@ void hint_at_light_background(const PreparedSample& sample) {
   if (result.region_count == 0 || 2 * result.Area[largest] <= pixels) return;
   std::fflush(stdout);
   std::fprintf(stderr,
-               "objcount: %s: region %d covers %d %% of the picture; objects "
-               "are counted where red is %d or more, so the background must "
-               "be darker in red than that\n",
+               "objcount: %s: region %d covers %d %% of the picture, so its "
+               "background is taken for an object; %s\n",
                sample.names.Image_name, largest,
                static_cast<int>(100 * result.Area[largest] / pixels),
-               RED_THRESHOLD);
+               way_out(rule, result).c_str());
+}
+
+// Under Otsu's method, each sample's level, so that the run can be
+// repeated with it.
+void tell_otsu_level(const ObjectRule& rule, const PreparedSample& sample) {
+  if (!rule.otsu || sample.loading != Loading::loaded ||
+      !sample.failure.empty()) {
+    return;
+  }
+  const RedLevel& level = sample.result.level;
+  std::fflush(stdout);
+  if (level.nothing) {
+    std::fprintf(stderr,
+                 "objcount: %s: red is one value all over; Otsu's method has "
+                 "nothing to separate, so there are no objects\n",
+                 sample.names.Image_name);
+    return;
+  }
+  std::fprintf(stderr,
+               "objcount: %s: objects where red is %s%d%s (Otsu's method)\n",
+               sample.names.Image_name, level.dark ? "below " : "", level.level,
+               level.dark ? "" : " or more");
 }
 
 // Sample n once the previous sample is complete: its stop, or its report
@@ -142,6 +194,7 @@ void hint_at_light_background(const PreparedSample& sample) {
 std::optional<Stop> commit_sample(Run& run, int n) {
   Pipeline& pipeline = *run.pipeline;
   PreparedSample sample = pipeline.retry_alone_if_short(n, pipeline.take(n));
+  tell_otsu_level(run.rule, sample);
   if (std::optional<Stop> stop = stop_for(sample)) return stop;
   // Whether there are windows is settled, and said, before the lines.
   ask_for_windows(run);
@@ -157,7 +210,7 @@ std::optional<Stop> commit_sample(Run& run, int n) {
     failed = write_reports(run.reports);
   }
   if (failed != nullptr) return unwritten(failed, run.reports.error);
-  hint_at_light_background(sample);
+  hint_at_background_counted(run.rule, sample);
   SampleWindows windows;
   show_sample_windows(run, sample, windows);
   if (windows.open()) {
@@ -198,7 +251,7 @@ std::optional<Stop> run_samples(Run& run) {
   run.pipeline.emplace(
       size_run(windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD,
                windows_likely),
-      windows_likely ? Kept::for_windows : Kept::nothing);
+      windows_likely ? Kept::for_windows : Kept::nothing, run.rule);
   start_windows_early(run);
   for (int n = 0; n < SAMPLE_COUNT; ++n) {
     if (std::optional<Stop> stop = commit_sample_guarded(run, n)) return stop;
@@ -218,7 +271,7 @@ std::optional<Stop> run_with_reports(Run& run) {
 
 }  // namespace
 
-int run_batch() {
+int run_batch(const ObjectRule& rule) {
   // Two runs in one folder would write the same files: the second stops
   // before it writes anything.
   if (!take_working_folder()) {
@@ -226,6 +279,7 @@ int run_batch() {
     return 1;
   }
   Run run;
+  run.rule = rule;
   const std::optional<Stop> stop = run_with_reports(run);
   if (!stop) return 0;
   print_stop(*stop);

@@ -1,7 +1,13 @@
 #include "app/command_line.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+
+#include <getopt.h>
 
 #ifndef OBJCOUNT_VERSION
 #error "the build defines OBJCOUNT_VERSION"
@@ -14,12 +20,25 @@ namespace {
 constexpr int STATUS_USAGE_ERROR = 2;
 
 const char* const USAGE =
-    "Usage: objcount [--help | --version]\n"
+    "Usage: objcount [--red N | --red auto] [--dark] [--min-area N]\n"
+    "       objcount -h | --help | --version\n"
     "\n"
     "Counts and locates the objects in Sample0.bmp ... Sample3.bmp of the\n"
     "working directory: pixels with red 40 or more are object; regions of\n"
     "them joined horizontally or vertically and larger than 50 pixels are\n"
-    "numbered in scan order and located by their centroids.\n"
+    "numbered in scan order and located by their centroids. A grey picture's\n"
+    "grey level stands in for red.\n"
+    "\n"
+    "Options:\n"
+    "  --red N         object where red is N or more (0 to 255; default 40)\n"
+    "  --red auto      a level for each picture by Otsu's method: object\n"
+    "                  where red is above it; each level is told on\n"
+    "                  standard error\n"
+    "  --dark          objects are the darker part: red below N, or with\n"
+    "                  auto, red at Otsu's threshold or below\n"
+    "  --min-area N    regions of N pixels or fewer are not counted\n"
+    "                  (0 or more; default 50)\n"
+    "  -h, --help      this text;  --version  the version\n"
     "\n"
     "Writes, replacing earlier ones:\n"
     "  result(number of samples).txt  the number of regions per sample\n"
@@ -38,25 +57,138 @@ const char* const USAGE =
     "Exit status: 0 when all four samples are done, 1 when the run stops\n"
     "early (one line on standard output says why), 2 for a wrong argument.\n";
 
-bool is(const char* argument, const char* option) {
-  return std::strcmp(argument, option) == 0;
+enum Option : int { RED = 1000, DARK, MIN_AREA_OPTION, HELP, VERSION };
+
+const option OPTIONS[] = {
+    {"red", required_argument, nullptr, RED},
+    {"dark", no_argument, nullptr, DARK},
+    {"min-area", required_argument, nullptr, MIN_AREA_OPTION},
+    {"help", no_argument, nullptr, HELP},
+    {"version", no_argument, nullptr, VERSION},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char* const RED_TAKES = "a level from 0 to 255, or auto";
+const char* const MIN_AREA_TAKES = "a number of pixels, 0 or more";
+
+// A whole number written in decimal digits alone, up to `most`.
+std::optional<std::int64_t> decimal(const char* text, std::int64_t most) {
+  if (*text == '\0' || std::strspn(text, "0123456789") != std::strlen(text)) {
+    return std::nullopt;
+  }
+  errno = 0;
+  const long long value = std::strtoll(text, nullptr, 10);
+  if (errno == ERANGE || value > most) return std::nullopt;
+  return value;
 }
 
-Request request_of(const char* argument) {
-  if (is(argument, "-h") || is(argument, "--help")) return Request::help;
-  if (is(argument, "--version")) return Request::version;
-  return Request::refused;
+std::string wrong_value(const char* option, const char* takes,
+                        const char* value) {
+  return std::string(option) + " takes " + takes + ", not '" + value + "'";
+}
+
+std::string missing_value(const char* option, const char* takes) {
+  return std::string(option) + " needs a value: " + takes;
+}
+
+bool take_red(const char* value, CommandLine& line) {
+  if (std::strcmp(value, "auto") == 0) {
+    line.rule.otsu = true;
+    return true;
+  }
+  const std::optional<std::int64_t> level = decimal(value, 255);
+  if (!level) {
+    line.refusal = wrong_value("--red", RED_TAKES, value);
+    return false;
+  }
+  line.rule.otsu = false;
+  line.rule.red.level = static_cast<int>(*level);
+  return true;
+}
+
+bool take_min_area(const char* value, CommandLine& line) {
+  const std::optional<std::int64_t> area = decimal(value, INT64_MAX);
+  if (!area) {
+    line.refusal = wrong_value("--min-area", MIN_AREA_TAKES, value);
+    return false;
+  }
+  line.rule.min_area = *area;
+  return true;
+}
+
+// What an option that getopt_long could not take was missing, or that it
+// was not one.
+std::string why_not_taken(int found, int argc, char** argv) {
+  const char* argument = optind - 1 < argc ? argv[optind - 1] : "";
+  if (found == ':') {
+    if (optopt == RED) return missing_value("--red", RED_TAKES);
+    if (optopt == MIN_AREA_OPTION) {
+      return missing_value("--min-area", MIN_AREA_TAKES);
+    }
+  }
+  if (found == '?' && (optopt == DARK || optopt == HELP || optopt == VERSION)) {
+    const char* name = std::strchr(argument, '=');
+    return std::string(argument, name != nullptr ? name : argument) +
+           " takes no value";
+  }
+  if (optopt != 0 && optopt < RED) {
+    return std::string("unrecognised option '-") + static_cast<char>(optopt) +
+           "'";
+  }
+  return std::string("unrecognised option '") + argument + "'";
+}
+
+// Takes one option getopt_long found; false, with the refusal, when its
+// value is wrong.
+bool take_option(int found, int argc, char** argv, CommandLine& line,
+                 bool& help, bool& version) {
+  switch (found) {
+    case RED:
+      return take_red(optarg, line);
+    case DARK:
+      line.rule.red.dark = true;
+      return true;
+    case MIN_AREA_OPTION:
+      return take_min_area(optarg, line);
+    case 'h':
+    case HELP:
+      help = true;
+      return true;
+    case VERSION:
+      version = true;
+      return true;
+    default:
+      line.refusal = why_not_taken(found, argc, argv);
+      return false;
+  }
 }
 
 }  // namespace
 
-CommandLine parse_command_line(int argc, const char* const* argv) {
-  if (argc <= 1) return {};
-  const Request first = request_of(argv[1]);
-  if (first == Request::refused) return {Request::refused, argv[1]};
-  // A help or version request stands alone.
-  if (argc > 2) return {Request::refused, argv[2]};
-  return {first, nullptr};
+CommandLine parse_command_line(int argc, char** argv) {
+  CommandLine line;
+  bool help = false;
+  bool version = false;
+  opterr = 0;  // the refusal is said in the program's own words
+  optind = 0;  // from the start, whatever was read before
+  for (int found;
+       (found = getopt_long(argc, argv, ":h", OPTIONS, nullptr)) != -1;) {
+    if (!take_option(found, argc, argv, line, help, version)) {
+      line.request = Request::refused;
+      return line;
+    }
+  }
+  if (optind < argc) {
+    line.request = Request::refused;
+    line.refusal = std::string("unrecognised argument '") + argv[optind] + "'";
+    return line;
+  }
+  if (help) {
+    line.request = Request::help;
+  } else if (version) {
+    line.request = Request::version;
+  }
+  return line;
 }
 
 int answer_request(const CommandLine& command_line) {
@@ -72,10 +204,8 @@ int answer_request(const CommandLine& command_line) {
     case Request::refused:
       break;
   }
-  std::fprintf(stderr,
-               "objcount: unrecognised argument '%s'\n"
-               "Try 'objcount --help'.\n",
-               command_line.refused);
+  std::fprintf(stderr, "objcount: %s (see objcount --help)\n",
+               command_line.refusal.c_str());
   return STATUS_USAGE_ERROR;
 }
 

@@ -1,19 +1,30 @@
 #pragma once
 
+#include <string>
+
+#include "analysis/sample_analysis.h"
+
 namespace objcount {
 
-// What the command line asks for. A run takes no arguments; the only ones
-// understood are the help and the version, and anything else is refused
-// before a file is touched, since a run replaces earlier results.
+// What the command line asks for. A run takes options that set what
+// counts as an object, and no other arguments; help and version answer
+// alone. Anything wrong is refused before a file is touched, since a run
+// replaces earlier results.
 enum class Request { run, help, version, refused };
 
 struct CommandLine {
   Request request = Request::run;
-  // The argument refused, when the request is refused.
-  const char* refused = nullptr;
+  // What counts as an object in this run; without options, red 40 or more
+  // and regions of over 50 pixels.
+  ObjectRule rule;
+  // Why the command line was refused: one line, without the program's name.
+  std::string refusal;
 };
 
-CommandLine parse_command_line(int argc, const char* const* argv);
+// Reads the options as getopt_long does, in any order, "--red 108" or
+// "--red=108": --red N (0 .. 255) or --red auto, --dark, --min-area N
+// (0 or more), -h or --help, --version.
+CommandLine parse_command_line(int argc, char** argv);
 
 // Prints what the command line asks for (usage, version, or the refusal on
 // standard error) and returns the exit status; for Request::run it prints

@@ -54,6 +54,7 @@ struct LookAhead {
   AnalysisTurns turns;
   int threads = 1;  // analysing one sample
   Kept kept = Kept::nothing;
+  ObjectRule rule;
   int depth = 0;
   int next = 0;  // the first sample not yet started or taken
   std::vector<WorkingSet> pool;
@@ -108,11 +109,13 @@ struct BorrowedLabels {
 // one strip needs no turn.
 SampleResult analyse_in_turn(int n, WorkingSet& ws, LookAhead& ahead) {
   const int strips = strips_for(ws.Orig_image.size(), ahead.threads);
-  if (strips == 1) return analyse_sample(ws, strips);
+  if (strips == 1) return analyse_sample(ws, strips, ahead.rule);
   const AnalysisTurn turn(ahead.turns, n);
-  if (ahead.kept == Kept::for_windows) return analyse_sample(ws, strips);
+  if (ahead.kept == Kept::for_windows) {
+    return analyse_sample(ws, strips, ahead.rule);
+  }
   const BorrowedLabels labels(ahead.turns, ws);
-  return analyse_sample(ws, strips);
+  return analyse_sample(ws, strips, ahead.rule);
 }
 
 // Loads and analyses sample n in the given working set; never throws.
@@ -239,10 +242,12 @@ void EndLookAhead::operator()(LookAhead* ahead) const {
   delete ahead;
 }
 
-LookAheadHandle start_look_ahead(const RunPlan& plan, Kept kept) {
+LookAheadHandle start_look_ahead(const RunPlan& plan, Kept kept,
+                                 const ObjectRule& rule) {
   LookAheadHandle ahead(new LookAhead);
   ahead->threads = plan.threads;
   ahead->kept = kept;
+  ahead->rule = rule;
   ahead->depth = plan.depth;
   ahead->alone = plan.depth == 0;
   prepare_up_to(*ahead, plan.depth);

@@ -17,7 +17,8 @@
 //                       sample at a time from the start. The analyses
 //                       that take turns share one label image and paint
 //                       each result over its original, or each sample
-//                       keeps both for its windows
+//                       keeps both for its windows; every sample is
+//                       analysed by one object rule
 //   prepare_ahead_of    begins preparing the samples up to n + depth
 //   take_prepared       sample n once analysed, its picture perhaps still
 //                       being written; prepared (and written) here and now
@@ -91,7 +92,8 @@ enum class Kept {
   for_windows,
 };
 
-LookAheadHandle start_look_ahead(const RunPlan& plan, Kept kept);
+LookAheadHandle start_look_ahead(const RunPlan& plan, Kept kept,
+                                 const ObjectRule& rule);
 void prepare_ahead_of(LookAhead& ahead, int n);
 PreparedSample take_prepared(LookAhead& ahead, int n);
 PreparedSample retry_alone_if_short(LookAhead& ahead, int n,

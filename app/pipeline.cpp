@@ -15,8 +15,8 @@ bool short_of_room(int error) { return error == ENOSPC || error == EDQUOT; }
 
 }  // namespace
 
-Pipeline::Pipeline(const RunPlan& plan, Kept kept)
-    : ahead_(start_look_ahead(plan, kept)) {}
+Pipeline::Pipeline(const RunPlan& plan, Kept kept, const ObjectRule& rule)
+    : ahead_(start_look_ahead(plan, kept, rule)) {}
 
 Pipeline::~Pipeline() {
   // The samples ahead are waited for and dropped first; the earlier

@@ -34,7 +34,7 @@ namespace objcount {
 
 class Pipeline {
  public:
-  Pipeline(const RunPlan& plan, Kept kept);
+  Pipeline(const RunPlan& plan, Kept kept, const ObjectRule& rule);
   ~Pipeline();
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
