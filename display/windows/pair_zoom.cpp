@@ -144,6 +144,29 @@ void on_wheel(ZoomedPair& zoomed, const QWidget& widget,
   point_at(zoomed, pointer, wheel.globalPosition().toPoint());
 }
 
+// A movement or the release of a drag, wherever the toolkit delivers it:
+// to the window the drag began in, to the other, or to a window of the
+// toolkit's own between them. The view follows the pointer's place on the
+// screen, so an event that reaches two of them moves it once. True for
+// a movement while the button is down.
+bool follow_drag(ZoomedPair& zoomed, QEvent::Type type,
+                 const QMouseEvent& mouse) {
+  const bool released =
+      (type == QEvent::MouseButtonRelease &&
+       mouse.button() == Qt::LeftButton) ||
+      (type == QEvent::MouseMove && !(mouse.buttons() & Qt::LeftButton));
+  if (released) {
+    zoomed.dragging = false;
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    return false;
+  }
+  if (type != QEvent::MouseMove) return false;
+  const cv::Point at(mouse.globalPos().x(), mouse.globalPos().y());
+  draw_soon(zoomed, drag_view(zoomed.view_at_drag, zoomed.frame,
+                              at - zoomed.drag_start));
+  return true;
+}
+
 void on_mouse(ZoomedPair& zoomed, QWidget& widget, QEvent::Type type,
               const QMouseEvent& mouse) {
   const cv::Point at(mouse.globalPos().x(), mouse.globalPos().y());
@@ -155,15 +178,12 @@ void on_mouse(ZoomedPair& zoomed, QWidget& widget, QEvent::Type type,
     zoomed.dragging = true;
     zoomed.drag_start = at;
     zoomed.view_at_drag = zoomed.view;
+    // The readout is a window of its own, which would stand in the drag's
+    // way; it comes back with the release.
+    hide_readout_now();
     // The drag follows the pointer out of the window, until the release.
     widget.grabMouse();
-  } else if (type == QEvent::MouseButtonRelease &&
-             mouse.button() == Qt::LeftButton) {
-    zoomed.dragging = false;
-    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-  } else if (type == QEvent::MouseMove && zoomed.dragging) {
-    draw_soon(zoomed, drag_view(zoomed.view_at_drag, zoomed.frame,
-                                at - zoomed.drag_start));
+  } else if (zoomed.dragging && follow_drag(zoomed, type, mouse)) {
     return;
   }
   if (type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
@@ -213,6 +233,12 @@ class PairInputFilter : public QObject {
       if (zoom_.pair.active && !zoom_.pair.dragging) {
         point_at_nothing(zoom_.pair);
       }
+      return false;
+    }
+    if (zoom_.pair.active && zoom_.pair.dragging && is_mouse_event(type) &&
+        type != QEvent::Wheel && !in_pair_window(target)) {
+      // Delivered elsewhere: followed all the same, and left to its target.
+      follow_drag(zoom_.pair, type, *static_cast<QMouseEvent*>(event));
       return false;
     }
     if (!is_mouse_event(type) || !in_pair_window(target)) return false;
