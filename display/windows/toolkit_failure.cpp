@@ -9,20 +9,18 @@ namespace objcount {
 
 namespace {
 
-QtMessageHandler previous_handler = nullptr;
-
 // Qt ends the process with an abort after a fatal message, such as a
 // display it cannot connect to. This ends it with a status and a line that
 // say what happened instead; the reports were flushed before the first
-// window was asked for, so they keep everything written so far.
-void on_toolkit_message(QtMsgType type, const QMessageLogContext& context,
+// window was asked for, so they keep everything written so far. The
+// toolkit's other messages (a session without XDG_RUNTIME_DIR, say) tell
+// the person at the windows nothing and would stand among the program's
+// own lines: only its critical ones are passed on.
+void on_toolkit_message(QtMsgType type, const QMessageLogContext&,
                         const QString& message) {
+  if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
   if (type != QtFatalMsg) {
-    if (previous_handler != nullptr) {
-      previous_handler(type, context, message);
-    } else {
-      std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    }
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     return;
   }
   std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
@@ -41,7 +39,7 @@ void on_toolkit_message(QtMsgType type, const QMessageLogContext& context,
 void handle_toolkit_failures() {
   static bool installed = false;
   if (installed) return;
-  previous_handler = qInstallMessageHandler(on_toolkit_message);
+  qInstallMessageHandler(on_toolkit_message);
   installed = true;
 }
 

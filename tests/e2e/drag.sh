@@ -2,7 +2,8 @@
 # window it began in and wherever the pointer goes: over the other window,
 # over a title bar, off both. Under openbox, with XTest, on a pair zoomed
 # in eight times, each drag leaves each window in one of four directions
-# in eight steps, and the view must have moved by the whole of it.
+# in eight steps, and the view must have moved by the whole of it. The
+# toolkit's own messages stay off standard error.
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/x_server.sh"
 . "$(dirname "$0")/zoomed_pair.sh"
@@ -30,7 +31,9 @@ drag_in_steps() {  # WINDOW X Y DX DY
 start_desktop 1920x1080 with-wm
 folder=$(fresh_folder drag)
 for n in 0 1 2 3; do "$PICTURE_TOOL" coords 384 303 "$folder/Sample$n.bmp"; done
-(cd "$folder" && exec "$OBJCOUNT" </dev/null >stdout.txt 2>stderr.txt) &
+# As under sudo, su or in a container: a session without XDG_RUNTIME_DIR,
+# of which the toolkit would say so on standard error.
+(cd "$folder" && exec env -u XDG_RUNTIME_DIR "$OBJCOUNT" </dev/null >stdout.txt 2>stderr.txt) &
 RUN_PID=$!
 ORIG=$(wait_for_window Orig "") && RESULT=$(wait_for_window Result "") ||
   { fail "no windows"; finish; }
@@ -62,4 +65,6 @@ done
 wait "$RUN_PID"
 expect_eq "the run's status" 0 "$?"
 RUN_PID=""
+expect_eq "lines on standard error not objcount's own" "" \
+  "$(grep -v '^objcount: ' "$folder/stderr.txt")"
 finish
