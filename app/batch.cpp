@@ -194,10 +194,13 @@ void tell_otsu_level(const ObjectRule& rule, const PreparedSample& sample) {
 std::optional<Stop> commit_sample(Run& run, int n) {
   Pipeline& pipeline = *run.pipeline;
   PreparedSample sample = pipeline.retry_alone_if_short(n, pipeline.take(n));
-  tell_otsu_level(run.rule, sample);
-  if (std::optional<Stop> stop = stop_for(sample)) return stop;
+  if (std::optional<Stop> stop = stop_for(sample)) {
+    tell_otsu_level(run.rule, sample);
+    return stop;
+  }
   // Whether there are windows is settled, and said, before the lines.
   ask_for_windows(run);
+  tell_otsu_level(run.rule, sample);
   // The working set the previous picture gave back serves a later sample.
   pipeline.prepare_ahead_of(n);
   const SampleResult& result = sample.result;

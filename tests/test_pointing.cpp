@@ -32,10 +32,14 @@ cv::Mat sample_picture() {
   return picture;
 }
 
-objcount::SampleFacts facts_of(const cv::Mat& picture) {
-  const objcount_test::Analysis analysed = objcount_test::analyse(picture, 1);
+objcount::SampleFacts facts_of(const cv::Mat& picture,
+                               const objcount::ObjectRule& rule = {}) {
+  const objcount_test::Analysis analysed =
+      objcount_test::analyse(picture, 1, objcount_test::Painted::apart, rule);
   objcount::SampleFacts facts;
   facts.Orig_image = picture;
+  facts.level = analysed.result.level;
+  facts.min_area = rule.min_area;
   facts.FinalLabel_image = analysed.FinalLabel_image;
   facts.Image_name = "Sample1.bmp";
   facts.region_count = analysed.result.region_count;
@@ -85,6 +89,62 @@ TEST(Pointing, TheReadoutSaysWhatTheAnalysisFoundThere) {
   for (const PointCase& c : POINT_CASES) {
     const objcount::Pointed pointed = objcount::what_is_at(facts, c.pixel);
     EXPECT_EQ(pointed.kind, c.kind) << c.what;
+    EXPECT_EQ(objcount::readout(facts, pointed, 4), c.readout) << c.what;
+  }
+}
+
+// Dark objects on white, the smallest area set, and a picture of one red
+// under Otsu's method: the readouts say the level and the area in force.
+TEST(Pointing, TheReadoutTellsTheRuleInForce) {
+  cv::Mat white(60, 80, CV_8UC3, cv::Scalar::all(255));
+  white(cv::Rect(20, 10, 10, 10)).setTo(cv::Scalar(0, 0, 20));
+  white(cv::Rect(5, 50, 3, 1)).setTo(cv::Scalar(0, 0, 90));
+  const cv::Mat one_red(60, 80, CV_8UC3, cv::Scalar(3, 2, 255));
+  objcount::ObjectRule dark;
+  dark.red = {100, true, false};
+  objcount::ObjectRule dark_and_large = dark;
+  dark_and_large.min_area = 200;
+  objcount::ObjectRule otsu;
+  otsu.otsu = true;
+  struct RuleCase {
+    const char* what;
+    const cv::Mat& picture;
+    objcount::ObjectRule rule;
+    cv::Point pixel;
+    const char* readout;
+  };
+  const RuleCase cases[] = {
+      {"dark: background",
+       white,
+       dark,
+       {50, 40},
+       "background: red 255 (100 or more)\nSample1.bmp \u00b7 1 region "
+       "\u00b7 400 %"},
+      {"dark: a counted region",
+       white,
+       dark,
+       {25, 15},
+       "1 \u00b7 100 px \u00b7 centre 24, 14"},
+      {"dark: a speck",
+       white,
+       dark,
+       {6, 50},
+       "not counted: 3 px (50 or fewer)"},
+      {"regions of 200 pixels or fewer erased",
+       white,
+       dark_and_large,
+       {25, 15},
+       "not counted: 100 px (200 or fewer)"},
+      {"one red all over, under Otsu's method",
+       one_red,
+       otsu,
+       {50, 40},
+       "background: red 255 (one red all over: nothing to separate)\n"
+       "Sample1.bmp \u00b7 0 regions \u00b7 400 %"},
+  };
+  for (const RuleCase& c : cases) {
+    const objcount::SampleFacts facts = facts_of(c.picture, c.rule);
+    const objcount::Pointed pointed = objcount::what_is_at(facts, c.pixel);
     EXPECT_EQ(objcount::readout(facts, pointed, 4), c.readout) << c.what;
   }
 }

@@ -1,53 +1,71 @@
-# The command line: help and version answer and write nothing; anything
-# else is refused with status 2 before a file is touched.
+# The command line: help and version answer and write nothing; a wrong
+# option, a wrong value or an argument is refused with status 2 and one
+# line on standard error naming what was wrong, before a file is touched:
+# the results of an earlier run stay as they were.
 . "$(dirname "$0")/common.sh"
 
 # The build passes its one version in VERSION.
 VERSION=${VERSION:?}
-usage_first_line="Usage: objcount [--help | --version]"
-refusal() {  # ARGUMENT
-  printf "objcount: unrecognised argument '%s'\nTry 'objcount --help'." "$1"
-}
+usage_first_line="Usage: objcount [--red N | --red auto] [--dark] [--min-area N]"
+red_takes="a level from 0 to 255, or auto"
+area_takes="a number of pixels, 0 or more"
+see=" (see objcount --help)"
 
 # ARGUMENTS ; status ; first line of standard output ; standard error
 cases="
--h               ; 0 ; $usage_first_line ;
---help           ; 0 ; $usage_first_line ;
---version        ; 0 ; objcount $VERSION ;
---verbose        ; 2 ;                   ; $(refusal --verbose | head -n 1)
-Sample0.bmp      ; 2 ;                   ; $(refusal Sample0.bmp | head -n 1)
---help --version ; 2 ;                   ; $(refusal --version | head -n 1)
--                ; 2 ;                   ; $(refusal - | head -n 1)
+-h                       ; 0 ; $usage_first_line ;
+--help                   ; 0 ; $usage_first_line ;
+--version                ; 0 ; objcount $VERSION ;
+--red 50 --help          ; 0 ; $usage_first_line ;
+--red 256                ; 2 ; ; objcount: --red takes $red_takes, not '256'$see
+--red -1                 ; 2 ; ; objcount: --red takes $red_takes, not '-1'$see
+--red x                  ; 2 ; ; objcount: --red takes $red_takes, not 'x'$see
+--red 40x                ; 2 ; ; objcount: --red takes $red_takes, not '40x'$see
+--red=                   ; 2 ; ; objcount: --red takes $red_takes, not ''$see
+--red                    ; 2 ; ; objcount: --red needs a value: $red_takes$see
+--dark --red             ; 2 ; ; objcount: --red needs a value: $red_takes$see
+--min-area -3            ; 2 ; ; objcount: --min-area takes $area_takes, not '-3'$see
+--min-area 1e3           ; 2 ; ; objcount: --min-area takes $area_takes, not '1e3'$see
+--min-area               ; 2 ; ; objcount: --min-area needs a value: $area_takes$see
+--dark=yes               ; 2 ; ; objcount: --dark takes no value$see
+--verbose                ; 2 ; ; objcount: unrecognised option '--verbose'$see
+-x                       ; 2 ; ; objcount: unrecognised option '-x'$see
+--red 100 Sample0.bmp    ; 2 ; ; objcount: unrecognised argument 'Sample0.bmp'$see
+-                        ; 2 ; ; objcount: unrecognised argument '-'$see
 "
 
 trim() { sed 's/^ *//; s/ *$//' <<<"$1"; }
 
+# A folder holding an earlier run's results, which a refused command line
+# must leave as they were.
+earlier=$(fresh_folder earlier)
+run_headless "$earlier"
+expect_eq "the earlier run" 0 "$RC"
+
 while IFS=';' read -r arguments status first_line error; do
   arguments=$(trim "$arguments")
   [ -z "$arguments" ] && continue
-  folder=$(fresh_folder "case-$RANDOM")
-  before=$(ls "$folder")
+  folder="$SCRATCH/case-$RANDOM"
+  cp -a "$earlier" "$folder"
+  before=$(cd "$folder" && ls -l --time-style=full-iso && md5sum -- *)
   # Word splitting of the arguments is meant.
   # shellcheck disable=SC2086
   run_headless "$folder" $arguments
   expect_eq "$arguments: status" "$(trim "$status")" "$RC"
   expect_eq "$arguments: first line of output" "$(trim "$first_line")" \
     "$(head -n 1 <<<"$OUT")"
-  error=$(trim "$error")
-  if [ -n "$error" ]; then
-    expect_eq "$arguments: standard error" \
-      "$(printf '%s\n%s' "$error" "Try 'objcount --help'.")" "$ERR"
-  else
-    expect_eq "$arguments: standard error" "" "$ERR"
-  fi
-  expect_eq "$arguments: files" "$before" "$(ls "$folder")"
+  expect_eq "$arguments: standard error" "$(trim "$error")" "$ERR"
+  expect_eq "$arguments: files" "$before" \
+    "$(cd "$folder" && ls -l --time-style=full-iso && md5sum -- *)"
 done <<<"$cases"
 
-# The usage names what is read and written and the exit statuses.
+# The usage names what is read and written, the options and the exit
+# statuses.
 run_headless "$(fresh_folder help-text)" --help
 for word in Sample0.bmp "result(number of samples).txt" "result(gravity).txt" \
-  Result0.bmp "Exit status"; do
-  grep -qF "$word" <<<"$OUT" || fail "--help does not mention $word"
+  Result0.bmp "Exit status" "--red N" "--red auto" "--dark" "--min-area N" \
+  "Otsu's method"; do
+  grep -qF -- "$word" <<<"$OUT" || fail "--help does not mention $word"
 done
 
 finish

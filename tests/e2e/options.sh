@@ -1,0 +1,108 @@
+# The options through whole runs without a display, on small made-up
+# pictures: a level of one's own, Otsu's level for each picture, dark
+# objects, the smallest area, a grey picture and a picture of one red; the
+# reports, the lines on standard error and the status.
+. "$(dirname "$0")/common.sh"
+
+require_tools convert
+
+NO_DISPLAY="objcount: no display; result pictures are saved without being shown"
+
+# A folder whose four samples are the picture ImageMagick draws from the
+# given arguments.
+folder_of() {  # NAME CONVERT-ARGUMENT...
+  local folder="$SCRATCH/$1"
+  shift
+  mkdir -p "$folder"
+  convert "$@" "BMP3:$folder/Sample0.bmp" || fail "convert $*"
+  for n in 1 2 3; do cp "$folder/Sample0.bmp" "$folder/Sample$n.bmp"; done
+  echo "$folder"
+}
+
+# The count report's four lines for the same count.
+counts() {  # COUNT
+  echo "Image file name, number of sample"
+  for n in 0 1 2 3; do echo "Sample$n.bmp, $1"; done
+}
+
+# The same line on standard error for each sample, after the display's.
+each_sample() {  # TEXT-AFTER-THE-NAME
+  echo "$NO_DISPLAY"
+  for n in 0 1 2 3; do echo "objcount: Sample$n.bmp: $1"; done
+}
+
+expect_run() {  # LABEL FOLDER STATUS COUNT EXPECTED-ERR [ARGUMENT...]
+  local label=$1 folder=$2 status=$3 count=$4 error=$5
+  shift 5
+  run_headless "$folder" "$@"
+  expect_eq "$label: status" "$status" "$RC"
+  expect_eq "$label: counts" "$(counts "$count")" \
+    "$(cat "$folder/result(number of samples).txt")"
+  expect_eq "$label: standard error" "$error" "$ERR"
+}
+
+# Dark squares of 400 and 900 pixels and a one-pixel speck on light grey:
+# 8299 pixels of background of 9600, Otsu's threshold 20.
+light=$(folder_of light -size 120x80 "xc:rgb(200,200,200)" -fill "rgb(20,20,20)" \
+  -draw "rectangle 10,10,29,29" -draw "rectangle 60,20,89,49" \
+  -draw "point 100,70" -type truecolor)
+background="region 1 covers 86 % of the picture, so its background is taken for an object"
+expect_run "light background, no options" "$light" 0 1 \
+  "$(each_sample "$background; Otsu's method separates this picture at red 21: try objcount --red auto (--dark --red auto where the objects are the darker part)")"
+expect_run "light background, --dark --red auto" "$light" 0 2 \
+  "$(each_sample "objects where red is below 21 (Otsu's method)")" --dark --red auto
+expect_eq "--dark --red auto: centroids" "Sample0.bmp, 2
+Lable, X, Y
+1, 19, 19
+2, 74, 34" "$(head -n 4 "$light/result(gravity).txt")"
+expect_run "light background, --red auto: the objects are the darker part" "$light" 0 1 \
+  "$(each_sample "objects where red is 21 or more (Otsu's method)" |
+    sed "s/^objcount: \(Sample.\.bmp\): objects.*/&\nobjcount: \1: $background; where the objects are the darker part, try objcount --dark --red auto/")" \
+  --red auto
+expect_run "--red=100 --dark" "$light" 0 2 "$NO_DISPLAY" --red=100 --dark
+expect_run "--min-area=400 --dark --red 100" "$light" 0 1 "$NO_DISPLAY" \
+  --min-area=400 --dark --red 100
+expect_run "--dark --red 100 --min-area 0: the speck counts" "$light" 0 3 \
+  "$NO_DISPLAY" --dark --red 100 --min-area 0
+expect_run "--dark --red 21: red below 21" "$light" 0 2 "$NO_DISPLAY" --dark --red 21
+expect_run "--dark --red 20: red below 20, none" "$light" 0 0 "$NO_DISPLAY" --dark --red 20
+
+# A grey picture: two light discs on grey 90, the grey level standing in
+# for red.
+grey=$(folder_of grey -size 120x80 "xc:rgb(90,90,90)" +antialias -fill "rgb(200,200,200)" \
+  -draw "circle 30,40 30,25" -draw "circle 90,40 90,30" -type palette)
+expect_eq "the grey picture has one channel" "120 80 1" \
+  "$("$PICTURE_TOOL" size "$grey/Sample0.bmp")"
+expect_run "grey, --red auto" "$grey" 0 2 \
+  "$(each_sample "objects where red is 91 or more (Otsu's method)")" --red auto
+expect_run "grey, --red 91" "$grey" 0 2 "$NO_DISPLAY" --red 91
+expect_run "grey, --red 90: the background counts" "$grey" 0 1 \
+  "$(each_sample "region 1 covers 100 % of the picture, so its background is taken for an object; Otsu's method separates this picture at red 91: try objcount --red auto (--dark --red auto where the objects are the darker part)")" \
+  --red 90
+
+# One red all over: nothing to separate.
+flat=$(folder_of flat -size 60x40 "xc:rgb(77,9,5)" -type truecolor)
+expect_run "one red, --red auto" "$flat" 0 0 \
+  "$(each_sample "red is one value all over; Otsu's method has nothing to separate, so there are no objects")" \
+  --red auto
+expect_run "one red, --dark --red auto" "$flat" 0 0 \
+  "$(each_sample "red is one value all over; Otsu's method has nothing to separate, so there are no objects")" \
+  --dark --red auto
+expect_run "one red, no options" "$flat" 0 1 \
+  "$(each_sample "region 1 covers 100 % of the picture, so its background is taken for an object; its red is one value all over, so no level separates it")"
+
+# 300 pixels apart from each other on black: with every region counted,
+# the 255th is the limit.
+draws=()
+for k in $(seq 0 299); do draws+=(-draw "point $((k % 30 * 2)),$((k / 30 * 2))"); done
+specks=$(folder_of specks -size 60x40 xc:black -fill "rgb(200,0,0)" "${draws[@]}" \
+  -type truecolor)
+run_headless "$specks" --min-area 0
+expect_eq "--min-area 0: status" 1 "$RC"
+expect_eq "--min-area 0: the limit" "limit" "$OUT"
+run_headless "$specks"
+expect_eq "specks, no options: status" 0 "$RC"
+expect_eq "specks, no options: counts" "$(counts 0)" \
+  "$(cat "$specks/result(number of samples).txt")"
+
+finish
