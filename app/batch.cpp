@@ -104,7 +104,8 @@ void show_sample_windows(Run& run, const PreparedSample& sample,
 }
 
 // Why a prepared sample cannot be written, if it cannot.
-std::optional<Stop> stop_for(const PreparedSample& sample) {
+std::optional<Stop> stop_for(const ObjectRule& rule,
+                             const PreparedSample& sample) {
   const char* Image_name = sample.names.Image_name;
   if (!sample.failure.empty())
     return sample_failure(Image_name, sample.failure);
@@ -113,7 +114,7 @@ std::optional<Stop> stop_for(const PreparedSample& sample) {
   }
   if (sample.loading == Loading::not_8bit) return not_8bit(Image_name);
   if (sample.result.outcome == LabellingOutcome::limit_reached) {
-    return label_limit(Image_name);
+    return label_limit(Image_name, rule.min_area);
   }
   return std::nullopt;
 }
@@ -194,7 +195,7 @@ void tell_otsu_level(const ObjectRule& rule, const PreparedSample& sample) {
 std::optional<Stop> commit_sample(Run& run, int n) {
   Pipeline& pipeline = *run.pipeline;
   PreparedSample sample = pipeline.retry_alone_if_short(n, pipeline.take(n));
-  if (std::optional<Stop> stop = stop_for(sample)) {
+  if (std::optional<Stop> stop = stop_for(run.rule, sample)) {
     tell_otsu_level(run.rule, sample);
     return stop;
   }

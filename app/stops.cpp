@@ -1,5 +1,6 @@
 #include "app/stops.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -31,9 +32,10 @@ Stop not_8bit(const char* Image_name) {
   return {std::string(Image_name) + ": not an 8-bit image", {}};
 }
 
-Stop label_limit(const char* Image_name) {
+Stop label_limit(const char* Image_name, std::int64_t min_area) {
   return {"limit", std::string(Image_name) +
-                       ": more than 254 regions of over 50 pixels"};
+                       ": more than 254 regions of over " +
+                       std::to_string(min_area) + " pixels"};
 }
 
 Stop sample_failure(const char* Image_name, const std::string& reason) {

@@ -3,6 +3,7 @@
 // built here and nowhere else, and, for a stop whose line does not name
 // the sample, a line for standard error that does, with the cause.
 
+#include <cstdint>
 #include <string>
 
 namespace objcount {
@@ -19,7 +20,7 @@ Stop report_not_opened(const char* file_name, int error);
 Stop unwritten(const char* file_name, int error);
 Stop sample_not_found(const char* Image_name, const std::string& why);
 Stop not_8bit(const char* Image_name);
-Stop label_limit(const char* Image_name);
+Stop label_limit(const char* Image_name, std::int64_t min_area);
 // A failure inside the image library while working on a sample, or memory
 // that ran out.
 Stop sample_failure(const char* Image_name, const std::string& reason);

@@ -145,7 +145,12 @@ case "${1:-}" in
     build_preset release
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/objcount-run-XXXXXX")
     cp "$root"/examples/Sample?.bmp "$scratch"/
-    echo "running objcount in $scratch: press a key in its windows for each sample"
+    if [ -n "${DISPLAY:-}" ]; then
+      echo "running objcount in $scratch: press a key in its windows for each sample"
+    else
+      echo "running objcount in $scratch without a display (DISPLAY is not set):"
+      echo "it saves the result pictures without showing them"
+    fi
     status=0
     (cd "$scratch" && "$build/objcount") || status=$?
     echo "status $status; what the run wrote is in $scratch:"

@@ -57,15 +57,17 @@ grep -q ', 0$' "$folder/$count_report" && fail "an example without regions"
 # Nor does any region cover most of a sample, so there is no hint.
 grep -q 'covers' <<<"$ERR" && fail "examples: a light-background hint: $ERR"
 
-# A light grey sample is one region covering the whole picture: standard
-# error says, once, that the background may be too light in red; the
+# A white square on light grey is one region covering the whole picture:
+# standard error says, once, that the background is taken for an object,
+# and names the level and the options that would separate it; the
 # reports, pictures, status and standard output are those of any run.
 folder=$(fresh_folder light)
-convert -size 80x60 xc:'rgb(128,128,128)' -type TrueColor "BMP3:$folder/Sample1.bmp"
+convert -size 80x60 xc:'rgb(128,128,128)' -fill white -draw 'rectangle 10,10,29,29' \
+  -type TrueColor "BMP3:$folder/Sample1.bmp"
 run_headless "$folder"
 expect_eq "light: status" 0 "$RC"
 expect_eq "light: standard output" "" "$OUT"
-hint="objcount: Sample1.bmp: region 1 covers 100 % of the picture; objects are counted where red is 40 or more, so the background must be darker in red than that"
+hint="objcount: Sample1.bmp: region 1 covers 100 % of the picture, so its background is taken for an object; Otsu's method separates this picture at red 129: try objcount --red auto (--dark --red auto where the objects are the darker part)"
 expect_eq "light: the hint, once" 1 "$(grep -cxF "$hint" <<<"$ERR")"
 expect_eq "light: no other hint" 1 "$(grep -c 'covers' <<<"$ERR")"
 grep -qx "Sample1.bmp, 1" "$folder/$count_report" || fail "light: count report"
