@@ -2,7 +2,8 @@
 # What Otsu's method costs, side by side in one run: whole runs without a
 # display on four 12-MP samples, objcount as it is and with --red auto,
 # interleaved in a new order each round, with the results of the run
-# before on disk first; in a fresh folder each run and in one folder each.
+# before on disk first; in a fresh folder each run and in one folder each,
+# and on two processors.
 # Both runs must count all four samples to the end: a run that stops
 # early would seem cheap.
 #
@@ -18,7 +19,7 @@ trap 'rm -rf "$scratch"' EXIT
 objcount=("$build/objcount")
 with_otsu=("$build/objcount" --red auto)
 
-compare_in() {  # FOLDER FRESH LABEL
+compare_in() {  # FOLDER FRESH PROCESSORS LABEL
   local r p
   : >"$scratch/plain.txt"
   : >"$scratch/otsu.txt"
@@ -26,16 +27,16 @@ compare_in() {  # FOLDER FRESH LABEL
     round_order 2
     for p in "${order[@]}"; do
       if [ "$p" = 0 ]; then
-        seconds "$1" "$2" all 0 "${objcount[@]}" >>"$scratch/plain.txt"
+        seconds "$1" "$2" "$3" 0 "${objcount[@]}" >>"$scratch/plain.txt"
       else
-        seconds "$1" "$2" all 1 "${with_otsu[@]}" >>"$scratch/otsu.txt"
+        seconds "$1" "$2" "$3" 1 "${with_otsu[@]}" >>"$scratch/otsu.txt"
       fi
     done
   done
   local plain otsu plain_best otsu_best
   plain=$(median <"$scratch/plain.txt") otsu=$(median <"$scratch/otsu.txt")
   plain_best=$(best <"$scratch/plain.txt") otsu_best=$(best <"$scratch/otsu.txt")
-  echo "$3:"
+  echo "$4:"
   printf "  objcount              %.4f s   best %.4f s\n" "$plain" "$plain_best"
   awk -v o="$otsu" -v p="$plain" -v ob="$otsu_best" -v pb="$plain_best" \
     'BEGIN {printf "  objcount --red auto   %.4f s   best %.4f s   %.3f x (best %.3f x)\n", o, ob, o / p, ob / pb}'
@@ -50,5 +51,6 @@ for command in objcount with_otsu; do
     { echo "${run_it[*]} does not complete on the samples" >&2; exit 1; }
   rm -f "$scratch/large/"Result?.bmp "$scratch/large/"result*.txt
 done
-compare_in "$scratch/large" fresh "four 12-MP samples, a fresh folder each run"
-compare_in "$scratch/large" same "four 12-MP samples, one folder each, its results replaced"
+compare_in "$scratch/large" fresh all "four 12-MP samples, a fresh folder each run"
+compare_in "$scratch/large" same all "four 12-MP samples, one folder each, its results replaced"
+compare_in "$scratch/large" fresh 0,1 "four 12-MP samples, a fresh folder each run, 2 processors"

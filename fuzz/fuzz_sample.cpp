@@ -3,7 +3,9 @@
 // which must read exactly what the library reads wherever it takes a file
 // on; a picture with 8-bit channels goes through the whole analysis of one
 // sample in one pass, and in 2, 3 and many strips side by side, which must
-// all give the same.
+// all give the same. The file's last two bytes also choose what counts as
+// object (a level, Otsu's, dark objects, the smallest area), so that every
+// option is fuzzed with the pictures.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +34,10 @@ bool same_analysis(const objcount::SampleResult& one_pass,
                    const cv::Mat& labels, const cv::Mat& result,
                    const objcount::WorkingSet& ws) {
   if (one_pass.outcome != in_strips.outcome) return false;
+  if (one_pass.level.level != in_strips.level.level ||
+      one_pass.level.nothing != in_strips.level.nothing) {
+    return false;
+  }
   if (one_pass.outcome == objcount::LabellingOutcome::limit_reached) {
     return true;
   }
@@ -41,6 +47,19 @@ bool same_analysis(const objcount::SampleResult& one_pass,
   }
   return same_pixels(labels, ws.FinalLabel_image) &&
          same_pixels(result, ws.Result_image);
+}
+
+// What counts, from the last two bytes of the file.
+objcount::ObjectRule rule_of(const std::uint8_t* data, std::size_t size) {
+  objcount::ObjectRule rule;
+  if (size < 2) return rule;
+  const std::uint8_t choice = data[size - 2];
+  rule.otsu = (choice & 1) != 0;
+  rule.red.dark = (choice & 2) != 0;
+  rule.red.level = data[size - 1];
+  const std::int64_t areas[] = {objcount::MIN_AREA, 0, 1, 7, 1000};
+  rule.min_area = areas[(choice >> 2) % 5];
+  return rule;
 }
 
 }  // namespace
@@ -69,13 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (ws.Orig_image.empty() || !objcount::has_8bit_channels(ws.Orig_image)) {
     return 0;
   }
-  const objcount::SampleResult one_pass = objcount::analyse_sample(ws, 1);
+  const objcount::ObjectRule rule = rule_of(data, size);
+  const objcount::SampleResult one_pass = objcount::analyse_sample(ws, 1, rule);
   const cv::Mat labels = ws.FinalLabel_image.clone();
   const cv::Mat result = ws.Result_image.clone();
   for (const int strips : {2, 3, 16, ws.Orig_image.rows}) {
     if (strips > ws.Orig_image.rows) continue;
     const objcount::SampleResult in_strips =
-        objcount::analyse_sample(ws, strips);
+        objcount::analyse_sample(ws, strips, rule);
     if (!same_analysis(one_pass, in_strips, labels, result, ws)) {
       __builtin_trap();  // the strips disagree with the one pass
     }

@@ -183,6 +183,8 @@ case "${1:-}" in
     # Whole runs and window latency, beside an earlier build's objcount when
     # one is named; then the peak memory of a whole run.
     bash "$root/bench/compare.sh" "$build" "${2:-}"
+    # What choosing each picture's level by Otsu's method costs.
+    bash "$root/bench/red_auto.sh" "$build"
     bash "$root/bench/whole_run.sh" "$build"
     ;;
   *)

@@ -149,6 +149,23 @@ TEST(Pointing, TheReadoutTellsTheRuleInForce) {
   }
 }
 
+// A speck pointed at again is the one found before, without a new fill;
+// a pixel off it is looked up anew.
+TEST(Pointing, ASpeckIsFoundOnceWhileThePointerStaysOnIt) {
+  const objcount::SampleFacts facts = facts_of(sample_picture());
+  const objcount::Pointed speck = objcount::what_is_at(facts, {5, 50});
+  ASSERT_EQ(speck.kind, PointedKind::speck);
+  objcount::Pointed kept = speck;
+  kept.area = -1;  // a mark that shows whether the speck was filled again
+  const objcount::Pointed again = objcount::what_is_at(facts, {6, 51}, kept);
+  EXPECT_EQ(again.area, -1);
+  EXPECT_EQ(again.pixel, cv::Point(6, 51));
+  const objcount::Pointed off = objcount::what_is_at(facts, {25, 15}, kept);
+  EXPECT_EQ(off.kind, PointedKind::region);
+  EXPECT_EQ(objcount::what_is_at(facts, {6, 6}, kept).kind,
+            PointedKind::background);
+}
+
 TEST(Pointing, PointsOfOneRegionOrSpeckAreTheSameThing) {
   const objcount::SampleFacts facts = facts_of(sample_picture());
   const auto at = [&](int x, int y) {

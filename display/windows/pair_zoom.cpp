@@ -102,8 +102,10 @@ void point_at(ZoomedPair& zoomed, const cv::Point2d& client,
                          client.y < zoomed.frame.client.height;
   if (in_client) {
     const cv::Point2d at = picture_point(zoomed.view, zoomed.frame, client);
-    pointed = what_is_at(zoomed.facts, {static_cast<int>(std::floor(at.x)),
-                                        static_cast<int>(std::floor(at.y))});
+    pointed = what_is_at(zoomed.facts,
+                         {static_cast<int>(std::floor(at.x)),
+                          static_cast<int>(std::floor(at.y))},
+                         zoomed.pointed);
   }
   const std::string text = readout(zoomed.facts, pointed, zoomed.view.zoom);
   if (text.empty()) {

@@ -131,6 +131,18 @@ Pointed what_is_at(const SampleFacts& facts, cv::Point pixel) {
   return pointed;
 }
 
+Pointed what_is_at(const SampleFacts& facts, cv::Point pixel,
+                   const Pointed& before) {
+  const cv::Point in_box = pixel - before.speck_box.tl();
+  if (before.kind != PointedKind::speck || !before.speck_box.contains(pixel) ||
+      before.speck_mask.at<std::uint8_t>(in_box) == 0) {
+    return what_is_at(facts, pixel);
+  }
+  Pointed pointed = before;
+  pointed.pixel = pixel;
+  return pointed;
+}
+
 bool same_thing(const Pointed& a, const Pointed& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == PointedKind::region) return a.label == b.label;

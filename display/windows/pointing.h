@@ -58,6 +58,12 @@ struct Pointed {
 // Nothing outside the picture.
 Pointed what_is_at(const SampleFacts& facts, cv::Point pixel);
 
+// What lies at a picture pixel, where `before` is what lay at the last one:
+// a speck, as large as the smallest area counted, is filled once, not
+// again at each movement of the pointer over it.
+Pointed what_is_at(const SampleFacts& facts, cv::Point pixel,
+                   const Pointed& before);
+
 // True when both point at the same region, the same speck, or both at
 // background or nothing: the outline is the same for both.
 bool same_thing(const Pointed& a, const Pointed& b);
