@@ -28,22 +28,30 @@ cv::v_uint8 load_red(const std::uint8_t* pixels) {
   return c[red_channel_for(CHANNELS)];
 }
 
-// One row, many pixels per step; the last few one at a time. The
-// comparison gives 255 where true and 0 where not, which are the values of
-// object and background; dark objects are the complement.
-template <int CHANNELS>
+// The comparison gives 255 where true and 0 where not, which are the
+// values of object and background; dark objects are the complement.
+template <bool DARK>
+cv::v_uint8 object_lanes(const cv::v_uint8& red, const cv::v_uint8& level) {
+  static_assert(UNLABELLED_OBJECT == 255 && BACKGROUND == 0);
+  if constexpr (DARK) {
+    return red < level;
+  } else {
+    return red >= level;
+  }
+}
+
+// One row, many pixels per step; the last few one at a time.
+template <int CHANNELS, bool DARK>
 void threshold_row(const std::uint8_t* orig, int cols, std::uint8_t* labels,
                    const RedLevel& level) {
   constexpr int LANES = cv::v_uint8::nlanes;
-  static_assert(UNLABELLED_OBJECT == 255 && BACKGROUND == 0);
   const cv::v_uint8 threshold =
       cv::vx_setall_u8(static_cast<std::uint8_t>(level.level));
-  const cv::v_uint8 flip = cv::vx_setall_u8(level.dark ? 255 : 0);
   int j = 0;
   for (; j + LANES <= cols; j += LANES) {
     const cv::v_uint8 red =
         load_red<CHANNELS>(orig + std::ptrdiff_t{CHANNELS} * j);
-    cv::v_store(labels + j, (red >= threshold) ^ flip);
+    cv::v_store(labels + j, object_lanes<DARK>(red, threshold));
   }
   for (; j < cols; ++j) {
     const int red = orig[CHANNELS * j + red_channel_for(CHANNELS)];
@@ -51,12 +59,23 @@ void threshold_row(const std::uint8_t* orig, int cols, std::uint8_t* labels,
   }
 }
 
+template <int CHANNELS, bool DARK>
+void threshold_rows_of(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
+                       const RedLevel& level) {
+  for (int i = 0; i < Orig_image.rows; ++i) {
+    threshold_row<CHANNELS, DARK>(Orig_image.ptr<std::uint8_t>(i),
+                                  Orig_image.cols,
+                                  FinalLabel_image.ptr<std::uint8_t>(i), level);
+  }
+}
+
 template <int CHANNELS>
 void threshold_rows(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
                     const RedLevel& level) {
-  for (int i = 0; i < Orig_image.rows; ++i) {
-    threshold_row<CHANNELS>(Orig_image.ptr<std::uint8_t>(i), Orig_image.cols,
-                            FinalLabel_image.ptr<std::uint8_t>(i), level);
+  if (level.dark) {
+    threshold_rows_of<CHANNELS, true>(Orig_image, FinalLabel_image, level);
+  } else {
+    threshold_rows_of<CHANNELS, false>(Orig_image, FinalLabel_image, level);
   }
 }
 

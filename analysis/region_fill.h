@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -57,21 +58,28 @@ struct Span {
 
 // The spans of a region while it is still small enough to be erased:
 // while its area is at most `min_area`. Every span holds at least one
-// pixel, so the spans of an area of min_area fit; they are held from the
-// first fill of a run up to that many, which the default of 50 keeps in
-// one small block.
+// pixel, so the spans of a region of the default smallest area always fit
+// the first ones, held in place; a larger smallest area keeps the rest in
+// a vector.
 struct SmallRegion {
   explicit SmallRegion(std::int64_t min_area_pixels = MIN_AREA)
-      : min_area(min_area_pixels),
-        spans(static_cast<std::size_t>(
-            std::clamp<std::int64_t>(min_area_pixels, 1, 1024))) {}
+      : min_area(min_area_pixels) {}
   std::int64_t min_area;
   std::size_t count = 0;
-  std::vector<Span> spans;
+  Span first[MIN_AREA];
+  std::vector<Span> more;
 
   void note(const Span& span) {
-    if (count == spans.size()) spans.resize(2 * spans.size());
-    spans[count++] = span;
+    if (count < std::size(first)) {
+      first[count++] = span;
+      return;
+    }
+    if (count == std::size(first)) more.clear();
+    more.push_back(span);
+    ++count;
+  }
+  const Span& operator[](std::size_t s) const {
+    return s < std::size(first) ? first[s] : more[s - std::size(first)];
   }
 };
 
@@ -163,6 +171,7 @@ struct Fill {
   std::uint8_t value;
   FillQueue& pending;
   SmallRegion& small;
+  std::int64_t min_area;
   // Filling a strip: where its runs on the border rows are noted, which
   // rows those are (-1: none) and the number they are noted with.
   BorderRuns* borders = nullptr;
@@ -179,8 +188,8 @@ struct Fill {
 // A fill of the whole of `image`, noting no border runs.
 inline Fill fill_of(cv::Mat& image, std::uint64_t source, std::uint8_t value,
                     FillQueue& pending, SmallRegion& small) {
-  return Fill{image.data, image.step[0], image.rows, image.cols,
-              source,     value,         pending,    small};
+  return Fill{image.data, image.step[0], image.rows, image.cols,    source,
+              value,      pending,       small,      small.min_area};
 }
 
 // Where a strip's fill notes the runs on the strip's border rows.
@@ -248,7 +257,7 @@ inline void fill_span(Fill& fill, std::uint8_t* pixels, int row, int left,
                       int right) {
   set_run(pixels, left, right - left + 1, fill.value, fill.cols);
   fill.area += right - left + 1;
-  if (fill.area <= fill.small.min_area) fill.small.note({row, left, right});
+  if (fill.area <= fill.min_area) fill.small.note({row, left, right});
   if (fill.borders != nullptr) note_border_run(fill, row, left, right);
 }
 
@@ -291,7 +300,7 @@ inline std::int64_t fill_from_first_pixel(Fill& fill, cv::Point seed,
 
 inline void erase(cv::Mat& image, const SmallRegion& small) {
   for (std::size_t s = 0; s < small.count; ++s) {
-    const Span& span = small.spans[s];
+    const Span& span = small[s];
     std::uint8_t* pixels = image.ptr<std::uint8_t>(span.row);
     for (int x = span.left; x <= span.right; ++x) pixels[x] = BACKGROUND;
   }
