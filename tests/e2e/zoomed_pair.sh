@@ -1,9 +1,9 @@
 # Screenshots of a zoomed pair and mouse actions on it, for the tests
 # whose samples are pictures whose every pixel says where it is
 # (picture_tool coords); sourced after common.sh and x_server.sh. The
-# sourcing script sets ORIG and RESULT (the windows), SHOWN_W and SHOWN_H
-# (the picture's size as shown fitted) and PAD_X and PAD_Y (where it sits
-# in its window).
+# sourcing script sets ORIG and RESULT (the windows), then measure_pair
+# sets SHOWN_W and SHOWN_H (the picture's size as shown fitted) and PAD_X
+# and PAD_Y (where it sits in its window).
 
 # The pointer over either window outlines what it points at and shows a
 # readout, which a screenshot of the view must not hold: the mouse helpers
