@@ -1,8 +1,8 @@
 #include "analysis/binarise.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include <opencv2/core/hal/intrin.hpp>
 
@@ -129,18 +129,6 @@ void copy_red_rows(const cv::Mat& Orig_image, cv::Mat& plane,
   add_counts(split, histogram);
 }
 
-template <int CHANNELS>
-void count_red_rows(const cv::Mat& Orig_image, RedHistogram& histogram) {
-  SplitCounts split;
-  std::vector<std::uint8_t> red(static_cast<std::size_t>(Orig_image.cols));
-  for (int i = 0; i < Orig_image.rows; ++i) {
-    copy_red_row<CHANNELS>(Orig_image.ptr<std::uint8_t>(i), Orig_image.cols,
-                           red.data());
-    count_row(red.data(), Orig_image.cols, split);
-  }
-  add_counts(split, histogram);
-}
-
 }  // namespace
 
 void threshold_red_plane(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
@@ -184,19 +172,13 @@ void copy_red_plane(const cv::Mat& Orig_image, cv::Mat& plane,
 }
 
 void count_red(const cv::Mat& Orig_image, RedHistogram& histogram) {
-  switch (Orig_image.channels()) {
-    case 1:
-      count_red_rows<1>(Orig_image, histogram);
-      break;
-    case 2:
-      count_red_rows<2>(Orig_image, histogram);
-      break;
-    case 3:
-      count_red_rows<3>(Orig_image, histogram);
-      break;
-    default:
-      count_red_rows<4>(Orig_image, histogram);
-      break;
+  // Through a few rows of red plane at a time, which stay in the cache.
+  constexpr int ROWS = 64;
+  cv::Mat rows(std::min(ROWS, Orig_image.rows), Orig_image.cols, CV_8UC1);
+  for (int top = 0; top < Orig_image.rows; top += ROWS) {
+    const int bottom = std::min(top + ROWS, Orig_image.rows);
+    cv::Mat plane = rows.rowRange(0, bottom - top);
+    copy_red_plane(Orig_image.rowRange(top, bottom), plane, histogram);
   }
 }
 

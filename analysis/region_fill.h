@@ -69,13 +69,16 @@ struct SmallRegion {
   Span first[MIN_AREA];
   std::vector<Span> more;
 
+  void clear() {
+    count = 0;
+    more.clear();
+  }
   void note(const Span& span) {
     if (count < std::size(first)) {
-      first[count++] = span;
-      return;
+      first[count] = span;
+    } else {
+      more.push_back(span);
     }
-    if (count == std::size(first)) more.clear();
-    more.push_back(span);
     ++count;
   }
   const Span& operator[](std::size_t s) const {
@@ -287,7 +290,7 @@ inline void fill_segment(Fill& fill, const FillSegment s) {
 // the rows above. Returns the area.
 inline std::int64_t fill_from_first_pixel(Fill& fill, cv::Point seed,
                                           int right) {
-  fill.small.count = 0;
+  fill.small.clear();
   fill.pending.head = 0;
   fill.pending.count = 0;
   fill_span(fill, fill.row(seed.y), seed.y, seed.x, right);

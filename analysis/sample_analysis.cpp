@@ -65,9 +65,11 @@ LabellingResult label(WorkingSet& ws, int strips, const ObjectRule& rule,
 // Where a region covers more than half the picture, Otsu's level for it,
 // found while the original is still whole: the result is painted over it.
 void find_otsu_level_if_background_counted(const WorkingSet& ws,
+                                           std::int64_t largest_area,
                                            SampleResult& result) {
-  const auto pixels = static_cast<std::int64_t>(ws.Orig_image.total());
-  if (result.otsu_level || 2 * result.largest_area <= pixels) return;
+  if (result.otsu_level || !covers_over_half(largest_area, ws.Orig_image)) {
+    return;
+  }
   RedHistogram histogram{};
   count_red(ws.Orig_image, histogram);
   result.otsu_level = level_of(otsu_level(histogram, false));
@@ -89,8 +91,7 @@ SampleResult analyse_sample(WorkingSet& ws, int strips,
   result.outcome = labelling.outcome;
   if (result.outcome == LabellingOutcome::limit_reached) return result;
   result.region_count = labelling.region_count;
-  result.largest_area = labelling.largest_area;
-  find_otsu_level_if_background_counted(ws, result);
+  find_otsu_level_if_background_counted(ws, labelling.largest_area, result);
   SumsTable sums;
   if (strips > 1) {
     finish_in_strips(ws.FinalLabel_image, ws.Result_image, strips, first_pixels,

@@ -40,8 +40,6 @@ struct SampleResult {
   // background most likely taken for an object). Nothing where the
   // picture has one red value, or where it was not needed.
   std::optional<int> otsu_level;
-  // The largest kept region's area, 0 without any.
-  std::int64_t largest_area = 0;
   // limit_reached leaves what follows unset and Result_image unpainted.
   LabellingOutcome outcome = LabellingOutcome::complete;
   int region_count = 0;
@@ -50,6 +48,12 @@ struct SampleResult {
   // Areas of labels 1 .. region_count.
   AreaTable Area{};
 };
+
+// True where a region of `area` pixels covers more than half the
+// picture: most likely its background taken for an object.
+inline bool covers_over_half(std::int64_t area, const cv::Mat& picture) {
+  return 2 * area > static_cast<std::int64_t>(picture.total());
+}
 
 // Analyses ws.Orig_image (8-bit channels, one to four of them) by `rule` in
 // `strips` strips (1 up to the picture's rows; strips_for tells how many

@@ -62,7 +62,7 @@ std::int64_t fill_in_strip(Strip& strip, int i, int j, int end,
     const bool erased = area <= strip.small.min_area && !on_border;
     set_run(image.ptr<std::uint8_t>(i), j, area, erased ? BACKGROUND : value,
             image.cols);
-    strip.small.count = 0;
+    strip.small.clear();
     note_border_run(fill, i, j, end - 1);
     return area;
   }

@@ -156,8 +156,11 @@ void hint_at_background_counted(const ObjectRule& rule,
   for (int k = FIRST_LABEL; k <= result.region_count; ++k) {
     if (result.Area[k] > result.Area[largest]) largest = k;
   }
+  if (result.region_count == 0 ||
+      !covers_over_half(result.Area[largest], sample.ws.Orig_image)) {
+    return;
+  }
   const auto pixels = static_cast<std::int64_t>(sample.ws.Orig_image.total());
-  if (result.region_count == 0 || 2 * result.Area[largest] <= pixels) return;
   std::fflush(stdout);
   std::fprintf(stderr,
                "objcount: %s: region %d covers %d %% of the picture, so its "
@@ -195,13 +198,11 @@ void tell_otsu_level(const ObjectRule& rule, const PreparedSample& sample) {
 std::optional<Stop> commit_sample(Run& run, int n) {
   Pipeline& pipeline = *run.pipeline;
   PreparedSample sample = pipeline.retry_alone_if_short(n, pipeline.take(n));
-  if (std::optional<Stop> stop = stop_for(run.rule, sample)) {
-    tell_otsu_level(run.rule, sample);
-    return stop;
-  }
+  const std::optional<Stop> stop = stop_for(run.rule, sample);
   // Whether there are windows is settled, and said, before the lines.
-  ask_for_windows(run);
+  if (!stop) ask_for_windows(run);
   tell_otsu_level(run.rule, sample);
+  if (stop) return stop;
   // The working set the previous picture gave back serves a later sample.
   pipeline.prepare_ahead_of(n);
   const SampleResult& result = sample.result;

@@ -152,7 +152,8 @@ TEST(AnalysisProperty, TellsTheLevelInForce) {
   const objcount_test::Analysis counted_background = objcount_test::analyse(
       picture, 2, objcount_test::Painted::over_a_copy_of_the_original);
   EXPECT_EQ(counted_background.result.level.level, objcount::RED_THRESHOLD);
-  EXPECT_EQ(counted_background.result.largest_area, 100 * 200);
+  ASSERT_EQ(counted_background.result.region_count, 1);
+  EXPECT_EQ(counted_background.result.Area[1], 100 * 200);
   EXPECT_EQ(counted_background.result.otsu_level, t + 1);
   // Nothing is computed where it is not needed.
   picture.setTo(cv::Scalar(0, 0, 0));
