@@ -198,7 +198,7 @@ void tell_otsu_level(const ObjectRule& rule, const PreparedSample& sample) {
 std::optional<Stop> commit_sample(Run& run, int n) {
   Pipeline& pipeline = *run.pipeline;
   PreparedSample sample = pipeline.retry_alone_if_short(n, pipeline.take(n));
-  const std::optional<Stop> stop = stop_for(run.rule, sample);
+  std::optional<Stop> stop = stop_for(run.rule, sample);
   // Whether there are windows is settled, and said, before the lines.
   if (!stop) ask_for_windows(run);
   tell_otsu_level(run.rule, sample);
