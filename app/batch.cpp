@@ -1,5 +1,6 @@
 #include "app/batch.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -10,14 +11,15 @@
 #include <opencv2/core.hpp>
 
 #include "analysis/image_conventions.h"
-#include "app/look_ahead.h"
 #include "app/names.h"
 #include "app/pipeline.h"
 #include "app/run_plan.h"
+#include "app/sample_preparation.h"
 #include "app/stops.h"
 #include "display/display.h"
 #include "picture_files/sample_file.h"
 #include "report/reports.h"
+#include "support/new_file.h"
 #include "support/process_setup.h"
 
 namespace objcount {
@@ -36,8 +38,7 @@ struct Run {
 };
 
 // Finds out once whether windows can be shown: a display answers and the
-// windows module loads. Should the toolkit then fail, the reports keep
-// what they have so far.
+// windows module loads.
 void find_out_about_windows(Run& run) {
   if (run.asked_about_windows) return;
   run.asked_about_windows = true;
@@ -86,14 +87,14 @@ void show_sample_windows(Run& run, const PreparedSample& sample,
                          SampleWindows& windows) {
   const WindowsModule* module = ask_for_windows(run);
   if (module == nullptr) return;
-  // Should the window toolkit abort the process, the reports keep what
-  // they have so far.
+  // Should the window toolkit abort the process, what the run has said so
+  // far is out; the reports are whole files under their names already.
   std::fflush(nullptr);
   windows.module = module;
   ShownSample shown;
-  shown.Orig_image = sample.ws.Orig_image;
-  shown.Result_image = sample.ws.Result_image;
-  shown.FinalLabel_image = sample.ws.FinalLabel_image;
+  shown.Orig_image = sample.ws->Orig_image;
+  shown.Result_image = sample.ws->Result_image;
+  shown.FinalLabel_image = sample.ws->FinalLabel_image;
   shown.Image_name = sample.names.Image_name;
   shown.level = sample.result.level;
   shown.min_area = run.rule.min_area;
@@ -157,10 +158,10 @@ void hint_at_background_counted(const ObjectRule& rule,
     if (result.Area[k] > result.Area[largest]) largest = k;
   }
   if (result.region_count == 0 ||
-      !covers_over_half(result.Area[largest], sample.ws.Orig_image)) {
+      !covers_over_half(result.Area[largest], sample.ws->Orig_image)) {
     return;
   }
-  const auto pixels = static_cast<std::int64_t>(sample.ws.Orig_image.total());
+  const auto pixels = static_cast<std::int64_t>(sample.ws->Orig_image.total());
   std::fflush(stdout);
   std::fprintf(stderr,
                "objcount: %s: region %d covers %d %% of the picture, so its "
@@ -195,35 +196,36 @@ void tell_otsu_level(const ObjectRule& rule, const PreparedSample& sample) {
 // Sample n once the previous sample is complete: its stop, or its report
 // lines, then its result picture's name, after a key press in its windows
 // where they can be shown.
+// A report that found the disk full: perhaps only for the pictures
+// written beside this one.
+bool short_of_room(int error) { return error == ENOSPC || error == EDQUOT; }
+
 std::optional<Stop> commit_sample(Run& run, int n) {
   Pipeline& pipeline = *run.pipeline;
-  PreparedSample sample = pipeline.retry_alone_if_short(n, pipeline.take(n));
+  PreparedSample sample = take(pipeline, n);
   std::optional<Stop> stop = stop_for(run.rule, sample);
   // Whether there are windows is settled, and said, before the lines.
   if (!stop) ask_for_windows(run);
   tell_otsu_level(run.rule, sample);
   if (stop) return stop;
-  // The working set the previous picture gave back serves a later sample.
-  pipeline.prepare_ahead_of(n);
   const SampleResult& result = sample.result;
   add_sample_to_reports(run.reports, sample.names.Image_name,
                         &result.Gravity[FIRST_LABEL], result.region_count);
   const char* failed = write_reports(run.reports);
   // Pictures written ahead may have taken the room the lines needed.
-  if (failed != nullptr &&
-      pipeline.make_room_if_short(run.reports.error, sample)) {
+  if (failed != nullptr && short_of_room(run.reports.error) &&
+      free_disk_space(pipeline, sample)) {
     failed = write_reports(run.reports);
   }
   if (failed != nullptr) return unwritten(failed, run.reports.error);
   hint_at_background_counted(run.rule, sample);
   SampleWindows windows;
   show_sample_windows(run, sample, windows);
-  if (windows.open()) {
-    windows.module->wait_for_key();
-    // Kept for the windows alone.
-    sample.ws.FinalLabel_image.release();
+  if (windows.open()) windows.module->wait_for_key();
+  if (const int error = name_picture(pipeline, sample)) {
+    return unwritten(sample.names.Result_name, error);
   }
-  return pipeline.name_picture(sample);
+  return std::nullopt;
 }
 
 // The library reports a picture too large for memory, and its own faults,
@@ -248,18 +250,24 @@ void start_windows_early(Run& run) {
 
 // Samples are committed strictly in turn, and nothing after a stop. Later
 // samples are read, analysed and their pictures written meanwhile, as many
-// as the memory left holds.
+// as the memory left holds; a stop cancels them at once.
 std::optional<Stop> run_samples(Run& run) {
   // With windows, each sample keeps its original and its own label image
   // until its windows close, for what they show and tell at the pointer.
   const bool windows_likely = display_named();
-  run.pipeline.emplace(
-      size_run(windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD,
-               windows_likely),
-      windows_likely ? Kept::for_windows : Kept::nothing, run.rule);
+  Preparation how;
+  how.for_windows = windows_likely;
+  how.rule = run.rule;
+  const RunPlan plan = size_run(
+      windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD, windows_likely);
+  how.threads = plan.threads;
+  run.pipeline.emplace(plan, how);
   start_windows_early(run);
   for (int n = 0; n < SAMPLE_COUNT; ++n) {
-    if (std::optional<Stop> stop = commit_sample_guarded(run, n)) return stop;
+    if (std::optional<Stop> stop = commit_sample_guarded(run, n)) {
+      run.pipeline.reset();
+      return stop;
+    }
   }
   return std::nullopt;
 }
@@ -274,18 +282,36 @@ std::optional<Stop> run_with_reports(Run& run) {
   return run_samples(run);
 }
 
+// Two runs in one folder would write the same files: the second stops
+// before it writes anything. A run that holds the lock knows that no other
+// run is writing there, so the hidden files of the program's own that it
+// finds were left by runs that were killed.
+std::optional<Stop> take_folder() {
+  switch (take_working_folder()) {
+    case FolderLock::taken:
+      (void)remove_left_hidden_files();
+      return std::nullopt;
+    case FolderLock::held_elsewhere:
+      return folder_in_use();
+    case FolderLock::cannot_be_opened:
+      return folder_not_lockable(errno);
+    case FolderLock::no_locks_here:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<Stop> run_in_folder(const ObjectRule& rule) {
+  if (std::optional<Stop> stop = take_folder()) return stop;
+  Run run;
+  run.rule = rule;
+  return run_with_reports(run);
+}
+
 }  // namespace
 
 int run_batch(const ObjectRule& rule) {
-  // Two runs in one folder would write the same files: the second stops
-  // before it writes anything.
-  if (!take_working_folder()) {
-    std::fputs("objcount: another run is using this folder\n", stderr);
-    return 1;
-  }
-  Run run;
-  run.rule = rule;
-  const std::optional<Stop> stop = run_with_reports(run);
+  const std::optional<Stop> stop = run_in_folder(rule);
   if (!stop) return 0;
   print_stop(*stop);
   return 1;

@@ -1,9 +1,12 @@
 #include "app/pipeline.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
-#include <unistd.h>
+#include "app/names.h"
+#include "support/new_file.h"
+#include "threads/library_loops.h"
 
 namespace objcount {
 
@@ -13,58 +16,156 @@ namespace {
 // written beside this one.
 bool short_of_room(int error) { return error == ENOSPC || error == EDQUOT; }
 
+// Sample n, read and analysed, is handed over first; its picture is
+// written after, unless the run was cancelled before sample n was taken.
+// A sample's fate is decided before it is handed over: the batch never
+// takes a sample that is cancelled.
+void prepare_and_write(Pipeline& pipeline, int n, WorkingSetLease ws,
+                       std::promise<PreparedSample>& handed_over) {
+  PreparedSample sample =
+      prepare_sample(n, std::move(ws), pipeline.order, pipeline.how);
+  std::promise<WrittenPicture> written;
+  sample.picture = written.get_future();
+  SharedWorkingSet pixels = can_be_written(sample) ? sample.ws : nullptr;
+  handed_over.set_value(std::move(sample));
+  WrittenPicture picture;
+  if (pixels == nullptr || is_cancelled(pipeline.order, n)) {
+    picture.error = ECANCELED;
+  } else {
+    picture = write_picture(*pixels);
+  }
+  pixels.reset();
+  written.set_value(std::move(picture));
+}
+
+void start_next(Pipeline& pipeline) {
+  const int n = pipeline.next++;
+  std::promise<PreparedSample> handed_over;
+  pipeline.ahead.push_back({n, handed_over.get_future()});
+  run_in_pool(*pipeline.pool,
+              task_of([&pipeline, n,
+                       ws = lease_working_set(pipeline.working_sets),
+                       handed_over = std::move(handed_over)]() mutable {
+                prepare_and_write(pipeline, n, std::move(ws), handed_over);
+              }));
+}
+
+void prepare_up_to(Pipeline& pipeline, int last) {
+  while (!pipeline.one_at_a_time && pipeline.next <= last &&
+         pipeline.next <= pipeline.first_missing &&
+         pipeline.next < SAMPLE_COUNT) {
+    start_next(pipeline);
+  }
+}
+
+// Waits for a sample prepared ahead to be done with, its picture included.
+void wait_for_whole(SampleAhead& sample) {
+  PreparedSample prepared = sample.prepared.get();
+  if (prepared.picture.valid()) prepared.picture.wait();
+}
+
+// The samples after the one being committed are cancelled and waited for,
+// the working sets kept are freed, and from now on each sample is prepared
+// on this thread when it is taken, starting with sample `restart`.
+void go_one_at_a_time(Pipeline& pipeline, int restart) {
+  cancel_from(pipeline.order, pipeline.taken + 1);
+  for (SampleAhead& sample : pipeline.ahead) wait_for_whole(sample);
+  pipeline.ahead.clear();
+  stop_keeping(*pipeline.working_sets);
+  pipeline.one_at_a_time = true;
+  start_over_at(pipeline.order, restart);
+}
+
+PreparedSample prepare_here(Pipeline& pipeline, int n) {
+  pipeline.next = std::max(pipeline.next, n + 1);
+  return prepare_sample(n, lease_working_set(pipeline.working_sets),
+                        pipeline.order, pipeline.how);
+}
+
+PreparedSample take_prepared(Pipeline& pipeline, int n) {
+  if (pipeline.ahead.empty() || pipeline.ahead.front().n != n) {
+    return prepare_here(pipeline, n);
+  }
+  PreparedSample sample = pipeline.ahead.front().prepared.get();
+  pipeline.ahead.pop_front();
+  return sample;
+}
+
+// Threads for the samples in flight (those ahead and the one being
+// committed, whose picture may still be written), and for the library's
+// loops on the one being analysed besides the thread analysing it. With
+// none ahead, the calling thread prepares and writes each sample.
+int pool_size(const RunPlan& plan) {
+  return (plan.depth > 0 ? plan.depth + 1 : 0) + plan.threads - 1;
+}
+
 }  // namespace
 
-Pipeline::Pipeline(const RunPlan& plan, Kept kept, const ObjectRule& rule)
-    : ahead_(start_look_ahead(plan, kept, rule)) {}
+Pipeline::Pipeline(const RunPlan& plan, const Preparation& preparation)
+    : how(preparation),
+      depth(plan.depth),
+      first_missing(plan.first_missing),
+      one_at_a_time(plan.depth == 0),
+      working_sets(make_working_sets()) {
+  PoolSettings settings;
+  settings.threads = pool_size(plan);
+  pool = make_pool(settings);
+  run_library_loops_in(pool.get());
+  // Without a thread, samples are prepared as they are taken.
+  if (pool_threads(*pool) == 0) one_at_a_time = true;
+  prepare_up_to(*this, depth);
+}
 
 Pipeline::~Pipeline() {
-  // The samples ahead are waited for and dropped first; the earlier
-  // pictures are let go of last, as the run ends.
-  ahead_.reset();
-  free_replaced(replaced_);
+  cancel_from(order, taken + 1);
+  run_library_loops_in(nullptr);
+  // Runs what is queued, which finds itself cancelled, and joins.
+  pool.reset();
+  ahead.clear();
+  let_go_when_run_ends(replaced);
 }
 
-PreparedSample Pipeline::take(int n) { return take_prepared(*ahead_, n); }
-
-PreparedSample Pipeline::retry_alone_if_short(int n, PreparedSample&& sample) {
-  return objcount::retry_alone_if_short(*ahead_, n, std::move(sample));
+PreparedSample take(Pipeline& pipeline, int n) {
+  pipeline.taken = n;
+  PreparedSample sample = take_prepared(pipeline, n);
+  if (!pipeline.one_at_a_time && may_have_run_short(sample)) {
+    sample = PreparedSample{};
+    go_one_at_a_time(pipeline, n);
+    sample = prepare_here(pipeline, n);
+  }
+  if (!can_be_written(sample)) return sample;
+  // A sample missing at the start is there after all.
+  if (n >= pipeline.first_missing) pipeline.first_missing = SAMPLE_COUNT;
+  prepare_up_to(pipeline, n + pipeline.depth);
+  return sample;
 }
 
-void Pipeline::prepare_ahead_of(int n) {
-  objcount::prepare_ahead_of(*ahead_, n);
-}
-
-bool Pipeline::make_room_if_short(int error, PreparedSample& sample) {
-  const bool picture_written = sample.picture.outcome.valid();
-  if (!short_of_room(error) ||
-      (prepares_alone(*ahead_) && replaced_.empty() && !picture_written)) {
+bool free_disk_space(Pipeline& pipeline, PreparedSample& sample) {
+  const bool picture_written = sample.picture.valid();
+  if (pipeline.one_at_a_time && pipeline.replaced.held.empty() &&
+      !picture_written) {
     return false;
   }
-  for (const int fd : replaced_) ::close(fd);
-  replaced_.clear();
-  go_alone(*ahead_);
-  if (picture_written) (void)finish_work(sample.picture);
+  let_go_now(pipeline.replaced);
+  go_one_at_a_time(pipeline, pipeline.taken + 1);
+  if (picture_written) (void)sample.picture.get();
   return true;
 }
 
-std::optional<Stop> Pipeline::name_picture(PreparedSample& sample) {
-  WrittenPicture written = sample.picture.outcome.valid()
-                               ? finish_work(sample.picture)
-                               : write_here_and_now(sample);
-  // Tried again alone, as it would have been written in turn.
-  if (make_room_if_short(written.error, sample)) {
-    written = write_here_and_now(sample);
+int name_picture(Pipeline& pipeline, PreparedSample& sample) {
+  WrittenPicture written =
+      sample.picture.valid() ? sample.picture.get() : write_picture(*sample.ws);
+  // Tried again with nothing beside it, as it would have been written in
+  // turn.
+  if (short_of_room(written.error) && free_disk_space(pipeline, sample)) {
+    written = write_picture(*sample.ws);
   }
+  if (written.error != 0) return written.error;
   const char* Result_name = sample.names.Result_name;
-  if (written.error != 0) return unwritten(Result_name, written.error);
-  int replaced = -1;
-  if (const int error = name_new_file(written.file, Result_name, &replaced)) {
-    return unwritten(Result_name, error);
-  }
-  give_back(*ahead_, std::move(sample.ws));
-  if (replaced >= 0) replaced_.push_back(replaced);
-  return std::nullopt;
+  HeldFile before = hold_named_file(Result_name);
+  if (const int error = name_new_file(written.file, Result_name)) return error;
+  keep_replaced(pipeline.replaced, std::move(before));
+  return 0;
 }
 
 }  // namespace objcount

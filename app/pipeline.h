@@ -1,55 +1,80 @@
 #pragma once
-// Everything a run has in flight, in one value with one owner: the samples
-// being prepared ahead, in order, each with its result picture written
-// behind under no name as soon as it is analysed. The batch commits them
-// strictly in turn: a sample's report lines only once the previous
-// sample's picture has its name, its picture's name only after its lines.
+// Everything a run has in flight, in one value with one owner: the run's
+// pool of threads, the samples being prepared ahead of the one being
+// committed, in order, each with its result picture written under no name
+// as soon as it is analysed, the working sets they are lent, the analysis
+// order, and what the names held before the run replaced them. The batch
+// commits samples strictly in turn and talks to nothing else.
 //
-//   Pipeline                  begins preparing the first samples, as the
-//                             plan says, sharing their label images or not
-//   take                      sample n, prepared ahead or here and now
-//   retry_alone_if_short      sample n again, alone, when it may have run
-//                             short of memory beside the others
-//   prepare_ahead_of          begins preparing the samples after n that
-//                             the room left allows
-//   make_room_if_short        after a write that found the disk full: gives
-//                             back what the samples after n and the
-//                             earlier pictures hold on disk, and drops
-//                             n's own picture, to be written again in
-//                             turn; false when there was nothing to give
-//   name_picture              waits for sample n's picture to be written
-//                             and gives it its name; its working set then
-//                             serves a later sample; what the name held
-//                             before is freed once the run is over. The
-//                             stop when it could not be written or named
+//   Pipeline          makes the pool and begins preparing the first samples,
+//                     as the plan says
+//   take              sample n, prepared ahead or here and now, and then
+//                     the samples after it that the plan allows. A sample
+//                     that failed beside others, perhaps for want of the
+//                     memory they held, is prepared again with nothing
+//                     else in flight, and from then on the run goes one
+//                     sample at a time
+//   free_disk_space   after a write that found the disk full: drops what
+//                     the samples after the one being committed and the
+//                     earlier pictures hold on disk, and that sample's own
+//                     picture, to be written again; false when there was
+//                     nothing to drop
+//   name_picture      sample n's picture, once written, under its name;
+//                     0, or the system's error number
+//
+// When it is dropped, every sample not taken is cancelled: none is read
+// further, analysed or written. Then the pool's threads are joined and the
+// earlier pictures let go of.
 
-#include <optional>
-#include <vector>
+#include <deque>
+#include <future>
+#include <memory>
 
-#include "app/look_ahead.h"
+#include "app/analysis_order.h"
 #include "app/run_plan.h"
-#include "app/stops.h"
+#include "app/sample_preparation.h"
+#include "app/working_sets.h"
+#include "support/replaced_files.h"
+#include "threads/pool.h"
 
 namespace objcount {
 
-class Pipeline {
- public:
-  Pipeline(const RunPlan& plan, Kept kept, const ObjectRule& rule);
+// Samples prepared beyond the current one: three working sets in all at
+// most. With windows one is enough, since a person looks at each sample
+// far longer than it takes to prepare the next, and the toolkit starting
+// up then shares the machine with fewer threads.
+constexpr int LOOK_AHEAD = 2;
+constexpr int LOOK_AHEAD_WITH_WINDOWS = 1;
+
+struct SampleAhead {
+  int n = 0;
+  std::future<PreparedSample> prepared;
+};
+
+struct Pipeline {
+  Pipeline(const RunPlan& plan, const Preparation& how);
   ~Pipeline();
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  PreparedSample take(int n);
-  PreparedSample retry_alone_if_short(int n, PreparedSample&& sample);
-  void prepare_ahead_of(int n);
-  bool make_room_if_short(int error, PreparedSample& sample);
-  std::optional<Stop> name_picture(PreparedSample& sample);
-
- private:
-  LookAheadHandle ahead_;
-  // What the names held before this run's pictures replaced them, freed
-  // once the run is over (see free_replaced).
-  std::vector<int> replaced_;
+  Preparation how;
+  int depth = 0;
+  // Nothing after it is prepared ahead: the first sample whose file was
+  // not there as the run started.
+  int first_missing = 0;
+  bool one_at_a_time = false;
+  int next = 0;    // the first sample neither started nor taken
+  int taken = -1;  // the sample being committed
+  AnalysisOrder order;
+  std::shared_ptr<WorkingSets> working_sets;
+  ReplacedFiles replaced;
+  std::deque<SampleAhead> ahead;  // in sample order
+  // Last, so that its threads are joined before anything they use goes.
+  PoolHandle pool;
 };
+
+PreparedSample take(Pipeline& pipeline, int n);
+bool free_disk_space(Pipeline& pipeline, PreparedSample& sample);
+int name_picture(Pipeline& pipeline, PreparedSample& sample);
 
 }  // namespace objcount

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include <opencv2/core.hpp>
-
 #include "app/names.h"
-#include "app/worker.h"
 #include "picture_files/library_reader.h"
 
 namespace objcount {
@@ -40,7 +37,7 @@ int depth_that_fits(const MemoryFigures& figures,
 
 SampleFileEstimate estimate_sample(const char* Image_name) {
   SampleFileEstimate estimate = estimate_sample_file(Image_name);
-  if (estimate.working_set != 0) estimate.working_set += WORKER_STACK_BYTES;
+  if (estimate.working_set != 0) estimate.working_set += POOL_STACK_BYTES;
   return estimate;
 }
 
@@ -48,10 +45,8 @@ RunPlan plan_run(const MemoryFigures& figures,
                  std::uint64_t largest_working_set, int processors,
                  int wanted_depth) {
   RunPlan plan;
-  plan.threads = processors <= wanted_depth + 1
-                     ? 1
-                     : threads_that_fit(figures.address_space_left,
-                                        largest_working_set, processors);
+  plan.threads = threads_that_fit(figures.address_space_left,
+                                  largest_working_set, processors);
   MemoryFigures left = figures;
   if (left.address_space_left && plan.threads > 1) {
     const std::uint64_t stacks =
@@ -82,9 +77,11 @@ RunPlan fit_threads(RunPlan plan, const ThreadFigures& figures,
 RunPlan size_run(int wanted_depth, bool with_windows) {
   std::uint64_t largest = 0;
   bool library_needed = false;
+  int first_missing = SAMPLE_COUNT;
   for (int n = 0; n < SAMPLE_COUNT; ++n) {
     const SampleFileEstimate estimate =
         estimate_sample(names_of_sample(n).Image_name);
+    if (estimate.working_set == 0) first_missing = std::min(first_missing, n);
     largest = std::max(largest, estimate.working_set);
     library_needed = library_needed || estimate.through_library;
   }
@@ -92,17 +89,9 @@ RunPlan size_run(int wanted_depth, bool with_windows) {
   const MemoryFigures figures = measure_memory();
   const ThreadFigures threads = measure_threads();
   const int processors = processors_allowed();
-  const RunPlan plan =
-      fit_threads(plan_run(figures, largest, processors, wanted_depth), threads,
-                  with_windows);
-  // The library's loops have a thread for each processor allowed. Where an
-  // address-space limit leaves no room for their stacks, or a process
-  // limit no room for the threads, they get fewer, so that the library's
-  // other loops start none either; setting the count costs a little, so it
-  // is left alone elsewhere.
-  const bool limited =
-      figures.address_space_left || threads.user_left || threads.cgroup_left;
-  if (limited && plan.threads < processors) cv::setNumThreads(plan.threads);
+  RunPlan plan = fit_threads(plan_run(figures, largest, processors, wanted_depth),
+                             threads, with_windows);
+  plan.first_missing = first_missing;
   return plan;
 }
 

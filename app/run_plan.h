@@ -17,31 +17,35 @@
 
 #include <cstdint>
 
+#include "app/names.h"
 #include "picture_files/sample_file.h"
 #include "support/system_resources.h"
+#include "threads/pool.h"
 
 namespace objcount {
 
-// The sample file's estimate, with the stack of the worker that prepares
-// it ahead added to its working set.
+// The sample file's estimate, with the stack of the pool thread that
+// prepares it ahead added to its working set.
 SampleFileEstimate estimate_sample(const char* Image_name);
 
-// Each thread of the library's parallel loop maps a stack of about this
-// size, which counts against an address-space limit. The library ends the
-// process when it cannot start one, so it gets threads only where their
-// stacks fit with room to spare.
-constexpr std::uint64_t PARALLEL_THREAD_BYTES = std::uint64_t{5} << 20;
+// Each thread that takes part in the library's parallel loops maps a
+// stack of this size, which counts against an address-space limit: the
+// analysis gets threads only where their stacks fit with room to spare.
+constexpr std::uint64_t PARALLEL_THREAD_BYTES = POOL_STACK_BYTES;
 
 struct RunPlan {
   int threads = 1;  // analysing each sample
   int depth = 0;    // samples prepared ahead; 0: one at a time
+  // The first sample whose file was not there when the run was sized:
+  // nothing after it is prepared ahead, since the run is likely to stop
+  // there.
+  int first_missing = SAMPLE_COUNT;
 };
 
 // All `processors` analyse a sample unless an address-space limit leaves
-// less than twice their stacks and two working sets; then one does. With
-// no more processors than samples in flight at once (the current one and
-// those ahead), samples side by side keep them busy, and each is analysed
-// on one.
+// less than twice their stacks and two working sets; then one does. The
+// samples are analysed one at a time, so every processor serves the one
+// being analysed.
 // Half of the least figure known (the address space less those stacks) is
 // taken as room. Up to `wanted_depth` samples are prepared ahead when as
 // many working sets, and the current one, fit in it; below two working
@@ -51,23 +55,23 @@ RunPlan plan_run(const MemoryFigures& figures,
                  std::uint64_t largest_working_set, int processors,
                  int wanted_depth);
 
-// The threads the run's own work may have at once besides the main one,
-// with `depth` samples prepared ahead: each of those, the picture of the
-// sample being committed still being written, and the process that frees
-// the earlier pictures, which the same limits count. With none ahead, it
-// runs on the main thread alone.
+// The threads the run's samples may have at once besides the main one,
+// with `depth` samples prepared ahead: one for each of those, one for the
+// picture of the sample being committed, still being written, and the
+// process that frees the earlier pictures, which the same limits count.
+// With none ahead, samples are prepared on the main thread.
 constexpr int own_threads(int depth) { return depth == 0 ? 0 : depth + 2; }
 
 // The window toolkit's own threads, with some to spare.
 constexpr int WINDOW_TOOLKIT_THREADS = 4;
 
-// A thread the library's loop cannot start ends the process, and a thread
-// of the run's own that cannot be started is done without (the work runs
-// on the main thread instead). So the library gets only the threads left
-// once the run's own and the toolkit's (`with_windows`) are counted; where
-// too few are left even for one thread of its own beside the samples
-// ahead, fewer samples are prepared ahead, down to one sample at a time on
-// one thread. With no figure known, the plan as it is.
+// A thread the pool cannot make is one thread fewer, but a process limit
+// that other programs share should not be taken to its last thread: the
+// analysis gets only the threads left once the samples' and the toolkit's
+// (`with_windows`) are counted; where too few are left even for one
+// thread of its own beside the samples ahead, fewer samples are prepared
+// ahead, down to one sample at a time on one thread. With no figure known,
+// the plan as it is.
 RunPlan fit_threads(RunPlan plan, const ThreadFigures& figures,
                     bool with_windows);
 

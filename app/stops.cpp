@@ -48,6 +48,17 @@ Stop sample_failure(const char* Image_name, const std::string& reason) {
   return {line, {}};
 }
 
+Stop folder_in_use() {
+  return {"another run is using this folder",
+          "another run is using this folder; try again once it has ended"};
+}
+
+Stop folder_not_lockable(int error) {
+  return {"this folder cannot be locked against another run",
+          file_and_cause(".", error) +
+              ": a run locks its folder, which needs leave to read it"};
+}
+
 void print_stop(const Stop& stop) {
   if (!stop.cause.empty()) {
     std::fflush(stdout);

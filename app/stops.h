@@ -25,6 +25,12 @@ Stop label_limit(const char* Image_name, std::int64_t min_area);
 // that ran out.
 Stop sample_failure(const char* Image_name, const std::string& reason);
 
+// Another run holds the folder's lock.
+Stop folder_in_use();
+// The folder could not be opened to be locked, and the system's error
+// number.
+Stop folder_not_lockable(int error);
+
 // The cause on standard error, then the line on standard output.
 void print_stop(const Stop& stop);
 

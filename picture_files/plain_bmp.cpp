@@ -305,8 +305,17 @@ bool write_plain_bmp(int fd, const cv::Mat& picture) {
   Header header = header_for(picture.size());
   iovec head = {header.data(), header.size()};
   return write_pieces(fd, &head, 1) && write_rows(fd, picture) &&
-         ::ftruncate(fd,
-                     static_cast<off_t>(plain_bmp_length(picture.size()))) == 0;
+         cut_to_length(fd,
+                       static_cast<off_t>(plain_bmp_length(picture.size())));
+}
+
+bool cut_to_length(int fd, off_t length, SetFileLength set_length) {
+  if (set_length(fd, length) == 0) return true;
+  const int refused = errno;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_size == length) return true;
+  errno = refused;
+  return false;
 }
 
 }  // namespace objcount

@@ -10,6 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <opencv2/core.hpp>
 
 namespace objcount {
@@ -62,5 +65,14 @@ std::size_t plain_bmp_length(cv::Size size);
 // bottom-up, each padded to four bytes), then cuts the file to that
 // length. False when any write fails.
 bool write_plain_bmp(int fd, const cv::Mat& picture);
+
+// How a file's length is set: ftruncate, or a stand-in in a test.
+using SetFileLength = int (*)(int fd, off_t length);
+
+// The file cut (or grown) to `length`. A file system that refuses to set
+// the length (FAT through FUSE refuses ftruncate) is taken at its word
+// only where the file is not already exactly that long. False, with errno
+// set, when the file's length is not `length`.
+bool cut_to_length(int fd, off_t length, SetFileLength set_length = ::ftruncate);
 
 }  // namespace objcount

@@ -37,6 +37,11 @@ SampleFileEstimate estimate_sample_file(const char* Image_name) {
 
 bool load_sample(const char* Image_name, cv::Mat& Orig_image) {
   if (read_plain_bmp(Image_name, Orig_image) == PlainRead::read) return true;
+  // A file that is not there needs no reader to say so.
+  struct stat file {};
+  if (::stat(Image_name, &file) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    return false;
+  }
   return read_with_library(Image_name, Orig_image);
 }
 

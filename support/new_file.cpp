@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace objcount {
@@ -158,13 +158,10 @@ int begin_new_file(NewFile& file, NewFileKind kind) {
   return create_hidden(file);
 }
 
-int name_new_file(NewFile& file, const char* name, int* replaced) {
+int name_new_file(NewFile& file, const char* name) {
   if (file.fd < 0) return EBADF;
   Naming& shared = naming();
   const std::lock_guard<std::recursive_mutex> held(shared.lock);
-  if (replaced != nullptr) {
-    *replaced = ::open(name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  }
   if (!file.hidden_name.empty()) {
     // Closed first: a write the system had not yet refused shows here.
     const std::string hidden = std::exchange(file.hidden_name, {});
@@ -176,13 +173,17 @@ int name_new_file(NewFile& file, const char* name, int* replaced) {
     }
     return rename_hidden(shared, hidden, name);
   }
-  int error = link_unnamed(shared, file.fd, name);
-  const int close_error = close_checked(file.fd);
-  if (error == 0 && close_error != 0) {
-    // What the name holds may not be whole: better no file than that.
-    ::unlink(name);
-    error = close_error;
+  // An unnamed file is linked through a descriptor of its own. The one it
+  // was written through is closed first, so that a write the system had
+  // not yet refused shows before the name is touched.
+  const int linked = ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+  if (linked < 0) return errno;
+  if (const int error = close_checked(file.fd)) {
+    ::close(linked);
+    return error;
   }
+  const int error = link_unnamed(shared, linked, name);
+  ::close(linked);
   return error;
 }
 
@@ -210,101 +211,45 @@ void end_naming() {
 
 namespace {
 
-// The freeing process is cat(1), reading a pipe of which this process
-// holds the other end: it ends once this process has let go of that end,
-// and its descriptors close with it. It is started as posix_spawn starts a
-// program, without a copy of this process's memory, which fork would make
-// (its page tables copied, and every page this process writes afterwards
-// copied once more while the copy lives).
-constexpr const char* FREEING_PROGRAM = "/bin/cat";
-
-struct SpawnSettings {
-  posix_spawn_file_actions_t actions{};
-  posix_spawnattr_t attributes{};
-  SpawnSettings() {
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attributes);
+// .objcount-PID-N.part, as next_hidden_name makes them.
+bool has_hidden_pattern(const std::string& name) {
+  static const std::string prefix = ".objcount-";
+  static const std::string suffix = ".part";
+  if (name.size() <= prefix.size() + suffix.size() ||
+      name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
   }
-  ~SpawnSettings() {
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-};
-
-// What the freeing process holds: standard input from `let_go`, standard
-// output and error on /dev/null (a pipe of the run's left open would keep
-// a reader of the run's output waiting), `replaced` as 3, 4, ... and
-// nothing else of the run, its lock on the folder included. The
-// descriptors are moved up past all of them first, so that no move
-// overwrites one still to be moved.
-void hold_only(posix_spawn_file_actions_t& actions,
-               const std::vector<int>& replaced, int let_go) {
-  int highest = std::max(let_go, STDERR_FILENO);
-  for (const int fd : replaced) highest = std::max(highest, fd);
-  std::vector<int> moved = replaced;
-  moved.push_back(let_go);
-  for (std::size_t k = 0; k < moved.size(); ++k) {
-    const int above = highest + 1 + static_cast<int>(k);
-    ::posix_spawn_file_actions_adddup2(&actions, moved[k], above);
-    moved[k] = above;
-  }
-  ::posix_spawn_file_actions_adddup2(&actions, moved.back(), STDIN_FILENO);
-  moved.pop_back();
-  int held = STDERR_FILENO + 1;
-  for (const int fd : moved) {
-    ::posix_spawn_file_actions_adddup2(&actions, fd, held++);
-  }
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, held);
-  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
-                                     O_WRONLY, 0);
-  ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-}
-
-// The signals the run blocks or ignores are the program's own again.
-void signals_as_they_come(posix_spawnattr_t& attributes) {
-  sigset_t none;
-  sigemptyset(&none);
-  ::posix_spawnattr_setsigmask(&attributes, &none);
-  sigset_t set_back;
-  sigemptyset(&set_back);
-  for (const int signal_number :
-       {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ}) {
-    sigaddset(&set_back, signal_number);
-  }
-  ::posix_spawnattr_setsigdefault(&attributes, &set_back);
-  ::posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-}
-
-bool start_freeing_process(const std::vector<int>& replaced, int let_go) {
-  SpawnSettings settings;
-  hold_only(settings.actions, replaced, let_go);
-  signals_as_they_come(settings.attributes);
-  char program_name[] = "cat";
-  char* arguments[] = {program_name, nullptr};
-  char* no_environment[] = {nullptr};
-  pid_t freeing = 0;
-  return ::posix_spawn(&freeing, FREEING_PROGRAM, &settings.actions,
-                       &settings.attributes, arguments, no_environment) == 0;
+  const std::string middle = name.substr(
+      prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::size_t dash = middle.find('-');
+  const auto digits = [](const std::string& part) {
+    return !part.empty() &&
+           part.find_first_not_of("0123456789") == std::string::npos;
+  };
+  return dash != std::string::npos && digits(middle.substr(0, dash)) &&
+         digits(middle.substr(dash + 1));
 }
 
 }  // namespace
 
-void free_replaced(std::vector<int>& replaced) {
-  if (replaced.empty()) return;
-  // The freeing process's close must be the last, the one that frees: this
-  // process lets go of its copies now. It lets go of the pipe only as it
-  // ends, since the system closes an ending process's files after it has
-  // taken back its memory: the two givings back do not slow each other.
-  int let_go[2];
-  const bool piped = ::pipe2(let_go, O_CLOEXEC) == 0;
-  const bool started = piped && start_freeing_process(replaced, let_go[0]);
-  for (const int fd : replaced) ::close(fd);
-  replaced.clear();
-  if (piped) ::close(let_go[0]);
-  if (piped && !started) ::close(let_go[1]);
+int remove_left_hidden_files() {
+  DIR* folder = ::opendir(".");
+  if (folder == nullptr) return 0;
+  std::vector<std::string> left;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (has_hidden_pattern(entry->d_name)) left.emplace_back(entry->d_name);
+  }
+  ::closedir(folder);
+  int removed = 0;
+  for (const std::string& name : left) {
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        ::unlink(name.c_str()) == 0) {
+      ++removed;
+    }
+  }
+  return removed;
 }
 
 }  // namespace objcount

@@ -20,11 +20,12 @@
 //                    done or none begun (a kill may come between them)
 //   end_naming       removes every hidden file and lets no file be named
 //                    from then on; for the process's last moments
-//   free_replaced    lets go of what names held before they were
-//                    replaced, in a process of its own
+//   remove_left_hidden_files
+//                    removes the hidden files of runs that were killed
+//                    before they could, for a run that holds the folder's
+//                    lock (no other run is writing there then)
 
 #include <string>
-#include <vector>
 
 namespace objcount {
 
@@ -52,12 +53,7 @@ int begin_new_file(NewFile& file,
 // Closes the file and gives it `name` in the working folder, atomically
 // replacing any file of that name. 0, or the system's error number; on a
 // failure the file is discarded and the name holds what it held.
-//
-// Given `replaced`, what the name held is kept (a descriptor that opens
-// nothing, O_PATH) rather than freed in the naming, and freed when that is
-// closed: a large earlier file's blocks can then be given back later, by
-// free_replaced. -1 when the name held nothing.
-int name_new_file(NewFile& file, const char* name, int* replaced = nullptr);
+int name_new_file(NewFile& file, const char* name);
 
 void discard_new_file(NewFile& file);
 
@@ -73,11 +69,8 @@ struct NamingsTogether {
 // run on disk but files already named.
 void end_naming();
 
-// Closes the descriptors name_new_file kept of what names held before.
-// Giving back the blocks of large files already on disk can take longer
-// than the run itself, so the last descriptors are closed in a process of
-// its own, which holds nothing else of the run and ends as soon as this
-// process has ended; where no process can be started, here and now.
-void free_replaced(std::vector<int>& replaced);
+// The number of files removed. Only regular files whose names follow the
+// program's own pattern, .objcount-PID-N.part, are touched.
+int remove_left_hidden_files();
 
 }  // namespace objcount

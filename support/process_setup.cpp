@@ -17,15 +17,17 @@ void open_missing_standard_descriptors() {
   }
 }
 
-bool take_working_folder() {
-  // Kept open, and so locked, for the rest of the process.
+FolderLock take_working_folder() {
+  // Kept open, and so locked, for the rest of the process: the one
+  // descriptor the run never closes.
   const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return true;
-  if (::flock(folder, LOCK_EX | LOCK_NB) == 0) return true;
-  const bool taken = errno == EWOULDBLOCK;
-  // A file system without locks runs unlocked.
-  if (!taken) ::close(folder);
-  return !taken;
+  if (folder < 0) return FolderLock::cannot_be_opened;
+  if (::flock(folder, LOCK_EX | LOCK_NB) == 0) return FolderLock::taken;
+  const int error = errno;
+  ::close(folder);
+  errno = error;
+  return error == EWOULDBLOCK ? FolderLock::held_elsewhere
+                              : FolderLock::no_locks_here;
 }
 
 }  // namespace objcount

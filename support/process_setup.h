@@ -8,13 +8,24 @@
 //                        the run takes its number (a report opened as
 //                        descriptor 2 would take the program's messages)
 //   take_working_folder  an advisory lock (flock) on the working folder's
-//                        own descriptor, held until the process ends; false
-//                        when another process holds it. No file is added
+//                        own descriptor, held until the process ends. No
+//                        file is added
 
 namespace objcount {
 
 void open_missing_standard_descriptors();
 
-bool take_working_folder();
+enum class FolderLock {
+  taken,
+  // Another process holds it.
+  held_elsewhere,
+  // The folder cannot be opened to be locked: one the user may write to but
+  // not read (mode 0733). errno says why.
+  cannot_be_opened,
+  // The file system has no locks: the run goes on unlocked.
+  no_locks_here,
+};
+
+FolderLock take_working_folder();
 
 }  // namespace objcount

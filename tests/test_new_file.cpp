@@ -20,6 +20,7 @@
 
 #include "scratch_folder.h"
 #include "support/new_file.h"
+#include "support/replaced_files.h"
 
 // Files a test leaves open at its exit, held where the leak checker of a
 // sanitized build sees them reachable.
@@ -127,25 +128,28 @@ TEST(NewFile, UntilNamedItIsUnnamedOrHiddenAndDiscardingLeavesNothing) {
   }
 }
 
-// What the names held is kept by naming, then let go of by free_replaced:
-// here, the descriptors are closed at once, whether or not a process of
-// its own frees the files.
-TEST(NewFile, WhatANameHeldIsKeptUntilFreed) {
+// What a name held is held past the naming, then let go of: here, the
+// descriptors are closed at once, whether or not a process of its own
+// frees the files.
+TEST(NewFile, WhatANameHeldIsKeptUntilLetGo) {
   objcount_test::ScratchFolder folder;
   write_text("Result0.bmp", "earlier");
   NewFile file = new_file_of(NewFileKind::unnamed_where_possible, "new");
-  int replaced = -1;
-  ASSERT_EQ(objcount::name_new_file(file, "Result0.bmp", &replaced), 0);
+  objcount::HeldFile before = objcount::hold_named_file("Result0.bmp");
+  const int replaced = before.fd;
   ASSERT_GE(replaced, 0);
+  ASSERT_EQ(objcount::name_new_file(file, "Result0.bmp"), 0);
   struct stat kept {};
   ASSERT_EQ(::fstat(replaced, &kept), 0);
   EXPECT_EQ(kept.st_nlink, 0U);  // no name holds it any more
   EXPECT_EQ(kept.st_size, 7);
-  std::vector<int> all = {replaced};
-  objcount::free_replaced(all);
-  EXPECT_TRUE(all.empty());
+  objcount::ReplacedFiles all;
+  objcount::keep_replaced(all, std::move(before));
+  objcount::let_go_when_run_ends(all);
+  EXPECT_TRUE(all.held.empty());
   EXPECT_EQ(::fcntl(replaced, F_GETFD), -1);
   EXPECT_EQ(file_text("Result0.bmp"), "new");
+  EXPECT_LT(objcount::hold_named_file("Result9.bmp").fd, 0);
 }
 
 // Whether any process has open the file `kept` describes, once no name
@@ -202,15 +206,15 @@ TEST(NewFile, WhatNamesHeldIsGivenBackOnceTheProcessHasEnded) {
   if (child == 0) {
     ::close(let_go[1]);
     ::close(freed[0]);
-    std::vector<int> replaced;
+    objcount::ReplacedFiles replaced;
     for (const char* name : {"Result2.bmp", "Result0.bmp", "Result1.bmp"}) {
       NewFile file = new_file_of(NewFileKind::unnamed_where_possible, "new");
-      int fd = -1;
-      if (objcount::name_new_file(file, name, &fd) != 0) ::_exit(2);
-      replaced.push_back(fd);
+      objcount::HeldFile before = objcount::hold_named_file(name);
+      if (objcount::name_new_file(file, name) != 0) ::_exit(2);
+      objcount::keep_replaced(replaced, std::move(before));
     }
-    objcount::free_replaced(replaced);
-    bool all_let_go = replaced.empty();
+    objcount::let_go_when_run_ends(replaced);
+    bool all_let_go = replaced.held.empty();
     for (const struct stat& file : earlier) all_let_go &= !held_here(file);
     const char done = all_let_go ? 'y' : 'n';
     if (::write(freed[1], &done, 1) != 1) ::_exit(3);

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include "app/run_plan.h"
-#include "app/worker.h"
 #include "picture_files/plain_bmp.h"
 
 namespace objcount {
@@ -69,10 +68,10 @@ TEST(RunPlan, TheAnalysisGetsThreadsOnlyWhereTheirStacksFit) {
   const ThreadsCase cases[] = {
       {"no limit", {}, 16, 16, 2},
       {"one processor", 100 * MB, 1, 1, 0},
-      {"three processors, three samples side by side", {}, 3, 1, 2},
+      {"three processors", {}, 3, 3, 2},
       {"four processors", {}, 4, 4, 2},
       {"plenty", 100000 * MB, 16, 16, 2},
-      {"just enough", 2 * (stacks16 + 2 * ws), 16, 16, 1},
+      {"just enough", 2 * (stacks16 + 2 * ws), 16, 16, 2},
       {"just short", 2 * (stacks16 + 2 * ws) - 1, 16, 1, 2},
       {"tight", 100 * MB, 16, 1, 0},
   };
@@ -123,7 +122,7 @@ struct ScratchFile {
 
 TEST(RunPlan, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
   constexpr std::uint64_t overhead =
-      PLAIN_READ_CHUNK_BYTES + WORKER_STACK_BYTES;
+      PLAIN_READ_CHUNK_BYTES + POOL_STACK_BYTES;
   const ScratchFile colour{"budget-colour.bmp"};
   const ScratchFile grey{"budget-grey.bmp"};
   const ScratchFile compressed{"budget-compressed.png"};

@@ -132,20 +132,45 @@ for file in "$count_report" "$gravity_report"; do
     fail "standard error closed: $file differs: $(cat "$folder/$file")"
 done
 
+# Hidden files a killed run left (a file system without unnamed files, or
+# a kill between a link and a rename): the next run, holding the folder's
+# lock, removes every regular file of the program's own pattern, and
+# nothing else. While another run holds the lock, nothing is removed.
+left_behind() {  # FOLDER
+  head -c 100000 /dev/zero >"$1/.objcount-4242-1.part"
+  head -c 10 /dev/zero >"$1/.objcount-1-27.part"
+  echo keep >"$1/.objcount-notes.part"
+  echo keep >"$1/.objcount-12-x.part"
+  mkdir "$1/.objcount-7-7.part"
+  ln -s Sample0.bmp "$1/.objcount-8-8.part"
+}
+folder=$(fresh_folder left-behind)
+left_behind "$folder"
+run_headless "$folder"
+expect_eq "left behind: status" 0 "$RC"
+expect_eq "left behind: what is left" \
+  ".objcount-12-x.part .objcount-7-7.part .objcount-8-8.part .objcount-notes.part" \
+  "$(cd "$folder" && ls -A | grep '^\.' | tr '\n' ' ' | sed 's/ $//')"
+rm -rf "$folder"/.objcount-*
+expect_same_files "left behind" "$folder" "$reference"
+
 # A folder another run is using (here: its lock held by flock(1)): the
-# run stops before it writes anything, says so on standard error, and
-# standard output stays empty.
+# run stops before it writes anything, with its line on standard output
+# and the cause on standard error, and removes nothing.
 if command -v flock >/dev/null; then
   folder=$(fresh_folder taken)
+  left_behind "$folder"
   flock "$folder" sleep 3 &
   holder=$!
   sleep 0.3
   run_headless "$folder"
   expect_eq "folder taken: status" 1 "$RC"
-  expect_eq "folder taken: standard output" "" "$OUT"
+  expect_eq "folder taken: standard output" \
+    "another run is using this folder" "$OUT"
   expect_eq "folder taken: standard error" \
-    "objcount: another run is using this folder" "$ERR"
+    "objcount: another run is using this folder; try again once it has ended" "$ERR"
   [ -e "$folder/$count_report" ] && fail "folder taken: a report was written"
+  [ -e "$folder/.objcount-4242-1.part" ] || fail "folder taken: a hidden file was removed"
   kill "$holder" 2>/dev/null
   wait "$holder" 2>/dev/null
 fi

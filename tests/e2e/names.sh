@@ -60,9 +60,10 @@ for try in $(seq 20); do
       ran=$((ran + 1))
     else
       expect_eq "together, try $try, run $k: status" 1 "$status"
-      expect_eq "together, try $try, run $k: standard output" "" "$(cat "$SCRATCH/out$k")"
-      grep -qx "objcount: another run is using this folder" "$SCRATCH/err$k" ||
-        fail "together, try $try, run $k: $(cat "$SCRATCH/err$k")"
+      expect_eq "together, try $try, run $k: standard output" \
+        "another run is using this folder" "$(cat "$SCRATCH/out$k")"
+      grep -qx "objcount: another run is using this folder; try again once it has ended" \
+        "$SCRATCH/err$k" || fail "together, try $try, run $k: $(cat "$SCRATCH/err$k")"
     fi
   done
   [ "$ran" -ge 1 ] || fail "together, try $try: neither ran"

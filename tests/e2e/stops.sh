@@ -84,6 +84,30 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   expect_eq "not writable: status" 1 "$RC"
   expect_eq "not writable: message" "file open error!!" "$OUT"
   expect_eq "not writable: cause" "objcount: $count_report: Permission denied" "$ERR"
+  # A folder the user may write to but not read (mode 0733) cannot be
+  # locked against a second run: the run says so and writes nothing.
+  dropbox=$(mktemp -d /tmp/objcount-dropbox-XXXXXX)
+  chmod 755 "$dropbox"
+  cp "$OBJCOUNT" "$dropbox/objcount"
+  mkdir "$dropbox/pictures"
+  cp "$EXAMPLES"/Sample?.bmp "$dropbox/pictures/"
+  chmod -R a+rX "$dropbox"
+  chmod 733 "$dropbox/pictures"
+  (cd "$dropbox/pictures" &&
+    env -u DISPLAY setpriv --reuid=nobody --regid=nogroup --clear-groups \
+      "$dropbox/objcount" </dev/null >"$SCRATCH/dropbox.out" \
+      2>"$SCRATCH/dropbox.err")
+  RC=$?
+  OUT=$(cat "$SCRATCH/dropbox.out")
+  ERR=$(cat "$SCRATCH/dropbox.err")
+  written=$(ls "$dropbox/pictures" | grep -v '^Sample' | tr '\n' ' ')
+  rm -rf "$dropbox"
+  expect_eq "write-only folder: status" 1 "$RC"
+  expect_eq "write-only folder: message" \
+    "this folder cannot be locked against another run" "$OUT"
+  expect_eq "write-only folder: cause" \
+    "objcount: .: Permission denied: a run locks its folder, which needs leave to read it" "$ERR"
+  expect_eq "write-only folder: files written" "" "$written"
 else
   echo "not writable by an ordinary user: skipped (needs root and setpriv)"
 fi

@@ -1,0 +1,128 @@
+#include "app/sample_preparation.h"
+
+#include <atomic>
+#include <cerrno>
+#include <exception>
+#include <new>
+#include <utility>
+
+#include <opencv2/core.hpp>
+#include <unistd.h>
+
+#include "analysis/image_conventions.h"
+#include "analysis/strip_labelling.h"
+#include "picture_files/result_picture.h"
+#include "picture_files/sample_file.h"
+#include "support/cached_pages.h"
+
+namespace objcount {
+
+namespace {
+
+std::atomic<int> analyses{0};
+
+// The label image the order lends, the working set's for one turn and
+// given back however the turn ends (made anew when the sample's size
+// differed): one of the two owns it at any time.
+struct LentLabels {
+  AnalysisTurn& turn;
+  WorkingSet& ws;
+  LentLabels(AnalysisTurn& lender, WorkingSet& borrower)
+      : turn(lender), ws(borrower) {
+    ws.FinalLabel_image = std::move(turn.label_image());
+  }
+  ~LentLabels() { turn.label_image() = std::move(ws.FinalLabel_image); }
+  LentLabels(const LentLabels&) = delete;
+  LentLabels& operator=(const LentLabels&) = delete;
+};
+
+SampleResult analyse(WorkingSet& ws, AnalysisTurn& turn,
+                     const Preparation& how) {
+  const int strips = strips_for(ws.Orig_image.size(), how.threads);
+  if (how.for_windows) return analyse_sample(ws, strips, how.rule);
+  const LentLabels labels(turn, ws);
+  return analyse_sample(ws, strips, how.rule);
+}
+
+// Reads and analyses the sample; throws what the library or memory throws.
+void read_and_analyse(int n, WorkingSet& ws, AnalysisOrder& order,
+                      const Preparation& how, PreparedSample& prepared) {
+  if (is_cancelled(order, n)) {
+    prepared.loading = Loading::cancelled;
+    return;
+  }
+  // Before the sample is read: an earlier picture that this one replaces
+  // gives back the memory it is cached in, a millisecond or two of work,
+  // for the sample and its picture to take, rather than memory the system
+  // has not touched for a while (which a virtual machine may have handed
+  // back to its host, and is then many times slower to touch).
+  drop_if_replaced_anyway(prepared.names.Result_name);
+  const bool loaded = load_sample(prepared.names.Image_name, ws.Orig_image);
+  // Every sample read takes its turn, so that what stops the run at it
+  // is known before any later sample is analysed.
+  AnalysisTurn turn(order, n);
+  if (!turn.granted()) {
+    prepared.loading = Loading::cancelled;
+    return;
+  }
+  if (!loaded) return;
+  if (!has_8bit_channels(ws.Orig_image)) {
+    prepared.loading = Loading::not_8bit;
+    return;
+  }
+  prepared.loading = Loading::loaded;
+  if (!how.for_windows) paint_result_over_original(ws);
+  ++analyses;
+  prepared.result = analyse(ws, turn, how);
+  if (prepared.result.outcome == LabellingOutcome::complete) {
+    turn.went_through();
+  }
+}
+
+}  // namespace
+
+PreparedSample prepare_sample(int n, WorkingSetLease ws, AnalysisOrder& order,
+                              const Preparation& how) {
+  PreparedSample prepared;
+  prepared.names = names_of_sample(n);
+  try {
+    read_and_analyse(n, *ws, order, how, prepared);
+  } catch (const std::bad_alloc&) {
+    prepared.failure = "out of memory";
+  } catch (const cv::Exception& error) {
+    prepared.failure = error.err;
+  } catch (const std::exception& error) {
+    prepared.failure = error.what();
+  }
+  // A failure above ended the sample's turn as a stop.
+  if (!prepared.failure.empty()) cancel_from(order, n + 1);
+  prepared.ws = std::move(ws);
+  return prepared;
+}
+
+bool can_be_written(const PreparedSample& sample) {
+  return sample.failure.empty() && sample.loading == Loading::loaded &&
+         sample.result.outcome == LabellingOutcome::complete;
+}
+
+WrittenPicture write_picture(const WorkingSet& ws) {
+  WrittenPicture written;
+  try {
+    written.error = write_result_behind(written.file, ws.Result_image);
+  } catch (const std::bad_alloc&) {
+    written.error = ENOMEM;
+  }
+  return written;
+}
+
+// Running short of memory, a reader reports a file it cannot read; a file
+// that is not there at all is simply missing.
+int analyses_begun() { return analyses.load(); }
+
+bool may_have_run_short(const PreparedSample& sample) {
+  return !sample.failure.empty() ||
+         (sample.loading == Loading::not_loaded &&
+          ::access(sample.names.Image_name, F_OK) == 0);
+}
+
+}  // namespace objcount
