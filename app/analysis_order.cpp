@@ -4,12 +4,10 @@
 
 namespace objcount {
 
-AnalysisTurn::AnalysisTurn(AnalysisOrder& order, int n)
-    : order_(order), n_(n) {
+AnalysisTurn::AnalysisTurn(AnalysisOrder& order, int n) : order_(order), n_(n) {
   std::unique_lock<std::mutex> held(order_.lock);
-  order_.changed.wait(held, [&] {
-    return order_.next == n_ || n_ >= order_.cancelled_from;
-  });
+  order_.changed.wait(
+      held, [&] { return order_.next == n_ || n_ >= order_.cancelled_from; });
   granted_ = n_ < order_.cancelled_from;
 }
 

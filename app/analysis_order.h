@@ -29,9 +29,9 @@ namespace objcount {
 struct AnalysisOrder {
   std::mutex lock;
   std::condition_variable changed;
-  int next = 0;                 // the sample whose turn comes next
+  int next = 0;                  // the sample whose turn comes next
   int cancelled_from = INT_MAX;  // the first sample without a turn
-  cv::Mat FinalLabel_image;     // lent to the sample whose turn it is
+  cv::Mat FinalLabel_image;      // lent to the sample whose turn it is
 };
 
 struct AnalysisTurn {

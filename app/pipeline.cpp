@@ -42,12 +42,12 @@ void start_next(Pipeline& pipeline) {
   const int n = pipeline.next++;
   std::promise<PreparedSample> handed_over;
   pipeline.ahead.push_back({n, handed_over.get_future()});
-  run_in_pool(*pipeline.pool,
-              task_of([&pipeline, n,
-                       ws = lease_working_set(pipeline.working_sets),
-                       handed_over = std::move(handed_over)]() mutable {
-                prepare_and_write(pipeline, n, std::move(ws), handed_over);
-              }));
+  run_in_pool(
+      *pipeline.pool,
+      task_of([&pipeline, n, ws = lease_working_set(pipeline.working_sets),
+               handed_over = std::move(handed_over)]() mutable {
+        prepare_and_write(pipeline, n, std::move(ws), handed_over);
+      }));
 }
 
 void prepare_up_to(Pipeline& pipeline, int last) {

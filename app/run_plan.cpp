@@ -89,8 +89,9 @@ RunPlan size_run(int wanted_depth, bool with_windows) {
   const MemoryFigures figures = measure_memory();
   const ThreadFigures threads = measure_threads();
   const int processors = processors_allowed();
-  RunPlan plan = fit_threads(plan_run(figures, largest, processors, wanted_depth),
-                             threads, with_windows);
+  RunPlan plan =
+      fit_threads(plan_run(figures, largest, processors, wanted_depth), threads,
+                  with_windows);
   plan.first_missing = first_missing;
   return plan;
 }

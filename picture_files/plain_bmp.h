@@ -10,10 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include <opencv2/core.hpp>
 #include <sys/types.h>
 #include <unistd.h>
-
-#include <opencv2/core.hpp>
 
 namespace objcount {
 
@@ -73,6 +72,7 @@ using SetFileLength = int (*)(int fd, off_t length);
 // the length (FAT through FUSE refuses ftruncate) is taken at its word
 // only where the file is not already exactly that long. False, with errno
 // set, when the file's length is not `length`.
-bool cut_to_length(int fd, off_t length, SetFileLength set_length = ::ftruncate);
+bool cut_to_length(int fd, off_t length,
+                   SetFileLength set_length = ::ftruncate);
 
 }  // namespace objcount

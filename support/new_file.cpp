@@ -220,8 +220,8 @@ bool has_hidden_pattern(const std::string& name) {
       name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
     return false;
   }
-  const std::string middle = name.substr(
-      prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::string middle =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   const std::size_t dash = middle.find('-');
   const auto digits = [](const std::string& part) {
     return !part.empty() &&

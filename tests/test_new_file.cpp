@@ -22,6 +22,18 @@
 #include "support/new_file.h"
 #include "support/replaced_files.h"
 
+// The next close of this process (linked with --wrap=close) closes the
+// file and reports EIO.
+bool fail_next_close = false;
+extern "C" int __real_close(int fd);
+extern "C" int __wrap_close(int fd) {
+  const int closed = __real_close(fd);
+  if (!fail_next_close) return closed;
+  fail_next_close = false;
+  errno = EIO;
+  return -1;
+}
+
 // Files a test leaves open at its exit, held where the leak checker of a
 // sanitized build sees them reachable.
 objcount::NewFile* files_left_at_exit = nullptr;
@@ -104,6 +116,21 @@ TEST(NewFile, ANameThatCannotBeReplacedKeepsWhatItHeldAndNothingIsLeft) {
     NewFile file = new_file_of(kind, "new picture");
     EXPECT_EQ(objcount::name_new_file(file, "Result0.bmp"), EISDIR);
     EXPECT_EQ(file_text("Result0.bmp/inside"), "kept");
+    EXPECT_EQ(folder_listing(), std::set<std::string>{"Result0.bmp"});
+  }
+}
+
+// A close that fails: the system refusing a write only then (NFS, a full
+// quota). The name keeps what it held, and nothing is left.
+TEST(NewFile, AFailedCloseLeavesTheNameAsItWas) {
+  for (const NewFileKind kind : BOTH_KINDS) {
+    objcount_test::ScratchFolder folder;
+    write_text("Result0.bmp", "earlier");
+    NewFile file = new_file_of(kind, "new picture");
+    fail_next_close = true;
+    EXPECT_EQ(objcount::name_new_file(file, "Result0.bmp"), EIO);
+    fail_next_close = false;
+    EXPECT_EQ(file_text("Result0.bmp"), "earlier");
     EXPECT_EQ(folder_listing(), std::set<std::string>{"Result0.bmp"});
   }
 }

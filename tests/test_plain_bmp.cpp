@@ -2,7 +2,9 @@
 // for byte and pixel for pixel, over a table of sizes and header variants.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -267,3 +269,33 @@ TEST(PlainBmp, ReadsAFileAsTheLibraryDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+int refuse_length(int, off_t) {
+  errno = EPERM;
+  return -1;
+}
+
+}  // namespace
+
+// A file system that refuses ftruncate (FAT through FUSE) leaves a picture
+// whole where the file already has its length; a file of another length
+// is a failed write, with the system's reason.
+TEST(PlainBmp, ARefusedCutIsNoFailureWhereTheLengthIsRight) {
+  objcount_test::ScratchFolder folder;
+  const cv::Mat picture(7, 5, CV_8UC3, cv::Scalar(1, 2, 3));
+  const auto length =
+      static_cast<off_t>(objcount::plain_bmp_length(picture.size()));
+  const int fd = ::open("cut.bmp", O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(objcount::write_plain_bmp(fd, picture));
+  EXPECT_TRUE(objcount::cut_to_length(fd, length, refuse_length));
+  errno = 0;
+  EXPECT_FALSE(objcount::cut_to_length(fd, length - 1, refuse_length));
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_TRUE(objcount::cut_to_length(fd, length - 1));
+  ::close(fd);
+  EXPECT_EQ(std::filesystem::file_size("cut.bmp"),
+            static_cast<std::uintmax_t>(length - 1));
+}

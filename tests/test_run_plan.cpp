@@ -121,8 +121,7 @@ struct ScratchFile {
 };
 
 TEST(RunPlan, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
-  constexpr std::uint64_t overhead =
-      PLAIN_READ_CHUNK_BYTES + POOL_STACK_BYTES;
+  constexpr std::uint64_t overhead = PLAIN_READ_CHUNK_BYTES + POOL_STACK_BYTES;
   const ScratchFile colour{"budget-colour.bmp"};
   const ScratchFile grey{"budget-grey.bmp"};
   const ScratchFile compressed{"budget-compressed.png"};

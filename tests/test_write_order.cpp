@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "app/batch.h"
+#include "app/sample_preparation.h"
 #include "picture_files/plain_bmp.h"
 #include "report/reports.h"
 #include "scratch_folder.h"
@@ -113,25 +114,37 @@ struct OrderCase {
   const char* events;
   int status;
   const char* stop_line;
+  // Samples analysed: none after one that stops the run as it is read or
+  // analysed (-1: a stop later in a sample's commit, by which time the
+  // samples after it may have been analysed already).
+  int analysed;
 };
 
 const OrderCase ORDER_CASES[] = {
     {"complete run", [] {},
      "L0[] R0[L0] L1[R0] R1[L0 L1] L2[R0 R1] R2[L0 L1 L2] L3[R0 R1 R2] "
      "R3[L0 L1 L2 L3] end[L0 L1 L2 L3]",
-     0, ""},
+     0, "", 4},
     {"Sample2.bmp missing", [] { std::filesystem::remove("Sample2.bmp"); },
-     "L0[] R0[L0] L1[R0] R1[L0 L1] end[L0 L1]", 1, "not found image!\n"},
+     "L0[] R0[L0] L1[R0] R1[L0 L1] end[L0 L1]", 1, "not found image!\n", 2},
+    {"Sample0.bmp missing", [] { std::filesystem::remove("Sample0.bmp"); },
+     "end[]", 1, "not found image!\n", 0},
+    {"a 255th region in Sample0.bmp",
+     [] { write_sample(0, grid_of_squares(255)); }, "end[]", 1, "limit\n", 1},
+    {"a 255th region in Sample1.bmp",
+     [] { write_sample(1, grid_of_squares(255)); }, "L0[] R0[L0] end[L0]", 1,
+     "limit\n", 2},
     {"a 255th region in Sample2.bmp",
      [] { write_sample(2, grid_of_squares(255)); },
-     "L0[] R0[L0] L1[R0] R1[L0 L1] end[L0 L1]", 1, "limit\n"},
+     "L0[] R0[L0] L1[R0] R1[L0 L1] end[L0 L1]", 1, "limit\n", 3},
     {"Sample3.bmp not a picture",
      [] { std::ofstream("Sample3.bmp") << "not a picture\n"; },
      "L0[] R0[L0] L1[R0] R1[L0 L1] L2[R0 R1] R2[L0 L1 L2] end[L0 L1 L2]", 1,
-     "not found image!\n"},
+     "not found image!\n", 3},
     {"Result1.bmp a folder",
      [] { std::filesystem::create_directory("Result1.bmp"); },
-     "L0[] R0[L0] L1[R0] end[L0 L1]", 1, "Result1.bmp: cannot be written\n"},
+     "L0[] R0[L0] L1[R0] end[L0 L1]", 1, "Result1.bmp: cannot be written\n",
+     -1},
 };
 
 TEST(WriteOrder, EachSampleInTurnAndNothingAfterAStop) {
@@ -146,7 +159,9 @@ TEST(WriteOrder, EachSampleInTurnAndNothingAfterAStop) {
     events.clear();
     watching = true;
     testing::internal::CaptureStdout();
+    const int analysed_before = objcount::analyses_begun();
     const int status = objcount::run_batch();
+    const int analysed = objcount::analyses_begun() - analysed_before;
     const std::string stop_line = testing::internal::GetCapturedStdout();
     watching = false;
     events += "end" + lines_written();
@@ -154,6 +169,9 @@ TEST(WriteOrder, EachSampleInTurnAndNothingAfterAStop) {
     EXPECT_EQ(events, order_case.events);
     EXPECT_EQ(status, order_case.status);
     EXPECT_EQ(stop_line, order_case.stop_line);
+    if (order_case.analysed >= 0) {
+      EXPECT_EQ(analysed, order_case.analysed);
+    }
   }
 }
 

@@ -49,7 +49,8 @@ std::atomic<ThreadPool*> loops_pool{nullptr};
 struct PoolLoops final : cv::parallel::ParallelForAPI {
   void parallel_for(int pieces, LoopBody body, void* data) override {
     ThreadPool* pool = loops_pool.load();
-    const int helpers = pool == nullptr ? 0 : std::min(pieces - 1, pool_threads(*pool));
+    const int helpers =
+        pool == nullptr ? 0 : std::min(pieces - 1, pool_threads(*pool));
     if (helpers <= 0) {
       body(0, pieces, data);
       return;

@@ -77,7 +77,8 @@ void EndPool::operator()(ThreadPool* pool) const {
 
 PoolHandle make_pool(const PoolSettings& settings) {
   PoolHandle pool(new ThreadPool);
-  pool->threads.reserve(static_cast<std::size_t>(std::max(settings.threads, 0)));
+  pool->threads.reserve(
+      static_cast<std::size_t>(std::max(settings.threads, 0)));
   pthread_attr_t attributes;
   if (settings.threads <= 0 || pthread_attr_init(&attributes) != 0) return pool;
   pthread_attr_setstacksize(&attributes, settings.stack_bytes);

@@ -51,8 +51,8 @@ Task task_of(Work&& work) {
 }
 
 // How a thread is made; a test puts a failing one in its place.
-using MakeThread = int (*)(pthread_t*, const pthread_attr_t*,
-                           void* (*)(void*), void*);
+using MakeThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*),
+                           void*);
 
 struct PoolSettings {
   int threads = 0;

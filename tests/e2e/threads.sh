@@ -66,4 +66,26 @@ else
   echo "SKIP: no pids cgroup this test may make"
 fi
 
+# A thread that cannot be made at any moment of a run, whichever thread
+# it is (the pool's, the one that waits for signals): from that thread on,
+# or that one alone. The run has fewer threads, never aborts and never
+# stops, and its files are exact.
+failing="$(dirname "$PICTURE_TOOL")/libfailing_threads.so"
+if ldd "$OBJCOUNT" | grep -q libasan; then
+  echo "SKIP: a preloaded library cannot come before the address sanitizer's"
+elif [ -f "$failing" ]; then
+  for k in 1 2 3 4 5 6 8 12 20; do
+    for mode in FROM ONLY; do
+      folder=$(open_folder "fail-$mode-$k")
+      (cd "$folder" && exec env -u DISPLAY LD_PRELOAD="$failing" \
+        "OBJCOUNT_TEST_THREAD${mode/FROM/S_FROM}=$k" "$OBJCOUNT" </dev/null \
+        >"$SCRATCH/out" 2>"$SCRATCH/err")
+      RC=$? OUT=$(cat "$SCRATCH/out") ERR=$(cat "$SCRATCH/err")
+      expect_as_reference "thread $k fails ($mode)" "$folder" "$RC"
+    done
+  done
+else
+  fail "no $failing"
+fi
+
 finish

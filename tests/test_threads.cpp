@@ -1,0 +1,198 @@
+// The run's pool of threads: tasks and their outcomes, each thread's own
+// number, a thread that cannot be made, and the library's parallel loops
+// shared out over the pool.
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include "threads/library_loops.h"
+#include "threads/pool.h"
+
+namespace objcount {
+namespace {
+
+// Holds every caller until `count` have come.
+struct Gathering {
+  std::mutex lock;
+  std::condition_variable changed;
+  int count;
+  int arrived = 0;
+  explicit Gathering(int expected) : count(expected) {}
+  void arrive_and_wait() {
+    std::unique_lock<std::mutex> held(lock);
+    ++arrived;
+    changed.notify_all();
+    changed.wait(held, [&] { return arrived >= count; });
+  }
+};
+
+PoolHandle pool_of(int threads, MakeThread make = pthread_create) {
+  PoolSettings settings;
+  settings.threads = threads;
+  settings.make_thread = make;
+  return make_pool(settings);
+}
+
+TEST(Pool, RunsEveryTaskAndGivesItsOutcome) {
+  const PoolHandle pool = pool_of(4);
+  ASSERT_EQ(pool_threads(*pool), 4);
+  std::vector<std::future<int>> outcomes;
+  for (int k = 0; k < 200; ++k) {
+    outcomes.push_back(start_in_pool(*pool, [k] { return k * k; }));
+  }
+  int k = 0;
+  for (std::future<int>& outcome : outcomes) {
+    EXPECT_EQ(outcome.get(), k * k);
+    ++k;
+  }
+  std::future<int> failed = start_in_pool(
+      *pool, []() -> int { throw std::runtime_error("no such thing"); });
+  EXPECT_THROW(failed.get(), std::runtime_error);
+}
+
+// Each thread has a number of its own, 1 up; a thread of no pool has 0.
+TEST(Pool, EachThreadHasANumberOfItsOwn) {
+  constexpr int THREADS = 5;
+  const PoolHandle pool = pool_of(THREADS);
+  Gathering all(THREADS);
+  std::vector<std::future<int>> numbers;
+  for (int k = 0; k < THREADS; ++k) {
+    numbers.push_back(start_in_pool(*pool, [&all] {
+      all.arrive_and_wait();  // every thread has one task at once
+      return pool_thread_index();
+    }));
+  }
+  std::set<int> seen;
+  for (std::future<int>& number : numbers) seen.insert(number.get());
+  EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(pool_thread_index(), 0);
+}
+
+std::atomic<int> threads_allowed{0};
+
+int make_some_threads(pthread_t* thread, const pthread_attr_t* attributes,
+                      void* (*body)(void*), void* argument) {
+  if (threads_allowed.fetch_sub(1) <= 0) return EAGAIN;
+  return pthread_create(thread, attributes, body, argument);
+}
+
+// A thread that cannot be made is one thread fewer; with none at all, each
+// task runs on the caller as it is given.
+TEST(Pool, AThreadThatCannotBeMadeIsOneFewer) {
+  for (const int allowed : {0, 1, 3}) {
+    SCOPED_TRACE(allowed);
+    threads_allowed = allowed;
+    const PoolHandle pool = pool_of(6, make_some_threads);
+    ASSERT_EQ(pool_threads(*pool), allowed);
+    std::vector<std::future<std::thread::id>> ran_on;
+    for (int k = 0; k < 20; ++k) {
+      ran_on.push_back(
+          start_in_pool(*pool, [] { return std::this_thread::get_id(); }));
+    }
+    std::set<std::thread::id> threads;
+    for (auto& thread : ran_on) threads.insert(thread.get());
+    if (allowed == 0) {
+      EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    } else {
+      EXPECT_EQ(threads.count(std::this_thread::get_id()), 0U);
+      EXPECT_LE(threads.size(), static_cast<std::size_t>(allowed));
+    }
+  }
+}
+
+// Work someone waits for goes before the work already queued; a pool that
+// is dropped runs what is still queued before its threads are joined.
+TEST(Pool, FirstGoesFirstAndNothingQueuedIsLost) {
+  std::vector<int> order;
+  std::mutex order_lock;
+  const auto note = [&](int k) {
+    const std::lock_guard<std::mutex> held(order_lock);
+    order.push_back(k);
+  };
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  {
+    PoolHandle pool = pool_of(1);
+    std::promise<void> started;
+    run_in_pool(*pool, task_of([&, released] {
+      started.set_value();
+      released.wait();
+    }));
+    started.get_future().wait();
+    for (int k = 1; k <= 3; ++k) {
+      run_in_pool(*pool, task_of([&note, k] { note(k); }));
+    }
+    run_in_pool(*pool, task_of([&note] { note(0); }), Priority::first);
+    release.set_value();
+  }
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+// Every piece of a library loop runs once, on the calling thread and the
+// pool's; a loop started on a pool thread while every other thread is busy
+// ends all the same, on that thread alone; a piece's failure reaches the
+// caller.
+TEST(LibraryLoops, EveryPieceOnceWhereverThereIsAThread) {
+  const PoolHandle pool = pool_of(3);
+  run_library_loops_in(pool.get());
+  EXPECT_EQ(cv::getNumThreads(), 4);
+  std::vector<std::atomic<int>> runs(1000);
+  std::set<int> threads;
+  std::mutex threads_lock;
+  cv::parallel_for_(cv::Range(0, 1000), [&](const cv::Range& range) {
+    {
+      const std::lock_guard<std::mutex> held(threads_lock);
+      threads.insert(cv::getThreadNum());
+    }
+    for (int k = range.start; k < range.end; ++k) {
+      ++runs[static_cast<std::size_t>(k)];
+    }
+  });
+  for (const std::atomic<int>& count : runs) EXPECT_EQ(count.load(), 1);
+  for (const int thread : threads) {
+    EXPECT_GE(thread, 0);
+    EXPECT_LT(thread, 4);
+  }
+
+  // Two threads held, the third runs a loop.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  Gathering held(3);
+  for (int k = 0; k < 2; ++k) {
+    run_in_pool(*pool, task_of([&held, released] {
+      held.arrive_and_wait();
+      released.wait();
+    }));
+  }
+  std::future<int> sum = start_in_pool(*pool, [&held] {
+    held.arrive_and_wait();
+    std::atomic<int> total{0};
+    cv::parallel_for_(cv::Range(0, 64), [&](const cv::Range& range) {
+      for (int k = range.start; k < range.end; ++k) total += k;
+    });
+    return total.load();
+  });
+  EXPECT_EQ(sum.get(), 64 * 63 / 2);
+  release.set_value();
+
+  EXPECT_ANY_THROW(
+      cv::parallel_for_(cv::Range(0, 50), [](const cv::Range& range) {
+        if (range.start <= 25 && 25 < range.end)
+          CV_Error(cv::Error::StsError, "piece 25");
+      }));
+  run_library_loops_in(nullptr);
+  EXPECT_EQ(cv::getNumThreads(), 1);
+}
+
+}  // namespace
+}  // namespace objcount
