@@ -11,8 +11,9 @@ namespace {
 
 // Qt ends the process with an abort after a fatal message, such as a
 // display it cannot connect to. This ends it with a status and a line that
-// say what happened instead; the reports were flushed before the first
-// window was asked for, so they keep everything written so far. The
+// say what happened instead; the reports are whole files under their
+// names already, and what the run printed was flushed before the first
+// window was asked for. The
 // toolkit's other messages (a session without XDG_RUNTIME_DIR, say) tell
 // the person at the windows nothing and would stand among the program's
 // own lines: only its critical ones are passed on.
