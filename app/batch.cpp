@@ -82,6 +82,10 @@ struct SampleWindows {
   bool open() const { return module != nullptr; }
 };
 
+void run_aside(void* threads, Task&& task) {
+  run_in_pool(*static_cast<ThreadPool*>(threads), std::move(task));
+}
+
 // Opens the sample's windows, when there can be any.
 void show_sample_windows(Run& run, const PreparedSample& sample,
                          SampleWindows& windows) {
@@ -101,6 +105,7 @@ void show_sample_windows(Run& run, const PreparedSample& sample,
   shown.region_count = sample.result.region_count;
   shown.Gravity = sample.result.Gravity;
   shown.Area = sample.result.Area;
+  shown.aside = {run.pipeline->pool.get(), run_aside};
   module->show_windows(shown, held_display());
 }
 

@@ -62,7 +62,8 @@ RunPlan plan_run(const MemoryFigures& figures,
 // With none ahead, samples are prepared on the main thread.
 constexpr int own_threads(int depth) { return depth == 0 ? 0 : depth + 2; }
 
-// The window toolkit's own threads, with some to spare.
+// The windows' own threads (the toolkit's, and the pool's one for scaling a
+// pair), with some to spare.
 constexpr int WINDOW_TOOLKIT_THREADS = 4;
 
 // A thread the pool cannot make is one thread fewer, but a process limit

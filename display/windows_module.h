@@ -8,6 +8,7 @@
 
 #include "analysis/binarise.h"
 #include "analysis/image_conventions.h"
+#include "threads/pool.h"
 
 // The X connection, declared as Xlib declares it, so that the program's
 // driver needs none of Xlib's macros.
@@ -19,7 +20,15 @@ namespace objcount {
 constexpr const char* WINDOWS_MODULE_FILE = "objcount-windows.so";
 constexpr const char* WINDOWS_MODULE_ENTRY = "objcount_windows_module";
 // Raised whenever the table changes, so a stale module is refused.
-constexpr int WINDOWS_MODULE_VERSION = 3;
+constexpr int WINDOWS_MODULE_VERSION = 4;
+
+// Work the windows hand to the run's threads: `run` queues `task` on
+// `threads`, or runs it at once where there are none. With no `run`, the
+// windows do the work themselves when they need it.
+struct WorkAside {
+  void* threads = nullptr;
+  void (*run)(void* threads, Task&& task) = nullptr;
+};
 
 // A sample as its windows show it: its pictures, and what the analysis
 // found, which the windows tell at the pointer. Everything stays valid
@@ -37,6 +46,8 @@ struct ShownSample {
   // Indexed by label, 1 .. region_count.
   const cv::Point* Gravity = nullptr;
   const std::int64_t* Area = nullptr;
+  // Where a pair too large for the screen is scaled.
+  WorkAside aside;
 };
 
 struct WindowsModule {

@@ -1,5 +1,6 @@
 #include "threads/library_loops.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -44,6 +45,7 @@ void take_pieces(Loop& loop) {
 }
 
 std::atomic<ThreadPool*> loops_pool{nullptr};
+std::atomic<int> loop_threads{1};
 
 // The library's interface for a parallel backend is a class of its own.
 struct PoolLoops final : cv::parallel::ParallelForAPI {
@@ -73,7 +75,9 @@ struct PoolLoops final : cv::parallel::ParallelForAPI {
   int getThreadNum() const override { return pool_thread_index(); }
   int getNumThreads() const override {
     const ThreadPool* pool = loops_pool.load();
-    return pool == nullptr ? 1 : pool_threads(*pool) + 1;
+    return pool == nullptr
+               ? 1
+               : std::min(pool_threads(*pool) + 1, loop_threads.load());
   }
   int setNumThreads(int) override { return getNumThreads(); }
   const char* getName() const override { return "objcount"; }
@@ -81,12 +85,13 @@ struct PoolLoops final : cv::parallel::ParallelForAPI {
 
 }  // namespace
 
-void run_library_loops_in(ThreadPool* pool) {
+void run_library_loops_in(ThreadPool* pool, int threads) {
   static const bool installed = [] {
     cv::parallel::setParallelForBackend(std::make_shared<PoolLoops>(), false);
     return true;
   }();
   (void)installed;
+  loop_threads.store(std::max(threads, 1));
   loops_pool.store(pool);
 }
 

@@ -5,15 +5,15 @@
 // every thread of the run is joined where the run can see it.
 //
 //   run_library_loops_in   from now on the loops share their work out over
-//                          `pool`, the calling thread taking its part; with
-//                          nullptr, each loop runs on its calling thread
-//                          alone. First called before any other thread
-//                          uses the library
+//                          `pool`, on `threads` threads at most, the calling
+//                          thread taking its part; with nullptr, each loop
+//                          runs on its calling thread alone. First called
+//                          before any other thread uses the library
 
 #include "threads/pool.h"
 
 namespace objcount {
 
-void run_library_loops_in(ThreadPool* pool);
+void run_library_loops_in(ThreadPool* pool, int threads = 1 << 20);
 
 }  // namespace objcount

@@ -106,15 +106,28 @@ ShownPair scale_pair(cv::Size shown, const cv::Mat& Orig_image,
 }
 
 // Scaling a large pair takes about as long as the toolkit takes to create
-// two windows, so the two are done side by side; a pair shown as it is, or
-// one for which no thread is to be had, is made when it is needed.
+// two windows, so the two are done side by side, on the run's threads; a
+// pair shown as it is, or one with nowhere to be scaled aside, is made
+// when it is needed.
 std::future<ShownPair> scale_meanwhile(cv::Size shown,
                                        const cv::Mat& Orig_image,
-                                       const cv::Mat& Result_image) {
-  const std::launch when = shown == Orig_image.size()
-                               ? std::launch::deferred
-                               : std::launch::async | std::launch::deferred;
-  return std::async(when, scale_pair, shown, Orig_image, Result_image);
+                                       const cv::Mat& Result_image,
+                                       const WorkAside& aside) {
+  if (shown == Orig_image.size() || aside.run == nullptr) {
+    return std::async(std::launch::deferred, scale_pair, shown, Orig_image,
+                      Result_image);
+  }
+  std::promise<ShownPair> scaled;
+  std::future<ShownPair> outcome = scaled.get_future();
+  aside.run(aside.threads, task_of([scaled = std::move(scaled), shown,
+                                    Orig_image, Result_image]() mutable {
+              try {
+                scaled.set_value(scale_pair(shown, Orig_image, Result_image));
+              } catch (...) {
+                scaled.set_exception(std::current_exception());
+              }
+            }));
+  return outcome;
 }
 
 void show_pair(const ShownPair& pair) {
@@ -253,7 +266,7 @@ void show_windows(WindowsState& state, const ShownSample& sample,
   const bool managed = window_manager_running(display);
   cv::Size shown = shown_size(Orig_image.size(), state.known_frame, area);
   std::future<ShownPair> scaled =
-      scale_meanwhile(shown, Orig_image, Result_image);
+      scale_meanwhile(shown, Orig_image, Result_image, sample.aside);
   open_windows(state);
   ask_for_places(state, shown, area);
   ShownPair fitted = scaled.get();
