@@ -92,11 +92,13 @@ PreparedSample take_prepared(Pipeline& pipeline, int n) {
 }
 
 // Threads for the samples in flight (those ahead and the one being
-// committed, whose picture may still be written), and for the library's
-// loops on the one being analysed besides the thread analysing it. With
-// none ahead, the calling thread prepares and writes each sample.
-int pool_size(const RunPlan& plan) {
-  return (plan.depth > 0 ? plan.depth + 1 : 0) + plan.threads - 1;
+// committed, whose picture may still be written), for the library's loops
+// on the one being analysed besides the thread analysing it, and one for
+// the windows' scaling. With none ahead, the calling thread prepares and
+// writes each sample.
+int pool_size(const RunPlan& plan, bool for_windows) {
+  return (plan.depth > 0 ? plan.depth + 1 : 0) + plan.threads - 1 +
+         (for_windows ? 1 : 0);
 }
 
 }  // namespace
@@ -108,9 +110,9 @@ Pipeline::Pipeline(const RunPlan& plan, const Preparation& preparation)
       one_at_a_time(plan.depth == 0),
       working_sets(make_working_sets()) {
   PoolSettings settings;
-  settings.threads = pool_size(plan);
+  settings.threads = pool_size(plan, how.for_windows);
   pool = make_pool(settings);
-  run_library_loops_in(pool.get());
+  run_library_loops_in(pool.get(), plan.threads);
   // Without a thread, samples are prepared as they are taken.
   if (pool_threads(*pool) == 0) one_at_a_time = true;
   prepare_up_to(*this, depth);
