@@ -52,7 +52,7 @@ struct SampleAhead {
 };
 
 struct Pipeline {
-  Pipeline(const RunPlan& plan, const Preparation& how);
+  Pipeline(const RunPlan& plan, const Preparation& preparation);
   ~Pipeline();
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;

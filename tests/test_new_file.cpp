@@ -25,6 +25,7 @@
 // The next close of this process (linked with --wrap=close) closes the
 // file and reports EIO.
 bool fail_next_close = false;
+// NOLINTBEGIN(bugprone-reserved-identifier): the linker's names
 extern "C" int __real_close(int fd);
 extern "C" int __wrap_close(int fd) {
   const int closed = __real_close(fd);
@@ -33,6 +34,7 @@ extern "C" int __wrap_close(int fd) {
   errno = EIO;
   return -1;
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 // Files a test leaves open at its exit, held where the leak checker of a
 // sanitized build sees them reachable.

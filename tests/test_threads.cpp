@@ -47,6 +47,7 @@ TEST(Pool, RunsEveryTaskAndGivesItsOutcome) {
   const PoolHandle pool = pool_of(4);
   ASSERT_EQ(pool_threads(*pool), 4);
   std::vector<std::future<int>> outcomes;
+  outcomes.reserve(200);
   for (int k = 0; k < 200; ++k) {
     outcomes.push_back(start_in_pool(*pool, [k] { return k * k; }));
   }
@@ -66,6 +67,7 @@ TEST(Pool, EachThreadHasANumberOfItsOwn) {
   const PoolHandle pool = pool_of(THREADS);
   Gathering all(THREADS);
   std::vector<std::future<int>> numbers;
+  numbers.reserve(THREADS);
   for (int k = 0; k < THREADS; ++k) {
     numbers.push_back(start_in_pool(*pool, [&all] {
       all.arrive_and_wait();  // every thread has one task at once
@@ -95,6 +97,7 @@ TEST(Pool, AThreadThatCannotBeMadeIsOneFewer) {
     const PoolHandle pool = pool_of(6, make_some_threads);
     ASSERT_EQ(pool_threads(*pool), allowed);
     std::vector<std::future<std::thread::id>> ran_on;
+    ran_on.reserve(20);
     for (int k = 0; k < 20; ++k) {
       ran_on.push_back(
           start_in_pool(*pool, [] { return std::this_thread::get_id(); }));

@@ -21,6 +21,8 @@ long setting(const char* name) {
 
 }  // namespace
 
+// The library's own name, its parameters named as here.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" int pthread_create(pthread_t* thread,
                               const pthread_attr_t* attributes,
                               void* (*body)(void*), void* argument) {
@@ -34,3 +36,4 @@ extern "C" int pthread_create(pthread_t* thread,
   if ((from > 0 && k >= from) || k == only) return EAGAIN;
   return real(thread, attributes, body, argument);
 }
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)
