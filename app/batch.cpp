@@ -198,12 +198,13 @@ void tell_otsu_level(const ObjectRule& rule, const PreparedSample& sample) {
                level.dark ? "" : " or more");
 }
 
-// Sample n once the previous sample is complete: its stop, or its report
-// lines, then its result picture's name, after a key press in its windows
-// where they can be shown.
 // A report that found the disk full: perhaps only for the pictures
 // written beside this one.
 bool short_of_room(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// Sample n once the previous sample is complete: its stop, or its report
+// lines, then its result picture's name, after a key press in its windows
+// where they can be shown.
 
 std::optional<Stop> commit_sample(Run& run, int n) {
   Pipeline& pipeline = *run.pipeline;

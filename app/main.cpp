@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   // Pictures and reading buffers of a megabyte or more are mapped on their
   // own and handed back to the system when freed. A sample prepared ahead
-  // that ran short of memory is prepared again alone; the memory the
+  // that ran short of memory is prepared again with nothing else in
+  // flight; the memory the
   // others held is then wholly free again, not left in pieces in the heap.
   // The working sets of samples prepared ahead are reused, so their pages
   // are mapped only once.

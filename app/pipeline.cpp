@@ -130,7 +130,11 @@ Pipeline::~Pipeline() {
 PreparedSample take(Pipeline& pipeline, int n) {
   pipeline.taken = n;
   PreparedSample sample = take_prepared(pipeline, n);
-  if (!pipeline.one_at_a_time && may_have_run_short(sample)) {
+  // A sample is cancelled only past one that stops the run, which is never
+  // taken; should one come here all the same, it is prepared again rather
+  // than taken for a sample without regions.
+  const bool cancelled = sample.loading == Loading::cancelled;
+  if (cancelled || (!pipeline.one_at_a_time && may_have_run_short(sample))) {
     sample = PreparedSample{};
     go_one_at_a_time(pipeline, n);
     sample = prepare_here(pipeline, n);

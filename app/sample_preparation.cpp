@@ -108,17 +108,17 @@ bool can_be_written(const PreparedSample& sample) {
 WrittenPicture write_picture(const WorkingSet& ws) {
   WrittenPicture written;
   try {
-    written.error = write_result_behind(written.file, ws.Result_image);
+    written.error = write_result_picture(written.file, ws.Result_image);
   } catch (const std::bad_alloc&) {
     written.error = ENOMEM;
   }
   return written;
 }
 
-// Running short of memory, a reader reports a file it cannot read; a file
-// that is not there at all is simply missing.
 int analyses_begun() { return analyses.load(); }
 
+// Running short of memory, a reader reports a file it cannot read; a file
+// that is not there at all is simply missing.
 bool may_have_run_short(const PreparedSample& sample) {
   return !sample.failure.empty() ||
          (sample.loading == Loading::not_loaded &&

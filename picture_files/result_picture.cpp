@@ -27,7 +27,7 @@ bool reserve_room(int fd, cv::Size size) {
 // leave a truncated file behind a call that reports success. The picture,
 // always three 8-bit channels, is written here instead, in the bytes that
 // writer gives, with every write checked.
-int write_result_behind(NewFile& file, const cv::Mat& Result_image) {
+int write_result_picture(NewFile& file, const cv::Mat& Result_image) {
   if (const int error = begin_new_file(file)) return error;
   errno = 0;
   if (reserve_room(file.fd, Result_image.size()) &&

@@ -10,6 +10,6 @@ namespace objcount {
 // of the working folder, under no name yet (see new_file.h). Returns 0
 // once it is written whole, else the system's error number of what
 // failed; nothing is left on disk then.
-int write_result_behind(NewFile& file, const cv::Mat& Result_image);
+int write_result_picture(NewFile& file, const cv::Mat& Result_image);
 
 }  // namespace objcount

@@ -193,6 +193,23 @@ TEST(LibraryLoops, EveryPieceOnceWhereverThereIsAThread) {
         if (range.start <= 25 && 25 < range.end)
           CV_Error(cv::Error::StsError, "piece 25");
       }));
+
+  // A loop on two threads at most, the caller's one of them: each piece
+  // waits for a second thread to take one.
+  run_library_loops_in(pool.get(), 2);
+  EXPECT_EQ(cv::getNumThreads(), 2);
+  threads.clear();
+  Gathering two(2);
+  cv::parallel_for_(cv::Range(0, 3), [&](const cv::Range& range) {
+    {
+      const std::lock_guard<std::mutex> held(threads_lock);
+      threads.insert(cv::getThreadNum());
+    }
+    for (int k = range.start; k < range.end; ++k) two.arrive_and_wait();
+  });
+  EXPECT_EQ(threads.size(), 2U);
+  EXPECT_EQ(threads.count(0), 1U);
+
   run_library_loops_in(nullptr);
   EXPECT_EQ(cv::getNumThreads(), 1);
 }

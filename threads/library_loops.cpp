@@ -52,7 +52,9 @@ struct PoolLoops final : cv::parallel::ParallelForAPI {
   void parallel_for(int pieces, LoopBody body, void* data) override {
     ThreadPool* pool = loops_pool.load();
     const int helpers =
-        pool == nullptr ? 0 : std::min(pieces - 1, pool_threads(*pool));
+        pool == nullptr
+            ? 0
+            : std::min({pieces - 1, pool_threads(*pool), loop_threads - 1});
     if (helpers <= 0) {
       body(0, pieces, data);
       return;
