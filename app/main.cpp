@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
   // Pictures and reading buffers of a megabyte or more are mapped on their
   // own and handed back to the system when freed. A sample prepared ahead
   // that ran short of memory is prepared again with nothing else in
-  // flight; the memory the
-  // others held is then wholly free again, not left in pieces in the heap.
+  // flight; the memory the others held is then wholly free again, not left
+  // in pieces in the heap.
   // The working sets of samples prepared ahead are reused, so their pages
   // are mapped only once.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);

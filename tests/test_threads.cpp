@@ -202,7 +202,7 @@ TEST(LibraryLoops, EveryPieceOnceWhereverThereIsAThread) {
   Gathering two(2);
   cv::parallel_for_(cv::Range(0, 3), [&](const cv::Range& range) {
     {
-      const std::lock_guard<std::mutex> held(threads_lock);
+      const std::lock_guard<std::mutex> noting(threads_lock);
       threads.insert(cv::getThreadNum());
     }
     for (int k = range.start; k < range.end; ++k) two.arrive_and_wait();
