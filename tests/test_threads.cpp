@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -195,17 +196,21 @@ TEST(LibraryLoops, EveryPieceOnceWhereverThereIsAThread) {
       }));
 
   // A loop on two threads at most, the caller's one of them: each piece
-  // waits for a second thread to take one.
+  // waits for a second thread to take one, and takes long enough for any
+  // other thread to come for the next.
   run_library_loops_in(pool.get(), 2);
   EXPECT_EQ(cv::getNumThreads(), 2);
   threads.clear();
   Gathering two(2);
-  cv::parallel_for_(cv::Range(0, 3), [&](const cv::Range& range) {
+  cv::parallel_for_(cv::Range(0, 6), [&](const cv::Range& range) {
     {
       const std::lock_guard<std::mutex> noting(threads_lock);
       threads.insert(cv::getThreadNum());
     }
-    for (int k = range.start; k < range.end; ++k) two.arrive_and_wait();
+    for (int k = range.start; k < range.end; ++k) {
+      two.arrive_and_wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   });
   EXPECT_EQ(threads.size(), 2U);
   EXPECT_EQ(threads.count(0), 1U);
