@@ -198,10 +198,6 @@ void tell_otsu_level(const ObjectRule& rule, const PreparedSample& sample) {
                level.dark ? "" : " or more");
 }
 
-// A report that found the disk full: perhaps only for the pictures
-// written beside this one.
-bool short_of_room(int error) { return error == ENOSPC || error == EDQUOT; }
-
 // Sample n once the previous sample is complete: its stop, or its report
 // lines, then its result picture's name, after a key press in its windows
 // where they can be shown.
@@ -219,8 +215,8 @@ std::optional<Stop> commit_sample(Run& run, int n) {
                         &result.Gravity[FIRST_LABEL], result.region_count);
   const char* failed = write_reports(run.reports);
   // Pictures written ahead may have taken the room the lines needed.
-  if (failed != nullptr && short_of_room(run.reports.error) &&
-      free_disk_space(pipeline, sample)) {
+  if (failed != nullptr &&
+      free_disk_space(pipeline, sample, run.reports.error)) {
     failed = write_reports(run.reports);
   }
   if (failed != nullptr) return unwritten(failed, run.reports.error);

@@ -146,10 +146,11 @@ PreparedSample take(Pipeline& pipeline, int n) {
   return sample;
 }
 
-bool free_disk_space(Pipeline& pipeline, PreparedSample& sample) {
+bool free_disk_space(Pipeline& pipeline, PreparedSample& sample, int error) {
   const bool picture_written = sample.picture.valid();
-  if (pipeline.one_at_a_time && pipeline.replaced.held.empty() &&
-      !picture_written) {
+  if (!short_of_room(error) ||
+      (pipeline.one_at_a_time && pipeline.replaced.held.empty() &&
+       !picture_written)) {
     return false;
   }
   let_go_now(pipeline.replaced);
@@ -163,7 +164,7 @@ int name_picture(Pipeline& pipeline, PreparedSample& sample) {
       sample.picture.valid() ? sample.picture.get() : write_picture(*sample.ws);
   // Tried again with nothing beside it, as it would have been written in
   // turn.
-  if (short_of_room(written.error) && free_disk_space(pipeline, sample)) {
+  if (free_disk_space(pipeline, sample, written.error)) {
     written = write_picture(*sample.ws);
   }
   if (written.error != 0) return written.error;

@@ -14,10 +14,11 @@
 //                     memory they held, is prepared again with nothing
 //                     else in flight, and from then on the run goes one
 //                     sample at a time
-//   free_disk_space   after a write that found the disk full: drops what
-//                     the samples after the one being committed and the
-//                     earlier pictures hold on disk, and that sample's own
-//                     picture, to be written again; false when there was
+//   free_disk_space   after a write that failed with `error`, when that
+//                     means a full disk: drops what the samples after the
+//                     one being committed and the earlier pictures hold on
+//                     disk, and that sample's own picture, to be written
+//                     again; false for another error, or when there was
 //                     nothing to drop
 //   name_picture      sample n's picture, once written, under its name;
 //                     0, or the system's error number
@@ -74,7 +75,7 @@ struct Pipeline {
 };
 
 PreparedSample take(Pipeline& pipeline, int n);
-bool free_disk_space(Pipeline& pipeline, PreparedSample& sample);
+bool free_disk_space(Pipeline& pipeline, PreparedSample& sample, int error);
 int name_picture(Pipeline& pipeline, PreparedSample& sample);
 
 }  // namespace objcount

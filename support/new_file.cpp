@@ -41,11 +41,16 @@ Naming& naming() {
   return *shared;
 }
 
+// .objcount-PID-N.part: a hidden file's name, which no other program's
+// files are likely to have.
+constexpr const char* HIDDEN_PREFIX = ".objcount-";
+constexpr const char* HIDDEN_SUFFIX = ".part";
+
 // A name no file of this or any other process has, begun with a dot so
 // that listings pass over it.
 std::string next_hidden_name(Naming& shared) {
-  return ".objcount-" + std::to_string(::getpid()) + "-" +
-         std::to_string(++shared.last_number) + ".part";
+  return HIDDEN_PREFIX + std::to_string(::getpid()) + "-" +
+         std::to_string(++shared.last_number) + HIDDEN_SUFFIX;
 }
 
 void forget_hidden_name(Naming& shared, const std::string& name) {
@@ -213,8 +218,8 @@ namespace {
 
 // .objcount-PID-N.part, as next_hidden_name makes them.
 bool has_hidden_pattern(const std::string& name) {
-  static const std::string prefix = ".objcount-";
-  static const std::string suffix = ".part";
+  const std::string prefix = HIDDEN_PREFIX;
+  const std::string suffix = HIDDEN_SUFFIX;
   if (name.size() <= prefix.size() + suffix.size() ||
       name.compare(0, prefix.size(), prefix) != 0 ||
       name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {

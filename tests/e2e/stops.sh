@@ -64,50 +64,44 @@ mkdir "$folder/$count_report"
 run_headless "$folder"
 expect_eq "count report: cause" "objcount: $count_report: Is a directory" "$ERR"
 
-# A folder an ordinary user may not write, run by that user: the line on
-# standard output as ever, the cause on standard error.
-if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
-  unwritable=$(mktemp -d /tmp/objcount-unwritable-XXXXXX)
-  chmod 755 "$unwritable"
-  cp "$OBJCOUNT" "$unwritable/objcount"
-  mkdir "$unwritable/pictures"
-  cp "$EXAMPLES"/Sample?.bmp "$unwritable/pictures/"
-  chmod -R a+rX "$unwritable"
-  (cd "$unwritable/pictures" &&
+# Runs the program as nobody in a folder of the examples whose mode is
+# MODE, the program and the pictures readable to all: RC, OUT and ERR as
+# run_headless sets them, WRITTEN the names the run added.
+run_as_nobody() {  # MODE
+  local place
+  place=$(mktemp -d /tmp/objcount-nobody-XXXXXX)
+  chmod 755 "$place"
+  cp "$OBJCOUNT" "$place/objcount"
+  mkdir "$place/pictures"
+  cp "$EXAMPLES"/Sample?.bmp "$place/pictures/"
+  chmod -R a+rX "$place"
+  chmod "$1" "$place/pictures"
+  (cd "$place/pictures" &&
     env -u DISPLAY setpriv --reuid=nobody --regid=nogroup --clear-groups \
-      "$unwritable/objcount" </dev/null >"$SCRATCH/unwritable.out" \
-      2>"$SCRATCH/unwritable.err")
+      "$place/objcount" </dev/null >"$SCRATCH/nobody.out" 2>"$SCRATCH/nobody.err")
   RC=$?
-  OUT=$(cat "$SCRATCH/unwritable.out")
-  ERR=$(cat "$SCRATCH/unwritable.err")
-  rm -rf "$unwritable"
+  OUT=$(cat "$SCRATCH/nobody.out")
+  ERR=$(cat "$SCRATCH/nobody.err")
+  WRITTEN=$(ls "$place/pictures" | grep -v '^Sample' | tr '\n' ' ')
+  rm -rf "$place"
+}
+
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  # A folder an ordinary user may not write, run by that user: the line on
+  # standard output as ever, the cause on standard error.
+  run_as_nobody 755
   expect_eq "not writable: status" 1 "$RC"
   expect_eq "not writable: message" "file open error!!" "$OUT"
   expect_eq "not writable: cause" "objcount: $count_report: Permission denied" "$ERR"
   # A folder the user may write to but not read (mode 0733) cannot be
   # locked against a second run: the run says so and writes nothing.
-  dropbox=$(mktemp -d /tmp/objcount-dropbox-XXXXXX)
-  chmod 755 "$dropbox"
-  cp "$OBJCOUNT" "$dropbox/objcount"
-  mkdir "$dropbox/pictures"
-  cp "$EXAMPLES"/Sample?.bmp "$dropbox/pictures/"
-  chmod -R a+rX "$dropbox"
-  chmod 733 "$dropbox/pictures"
-  (cd "$dropbox/pictures" &&
-    env -u DISPLAY setpriv --reuid=nobody --regid=nogroup --clear-groups \
-      "$dropbox/objcount" </dev/null >"$SCRATCH/dropbox.out" \
-      2>"$SCRATCH/dropbox.err")
-  RC=$?
-  OUT=$(cat "$SCRATCH/dropbox.out")
-  ERR=$(cat "$SCRATCH/dropbox.err")
-  written=$(ls "$dropbox/pictures" | grep -v '^Sample' | tr '\n' ' ')
-  rm -rf "$dropbox"
+  run_as_nobody 733
   expect_eq "write-only folder: status" 1 "$RC"
   expect_eq "write-only folder: message" \
     "this folder cannot be locked against another run" "$OUT"
   expect_eq "write-only folder: cause" \
     "objcount: .: Permission denied: a run locks its folder, which needs leave to read it" "$ERR"
-  expect_eq "write-only folder: files written" "" "$written"
+  expect_eq "write-only folder: files written" "" "$WRITTEN"
 else
   echo "not writable by an ordinary user: skipped (needs root and setpriv)"
 fi
