@@ -230,7 +230,7 @@ void relabel_strip(Strip& strip, const std::uint8_t* labels) {
 int strips_for(cv::Size picture, int threads) {
   if (threads <= 1) return 1;
   const std::int64_t by_pixels =
-      static_cast<std::int64_t>(picture.area()) / MIN_STRIP_PIXELS;
+      std::int64_t{picture.width} * picture.height / MIN_STRIP_PIXELS;
   const int most = static_cast<int>(
       std::min<std::int64_t>(picture.height / MIN_STRIP_ROWS, by_pixels));
   return std::max(1, std::min(STRIPS_PER_THREAD * threads, most));

@@ -47,8 +47,12 @@ struct StripRows {
   int bottom;
 };
 
+// In 64 bits: a picture's rows times a strip's number overflow an int.
 inline StripRows rows_of_strip(int rows, int s, int strips) {
-  return {rows * s / strips, rows * (s + 1) / strips};
+  const auto row_at = [&](int k) {
+    return static_cast<int>(std::int64_t{rows} * k / strips);
+  };
+  return {row_at(s), row_at(s + 1)};
 }
 
 // Runs pass(s, its rows) for every strip s of `strips` over `rows` rows,

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
@@ -231,15 +232,21 @@ std::optional<Stop> commit_sample(Run& run, int n) {
 }
 
 // The library reports a picture too large for memory, and its own faults,
-// by throwing; either stops the run in order, never by an abort.
+// by throwing; either stops the run in order, never by an abort. So does a
+// task of the run's pool that failed with nobody waiting for its outcome,
+// found at the sample committed next.
 std::optional<Stop> commit_sample_guarded(Run& run, int n) {
-  try {
-    return commit_sample(run, n);
-  } catch (const std::bad_alloc&) {
-    return sample_failure(names_of_sample(n).Image_name, "out of memory");
-  } catch (const cv::Exception& error) {
-    return sample_failure(names_of_sample(n).Image_name, error.err);
+  std::exception_ptr failure = take_task_failure(*run.pipeline->pool);
+  if (!failure) {
+    try {
+      std::optional<Stop> stop = commit_sample(run, n);
+      failure = take_task_failure(*run.pipeline->pool);
+      if (!failure) return stop;
+    } catch (...) {
+      failure = std::current_exception();
+    }
   }
+  return sample_failure(names_of_sample(n).Image_name, failure_reason(failure));
 }
 
 // Where a display is named, the windows module and the toolkit's libraries
@@ -263,7 +270,12 @@ std::optional<Stop> run_samples(Run& run) {
   const RunPlan plan = size_run(
       windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD, windows_likely);
   how.threads = plan.threads;
-  run.pipeline.emplace(plan, how);
+  try {
+    run.pipeline.emplace(plan, how);
+  } catch (...) {
+    return sample_failure(names_of_sample(0).Image_name,
+                          failure_reason(std::current_exception()));
+  }
   start_windows_early(run);
   for (int n = 0; n < SAMPLE_COUNT; ++n) {
     if (std::optional<Stop> stop = commit_sample_guarded(run, n)) {

@@ -15,4 +15,9 @@ struct SampleNames {
 // Sample<n>.bmp and Result<n>.bmp.
 SampleNames names_of_sample(int n);
 
+// The last sample before n whose result picture sample n's file is: the
+// same file now, or a symbolic link that leads to that name in the
+// working folder (whether or not it is there yet); -1 for none.
+int earlier_result_read_by(int n);
+
 }  // namespace objcount

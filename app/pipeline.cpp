@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "app/names.h"
 #include "support/new_file.h"
-#include "threads/library_loops.h"
 
 namespace objcount {
 
@@ -19,23 +19,35 @@ bool short_of_room(int error) { return error == ENOSPC || error == EDQUOT; }
 // Sample n, read and analysed, is handed over first; its picture is
 // written after, unless the run was cancelled before sample n was taken.
 // A sample's fate is decided before it is handed over: the batch never
-// takes a sample that is cancelled.
+// takes a sample that is cancelled. Whatever fails on the way reaches the
+// batch through the promise it waits on.
 void prepare_and_write(Pipeline& pipeline, int n, WorkingSetLease ws,
                        std::promise<PreparedSample>& handed_over) {
-  PreparedSample sample =
-      prepare_sample(n, std::move(ws), pipeline.order, pipeline.how);
-  std::promise<WrittenPicture> written;
-  sample.picture = written.get_future();
-  SharedWorkingSet pixels = can_be_written(sample) ? sample.ws : nullptr;
-  handed_over.set_value(std::move(sample));
-  WrittenPicture picture;
-  if (pixels == nullptr || is_cancelled(pipeline.order, n)) {
-    picture.error = ECANCELED;
-  } else {
-    picture = write_picture(*pixels);
+  std::optional<std::promise<WrittenPicture>> written;
+  SharedWorkingSet pixels;
+  try {
+    PreparedSample sample =
+        prepare_sample(n, std::move(ws), pipeline.order, pipeline.how);
+    sample.picture = written.emplace().get_future();
+    if (can_be_written(sample)) pixels = sample.ws;
+    handed_over.set_value(std::move(sample));
+  } catch (...) {
+    cancel_from(pipeline.order, n + 1);
+    handed_over.set_exception(std::current_exception());
+    return;
   }
-  pixels.reset();
-  written.set_value(std::move(picture));
+  try {
+    WrittenPicture picture;
+    if (pixels == nullptr || is_cancelled(pipeline.order, n)) {
+      picture.error = ECANCELED;
+    } else {
+      picture = write_picture(*pixels);
+    }
+    pixels.reset();
+    written->set_value(std::move(picture));
+  } catch (...) {
+    written->set_exception(std::current_exception());
+  }
 }
 
 void start_next(Pipeline& pipeline) {
@@ -50,10 +62,18 @@ void start_next(Pipeline& pipeline) {
       }));
 }
 
+// A sample that is an earlier sample's result picture would be read as
+// the earlier run left it, were it read before this run names that
+// picture.
+bool may_be_read_now(const Pipeline& pipeline, int n) {
+  return pipeline.reads_result[static_cast<std::size_t>(n)] <= pipeline.named;
+}
+
 void prepare_up_to(Pipeline& pipeline, int last) {
   while (!pipeline.one_at_a_time && pipeline.next <= last &&
          pipeline.next <= pipeline.first_missing &&
-         pipeline.next < SAMPLE_COUNT) {
+         pipeline.next < SAMPLE_COUNT &&
+         may_be_read_now(pipeline, pipeline.next)) {
     start_next(pipeline);
   }
 }
@@ -96,9 +116,11 @@ PreparedSample take_prepared(Pipeline& pipeline, int n) {
 // on the one being analysed besides the thread analysing it, and one for
 // the windows' scaling. With none ahead, the calling thread prepares and
 // writes each sample.
-int pool_size(const RunPlan& plan, bool for_windows) {
-  return (plan.depth > 0 ? plan.depth + 1 : 0) + plan.threads - 1 +
-         (for_windows ? 1 : 0);
+PoolSettings pool_settings(const RunPlan& plan, bool for_windows) {
+  PoolSettings settings;
+  settings.threads = (plan.depth > 0 ? plan.depth + 1 : 0) + plan.threads - 1 +
+                     (for_windows ? 1 : 0);
+  return settings;
 }
 
 }  // namespace
@@ -107,24 +129,22 @@ Pipeline::Pipeline(const RunPlan& plan, const Preparation& preparation)
     : how(preparation),
       depth(plan.depth),
       first_missing(plan.first_missing),
+      reads_result(plan.reads_result),
       one_at_a_time(plan.depth == 0),
-      working_sets(make_working_sets()) {
-  PoolSettings settings;
-  settings.threads = pool_size(plan, how.for_windows);
-  pool = make_pool(settings);
-  run_library_loops_in(pool.get(), plan.threads);
+      working_sets(make_working_sets()),
+      pool(make_pool(pool_settings(plan, how.for_windows))),
+      loops(pool.get(), plan.threads) {
   // Without a thread, samples are prepared as they are taken.
   if (pool_threads(*pool) == 0) one_at_a_time = true;
   prepare_up_to(*this, depth);
 }
 
-Pipeline::~Pipeline() {
-  cancel_from(order, taken + 1);
-  run_library_loops_in(nullptr);
-  // Runs what is queued, which finds itself cancelled, and joins.
-  pool.reset();
-  ahead.clear();
-  let_go_when_run_ends(replaced);
+EarlierFiles::~EarlierFiles() {
+  try {
+    let_go_when_run_ends(files);
+  } catch (...) {
+    // Without memory to hand them over, they are let go of here and now.
+  }
 }
 
 PreparedSample take(Pipeline& pipeline, int n) {
@@ -149,11 +169,11 @@ PreparedSample take(Pipeline& pipeline, int n) {
 bool free_disk_space(Pipeline& pipeline, PreparedSample& sample, int error) {
   const bool picture_written = sample.picture.valid();
   if (!short_of_room(error) ||
-      (pipeline.one_at_a_time && pipeline.replaced.held.empty() &&
+      (pipeline.one_at_a_time && pipeline.replaced.files.held.empty() &&
        !picture_written)) {
     return false;
   }
-  let_go_now(pipeline.replaced);
+  let_go_now(pipeline.replaced.files);
   go_one_at_a_time(pipeline, pipeline.taken + 1);
   if (picture_written) (void)sample.picture.get();
   return true;
@@ -171,7 +191,8 @@ int name_picture(Pipeline& pipeline, PreparedSample& sample) {
   const char* Result_name = sample.names.Result_name;
   HeldFile before = hold_named_file(Result_name);
   if (const int error = name_new_file(written.file, Result_name)) return error;
-  keep_replaced(pipeline.replaced, std::move(before));
+  keep_replaced(pipeline.replaced.files, std::move(before));
+  pipeline.named = pipeline.taken;
   return 0;
 }
 

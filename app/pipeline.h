@@ -23,10 +23,13 @@
 //   name_picture      sample n's picture, once written, under its name;
 //                     0, or the system's error number
 //
-// When it is dropped, every sample not taken is cancelled: none is read
-// further, analysed or written. Then the pool's threads are joined and the
-// earlier pictures let go of.
+// When it is dropped, every sample not taken is cancelled: one not yet
+// begun is not read; one being read is not analysed; one being analysed
+// has no picture written; a picture being written is finished under no
+// name and discarded. Then the pool's threads are joined and the earlier
+// pictures let go of.
 
+#include <array>
 #include <deque>
 #include <future>
 #include <memory>
@@ -36,6 +39,7 @@
 #include "app/sample_preparation.h"
 #include "app/working_sets.h"
 #include "support/replaced_files.h"
+#include "threads/library_loops.h"
 #include "threads/pool.h"
 
 namespace objcount {
@@ -52,9 +56,30 @@ struct SampleAhead {
   std::future<PreparedSample> prepared;
 };
 
+// Every sample not taken is cancelled when it goes (see above).
+struct CancelUntaken {
+  AnalysisOrder& order;
+  const int& taken;
+  ~CancelUntaken() { cancel_from(order, taken + 1); }
+};
+
+// What the names held before the run replaced them, let go of as the run
+// ends.
+struct EarlierFiles {
+  ReplacedFiles files;
+  EarlierFiles() = default;
+  EarlierFiles(const EarlierFiles&) = delete;
+  EarlierFiles& operator=(const EarlierFiles&) = delete;
+  ~EarlierFiles();
+};
+
+// Its members undo themselves in the reverse of their order, a
+// constructor that throws included: the untaken samples are cancelled,
+// the library's loops leave the pool, the pool runs what is queued (which
+// finds itself cancelled) and joins its threads, and only then are the
+// samples ahead, the working sets and the earlier files let go of.
 struct Pipeline {
   Pipeline(const RunPlan& plan, const Preparation& preparation);
-  ~Pipeline();
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
@@ -63,17 +88,22 @@ struct Pipeline {
   // Nothing after it is prepared ahead: the first sample whose file was
   // not there as the run started.
   int first_missing = 0;
+  // For each sample, the earlier sample whose result picture it is (by its
+  // name, or as the same file), or -1: it is read only once that picture
+  // is named, never ahead.
+  std::array<int, SAMPLE_COUNT> reads_result{};
+  int named = -1;  // the last sample whose picture has its name
   bool one_at_a_time = false;
   int next = 0;    // the first sample neither started nor taken
   int taken = -1;  // the sample being committed
   AnalysisOrder order;
   std::shared_ptr<WorkingSets> working_sets;
-  ReplacedFiles replaced;
+  EarlierFiles replaced;
   std::deque<SampleAhead> ahead;  // in sample order
-  // Last, so that its threads are joined before anything they use goes.
   PoolHandle pool;
+  LibraryLoopsInPool loops;
+  CancelUntaken cancel{order, taken};
 };
-
 PreparedSample take(Pipeline& pipeline, int n);
 bool free_disk_space(Pipeline& pipeline, PreparedSample& sample, int error);
 int name_picture(Pipeline& pipeline, PreparedSample& sample);

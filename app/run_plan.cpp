@@ -93,6 +93,9 @@ RunPlan size_run(int wanted_depth, bool with_windows) {
       fit_threads(plan_run(figures, largest, processors, wanted_depth), threads,
                   with_windows);
   plan.first_missing = first_missing;
+  for (int n = 0; n < SAMPLE_COUNT; ++n) {
+    plan.reads_result[static_cast<std::size_t>(n)] = earlier_result_read_by(n);
+  }
   return plan;
 }
 

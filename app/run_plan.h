@@ -12,9 +12,9 @@
 //                     samples are prepared ahead (pure)
 //   fit_threads       the plan within the threads the process may still
 //                     start (pure)
-//   size_run          the plan for this run's samples and this machine,
-//                     with the library's threads set to match
+//   size_run          the plan for this run's samples and this machine
 
+#include <array>
 #include <cstdint>
 
 #include "app/names.h"
@@ -40,7 +40,11 @@ struct RunPlan {
   // nothing after it is prepared ahead, since the run is likely to stop
   // there.
   int first_missing = SAMPLE_COUNT;
+  // For each sample, the earlier sample whose result picture it is, or -1
+  // (earlier_result_read_by).
+  std::array<int, SAMPLE_COUNT> reads_result = {-1, -1, -1, -1};
 };
+static_assert(SAMPLE_COUNT == 4, "reads_result starts with one -1 a sample");
 
 // All `processors` analyse a sample unless an address-space limit leaves
 // less than twice their stacks and two working sets; then one does. The

@@ -11,9 +11,11 @@
 
 #include "analysis/image_conventions.h"
 #include "analysis/strip_labelling.h"
+#include "app/stops.h"
 #include "picture_files/result_picture.h"
 #include "picture_files/sample_file.h"
 #include "support/cached_pages.h"
+#include "threads/library_loops.h"
 
 namespace objcount {
 
@@ -39,6 +41,7 @@ struct LentLabels {
 SampleResult analyse(WorkingSet& ws, AnalysisTurn& turn,
                      const Preparation& how) {
   const int strips = strips_for(ws.Orig_image.size(), how.threads);
+  const LoopThreads cap(how.threads);
   if (how.for_windows) return analyse_sample(ws, strips, how.rule);
   const LentLabels labels(turn, ws);
   return analyse_sample(ws, strips, how.rule);
@@ -87,14 +90,12 @@ PreparedSample prepare_sample(int n, WorkingSetLease ws, AnalysisOrder& order,
   prepared.names = names_of_sample(n);
   try {
     read_and_analyse(n, *ws, order, how, prepared);
-  } catch (const std::bad_alloc&) {
-    prepared.failure = "out of memory";
-  } catch (const cv::Exception& error) {
-    prepared.failure = error.err;
-  } catch (const std::exception& error) {
-    prepared.failure = error.what();
+  } catch (...) {
+    prepared.failure = failure_reason(std::current_exception());
   }
-  // A failure above ended the sample's turn as a stop.
+  // A failure above stops the run at this sample: a turn it had begun
+  // ended as a stop, and a failure before its turn (in its read) cancels
+  // every later turn here.
   if (!prepared.failure.empty()) cancel_from(order, n + 1);
   prepared.ws = std::move(ws);
   return prepared;

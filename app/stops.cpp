@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+
+#include <opencv2/core.hpp>
 
 namespace objcount {
 
@@ -57,6 +60,20 @@ Stop folder_not_lockable(int error) {
   return {"this folder cannot be locked against another run",
           file_and_cause(".", error) +
               ": a run locks its folder, which needs leave to read it"};
+}
+
+std::string failure_reason(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const cv::Exception& error) {
+    return error.err;
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "an unknown failure";
+  }
 }
 
 void print_stop(const Stop& stop) {

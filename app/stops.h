@@ -4,6 +4,7 @@
 // the sample, a line for standard error that does, with the cause.
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace objcount {
@@ -24,6 +25,9 @@ Stop label_limit(const char* Image_name, std::int64_t min_area);
 // A failure inside the image library while working on a sample, or memory
 // that ran out.
 Stop sample_failure(const char* Image_name, const std::string& reason);
+// What a caught failure says, in a few words: "out of memory", the
+// library's own message, or the exception's.
+std::string failure_reason(const std::exception_ptr& failure);
 
 // Another run holds the folder's lock.
 Stop folder_in_use();

@@ -12,13 +12,14 @@
 #include <set>
 #include <thread>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "display/windows/window_search.h"
 
 namespace {
 
@@ -27,56 +28,6 @@ using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start)
       .count();
-}
-
-long window_pid(Display* display, Window window) {
-  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  long pid = -1;
-  if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL,
-                         &type, &format, &count, &after, &data) == Success &&
-      data != nullptr && count == 1 && format == 32) {
-    pid = *reinterpret_cast<long*>(data);
-  }
-  if (data != nullptr) XFree(data);
-  return pid;
-}
-
-bool is_wanted(Display* display, Window window, const char* title, long pid,
-               const std::set<Window>& seen) {
-  if (seen.count(window) != 0) return false;
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, window, &attributes) ||
-      attributes.map_state != IsViewable) {
-    return false;
-  }
-  char* name = nullptr;
-  if (!XFetchName(display, window, &name) || name == nullptr) return false;
-  const bool same = std::strcmp(name, title) == 0;
-  XFree(name);
-  return same && window_pid(display, window) == pid;
-}
-
-// Top-level windows, and under a window manager those inside its frames.
-Window search(Display* display, Window parent, const char* title, long pid,
-              const std::set<Window>& seen, int depth) {
-  Window root = 0, up = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return None;
-  Window found = None;
-  for (unsigned int k = 0; k < count && found == None; ++k) {
-    if (is_wanted(display, children[k], title, pid, seen)) {
-      found = children[k];
-    } else if (depth > 1) {
-      found = search(display, children[k], title, pid, seen, depth - 1);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return found;
 }
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
@@ -90,10 +41,9 @@ struct Pair {
 // 30 seconds.
 bool wait_for_pair(Display* display, long pid, std::set<Window>& seen,
                    Pair& pair) {
-  const Window root = DefaultRootWindow(display);
   for (int poll = 0; poll < 30000; ++poll) {
-    pair.orig = search(display, root, "Orig", pid, seen, 3);
-    pair.result = search(display, root, "Result", pid, seen, 3);
+    pair.orig = objcount::find_window_of(display, "Orig", pid, seen);
+    pair.result = objcount::find_window_of(display, "Result", pid, seen);
     if (pair.orig != None && pair.result != None) {
       seen.insert(pair.orig);
       seen.insert(pair.result);

@@ -2,6 +2,7 @@
 // masked moments and a result picture painted pixel by pixel.
 
 #include <algorithm>
+#include <cstdlib>
 #include <initializer_list>
 #include <thread>
 #include <vector>
@@ -11,8 +12,32 @@
 
 #include "analysis_fixture.h"
 #include "literal_method.h"
+#include "threads/library_loops.h"
+#include "threads/pool.h"
 
 namespace {
+
+// With OBJCOUNT_TEST_LOOPS_ON_POOL set, the library's loops run on a pool
+// of the program's own, as in a run, instead of the library's threads.
+struct LoopsOnThePool : testing::Environment {
+  objcount::PoolHandle pool{nullptr, {}};
+  void SetUp() override {
+    objcount::PoolSettings settings;
+    settings.threads = 3;
+    pool = objcount::make_pool(settings);
+    objcount::run_library_loops_in(pool.get(), 4);
+    ASSERT_EQ(cv::getNumThreads(), 4);
+  }
+  void TearDown() override {
+    objcount::run_library_loops_in(nullptr);
+    pool.reset();
+  }
+};
+
+[[maybe_unused]] testing::Environment* const LOOPS_ON_THE_POOL =
+    std::getenv("OBJCOUNT_TEST_LOOPS_ON_POOL") != nullptr
+        ? testing::AddGlobalTestEnvironment(new LoopsOnThePool)
+        : nullptr;
 
 // Object pixels with red from 40 up, background below, random blue and
 // green, and now and then a clump so that regions grow past 50 pixels.
@@ -257,8 +282,9 @@ TEST(AnalysisProperty, MatchesOnALargeRegionFullOfHoles) {
   }
 }
 
-// Samples are analysed side by side on worker threads, each in a working
-// set reused from picture to picture; no analysis may disturb another.
+// Analyses on several threads at once, each in a working set reused from
+// picture to picture, disturb none another: the library's loops and the
+// analysis keep no state of their own between calls.
 TEST(AnalysisProperty, MatchesWhenSamplesAreAnalysedSideBySide) {
   cv::RNG rng(2024);
   std::vector<cv::Mat> pictures;

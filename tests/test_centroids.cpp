@@ -108,16 +108,23 @@ TEST(Centroids, EqualTheMomentsOfEachLabelsMask) {
                          rng.uniform(0, size.width)) = static_cast<uchar>(k);
       }
     }
-    // Later labels may have covered an earlier one completely; only labels
-    // still present have a centroid.
-    uchar label = 1;
-    while (label <= labels_in_use && cv::countNonZero(labels == label) > 0) {
-      ++label;
+    // Later labels may have covered an earlier one completely: those still
+    // present are numbered 1 up again, in order, as a label image has them.
+    cv::Mat renumber(1, 256, CV_8UC1, cv::Scalar(0));
+    int present = 0;
+    for (int k = 1; k <= labels_in_use; ++k) {
+      if (cv::countNonZero(labels == k) > 0) {
+        renumber.at<uchar>(k) = static_cast<uchar>(++present);
+      }
     }
+    cv::LUT(labels, renumber, labels);
     objcount::GravityTable measured{}, expected{};
-    objcount::measure_centroids(labels, label - 1, measured);
-    objcount_test::literal_centroids(labels, label, expected);
-    for (int k = 1; k < label; ++k) ASSERT_EQ(measured[k], expected[k]) << k;
+    objcount::measure_centroids(labels, present, measured);
+    objcount_test::literal_centroids(
+        labels, static_cast<std::uint8_t>(present + 1), expected);
+    for (int k = 1; k <= present; ++k) {
+      ASSERT_EQ(measured[k], expected[k]) << k;
+    }
   }
 }
 

@@ -3,25 +3,34 @@
 // counts. And a whole run where the file system has no unnamed files.
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 #include <unistd.h>
 
 #include "app/batch.h"
 #include "app/names.h"
+#include "app/pipeline.h"
 #include "display/windows_module.h"
+#include "failing_allocation.h"
 #include "picture_files/plain_bmp.h"
 #include "report/reports.h"
 #include "scratch_folder.h"
 #include "test_pictures.h"
+#include "threads/library_loops.h"
 
 extern "C" {
 // What the fake windows module counts.
@@ -50,6 +59,21 @@ extern "C" int __wrap_close(int fd) {
   }
   return __real_close(fd);
 }
+// While set, a sample opened on a thread of the run's pool waits until the
+// library's loops have left the pool (or two seconds have gone by), which
+// a pipeline does only after it has cancelled every untaken sample.
+bool hold_reads_until_loops_leave = false;
+
+void wait_for_loops_to_leave(const char* path) {
+  if (!hold_reads_until_loops_leave || ::gettid() == ::getpid() ||
+      std::strncmp(path, "Sample", 6) != 0) {
+    return;
+  }
+  for (int k = 0; k < 2000 && cv::getNumThreads() > 1; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // Refuses unnamed files while set, as a file system without them does.
 bool refuse_unnamed_files = false;
 
@@ -62,11 +86,23 @@ extern "C" int __wrap_open(const char* path, int flags, ...) {
     mode = va_arg(rest, mode_t);
     va_end(rest);
   }
+  wait_for_loops_to_leave(path);
   if (refuse_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
     errno = EOPNOTSUPP;
     return -1;
   }
   return __real_open(path, flags, mode);
+}
+// Throws from a thread of the run's pool while set: a picture's writing
+// that fails in a way no one foresaw.
+bool throw_in_pool_writes = false;
+
+extern "C" int __real_fallocate(int fd, int mode, off_t offset, off_t length);
+extern "C" int __wrap_fallocate(int fd, int mode, off_t offset, off_t length) {
+  if (throw_in_pool_writes && ::gettid() != ::getpid()) {
+    throw std::runtime_error("the writer broke off");
+  }
+  return __real_fallocate(fd, mode, offset, length);
 }
 // NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
 
@@ -97,6 +133,63 @@ TEST(RunEnds, ASampleWhoseWritingThrowsClosesItsWindows) {
   EXPECT_TRUE(std::filesystem::exists("Result0.bmp"));
   EXPECT_EQ(objcount_test_windows_shown, 2);
   EXPECT_EQ(objcount_test_windows_closed, objcount_test_windows_shown);
+}
+
+// A failure no one foresaw in a picture written on the run's pool stops
+// the run on that sample, as a failure of the library does, never by an
+// abort.
+TEST(RunEnds, APictureWhoseWritingThrowsOnThePoolStopsTheRun) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  objcount_test::ScratchFolder folder;
+  for (int n = 0; n < 4; ++n) write_sample(n);
+  throw_in_pool_writes = true;
+  testing::internal::CaptureStdout();
+  const int status = objcount::run_batch();
+  const std::string stop_line = testing::internal::GetCapturedStdout();
+  throw_in_pool_writes = false;
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(stop_line, "Sample0.bmp: the writer broke off\n");
+  EXPECT_FALSE(std::filesystem::exists("Result0.bmp"));
+}
+
+// A pipeline whose making fails part way, whichever allocation it is,
+// undoes itself as one that is dropped: no sample it queued is analysed,
+// and the library's loops no longer use its pool.
+TEST(RunEnds, APipelineThatFailsToBeMadeCancelsWhatItQueued) {
+  ::unsetenv("DISPLAY");
+  objcount_test::ScratchFolder folder;
+  for (int n = 0; n < 4; ++n) write_sample(n);
+  objcount::RunPlan plan;
+  plan.threads = 2;
+  plan.depth = 2;
+  objcount::Preparation how;
+  how.threads = 2;
+  // The loops on their calling thread alone, as a dropped pipeline leaves
+  // them.
+  objcount::run_library_loops_in(nullptr);
+  hold_reads_until_loops_leave = true;
+  const int analyses_before = objcount::analyses_begun();
+  int threw = 0;
+  for (int nth = 1; nth < 200; ++nth) {
+    std::optional<objcount::Pipeline> pipeline;
+    {
+      const objcount_test::FailingAllocation failing(nth);
+      try {
+        pipeline.emplace(plan, how);
+      } catch (const std::bad_alloc&) {
+        ++threw;
+        EXPECT_EQ(cv::getNumThreads(), 1) << nth;
+      }
+    }
+    const bool failed = objcount_test::FailingAllocation::failed();
+    pipeline.reset();
+    if (!failed) break;
+  }
+  hold_reads_until_loops_leave = false;
+  EXPECT_GT(threw, 3);
+  EXPECT_EQ(objcount::analyses_begun(), analyses_before);
+  EXPECT_FALSE(std::filesystem::exists("Result0.bmp"));
 }
 
 // Where the folder's file system has no unnamed files, the run writes

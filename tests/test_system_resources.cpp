@@ -7,16 +7,23 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 
 #include "support/system_resources.h"
 
 namespace objcount {
 namespace {
 
+// The machine's own figure, in bytes: at most all its memory, and no less
+// than half of what is free outright (the kernel keeps a little back).
 TEST(SystemResources, TheMachineHasFiguresForMemory) {
   const MemoryFigures figures = measure_memory();
+  struct sysinfo machine {};
+  ASSERT_EQ(::sysinfo(&machine), 0);
+  const std::uint64_t unit = machine.mem_unit;
   ASSERT_TRUE(figures.available.has_value());
-  EXPECT_GT(*figures.available, 0U);
+  EXPECT_LE(*figures.available, machine.totalram * unit);
+  EXPECT_GE(*figures.available, machine.freeram * unit / 2);
 }
 
 void write_file(const std::string& name, const std::string& text) {

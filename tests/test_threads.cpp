@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include "failing_allocation.h"
 #include "threads/library_loops.h"
 #include "threads/pool.h"
 
@@ -195,28 +197,116 @@ TEST(LibraryLoops, EveryPieceOnceWhereverThereIsAThread) {
           CV_Error(cv::Error::StsError, "piece 25");
       }));
 
-  // A loop on two threads at most, the caller's one of them: each piece
-  // waits for a second thread to take one, and takes long enough for any
-  // other thread to come for the next.
-  run_library_loops_in(pool.get(), 2);
-  EXPECT_EQ(cv::getNumThreads(), 2);
-  threads.clear();
-  Gathering two(2);
-  cv::parallel_for_(cv::Range(0, 6), [&](const cv::Range& range) {
-    {
-      const std::lock_guard<std::mutex> noting(threads_lock);
-      threads.insert(cv::getThreadNum());
-    }
-    for (int k = range.start; k < range.end; ++k) {
-      two.arrive_and_wait();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  });
-  EXPECT_EQ(threads.size(), 2U);
-  EXPECT_EQ(threads.count(0), 1U);
-
   run_library_loops_in(nullptr);
   EXPECT_EQ(cv::getNumThreads(), 1);
+}
+
+// A task that throws with nobody waiting for its outcome ends neither its
+// thread nor the process: the pool keeps its first failure for whoever
+// asks, once, and goes on running tasks.
+TEST(Pool, ATaskThatThrowsIsKeptNotFatal) {
+  for (const int threads : {0, 2}) {
+    SCOPED_TRACE(threads);
+    const PoolHandle pool = pool_of(threads);
+    std::promise<void> thrown;
+    std::future<void> was_thrown = thrown.get_future();
+    run_in_pool(*pool, task_of([&thrown] {
+      thrown.set_value();
+      throw std::runtime_error("a task failed");
+    }));
+    was_thrown.wait();
+    EXPECT_EQ(start_in_pool(*pool, [] { return 7; }).get(), 7);
+    std::exception_ptr failure;
+    for (int k = 0; k < 100000 && !failure; ++k) {
+      failure = take_task_failure(*pool);
+      if (!failure) std::this_thread::yield();
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
+    EXPECT_FALSE(take_task_failure(*pool));
+  }
+}
+
+// Within a loop, the library's thread number is below the thread count
+// its caller is told, whatever the pool's size; each caller's count is its
+// own, and a loop takes no more threads than its caller's count.
+TEST(LibraryLoops, ThreadNumbersStayBelowTheCallersCount) {
+  const PoolHandle pool = pool_of(8);
+  const LibraryLoopsInPool loops(pool.get(), 9);
+  const auto threads_in_loop = [](int cap, std::set<int>& numbers,
+                                  std::set<std::thread::id>& threads) {
+    const LoopThreads own(cap);
+    std::mutex noting;
+    const int told = cv::getNumThreads();
+    cv::parallel_for_(cv::Range(0, 4000), [&](const cv::Range&) {
+      const std::lock_guard<std::mutex> held(noting);
+      numbers.insert(cv::getThreadNum());
+      threads.insert(std::this_thread::get_id());
+    });
+    return told;
+  };
+  for (const int cap : {1, 3}) {
+    SCOPED_TRACE(cap);
+    std::set<int> numbers;
+    std::set<std::thread::id> threads;
+    EXPECT_EQ(threads_in_loop(cap, numbers, threads), cap);
+    EXPECT_EQ(numbers.count(0), 1U);
+    EXPECT_LT(*numbers.rbegin(), cap);
+    EXPECT_LE(threads.size(), static_cast<std::size_t>(cap));
+  }
+  // Another thread's own count leaves this one's as it was.
+  std::set<int> numbers;
+  std::set<std::thread::id> threads;
+  std::thread other([&] { (void)threads_in_loop(2, numbers, threads); });
+  other.join();
+  EXPECT_EQ(cv::getNumThreads(), 9);
+  EXPECT_LT(*numbers.rbegin(), 2);
+}
+
+std::atomic<int> pieces_run{0};
+
+// A helper that cannot be queued for want of memory is one helper fewer:
+// the loop ends with every piece done by the threads it has, or with the
+// failure itself, and no piece runs once the loop's call has returned,
+// whichever allocation fails.
+TEST(LibraryLoops, AHelperThatCannotBeQueuedIsOneFewer) {
+  PoolHandle pool = pool_of(3);
+  const LibraryLoopsInPool loops(pool.get(), 4);
+  // Every thread of the pool busy, so that helpers queued wait.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  Gathering held(4);
+  for (int k = 0; k < 3; ++k) {
+    run_in_pool(*pool, task_of([&held, released] {
+      held.arrive_and_wait();
+      released.wait();
+    }));
+  }
+  held.arrive_and_wait();
+  constexpr int PIECES = 40;
+  std::vector<int> run_at_return;
+  for (int nth = 1; nth <= 8; ++nth) {
+    SCOPED_TRACE(nth);
+    const int before = pieces_run.load();
+    bool threw = false;
+    {
+      const objcount_test::FailingAllocation failing(nth);
+      try {
+        cv::parallel_for_(cv::Range(0, PIECES), [](const cv::Range& range) {
+          pieces_run += range.size();
+        });
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+    }
+    if (!threw) {
+      EXPECT_EQ(pieces_run.load() - before, PIECES);
+    }
+    run_at_return.push_back(pieces_run.load());
+  }
+  release.set_value();
+  pool.reset();  // every helper queued has run
+  EXPECT_EQ(pieces_run.load(), run_at_return.back());
 }
 
 }  // namespace

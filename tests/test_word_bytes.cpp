@@ -43,8 +43,12 @@ TEST(WordBytes, FlagsAndIndicesOfTheNonzeroAndZeroBytes) {
     EXPECT_EQ(objcount::nonzero_byte_flags(word), c.nonzero_flags);
     EXPECT_EQ(objcount::zero_byte_flags(word),
               c.nonzero_flags ^ objcount::EVERY_BYTE_ONE);
-    EXPECT_EQ(objcount::spread_flags(objcount::nonzero_byte_flags(word)) & word,
-              word);
+    std::uint64_t nonzero_bytes = 0;
+    for (int k = 0; k < 8; ++k) {
+      if (c.bytes[k] != 0) nonzero_bytes |= std::uint64_t{0xFF} << (8 * k);
+    }
+    EXPECT_EQ(objcount::spread_flags(objcount::nonzero_byte_flags(word)),
+              nonzero_bytes);
     const std::uint64_t marker = objcount::first_zero_byte_marker(word);
     const std::uint64_t zeros = objcount::zero_byte_flags(word);
     EXPECT_EQ(marker != 0, zeros != 0);

@@ -5,15 +5,44 @@
 // every thread of the run is joined where the run can see it.
 //
 //   run_library_loops_in   from now on the loops share their work out over
-//                          `pool`, on `threads` threads at most, the calling
-//                          thread taking its part; with nullptr, each loop
-//                          runs on its calling thread alone. First called
-//                          before any other thread uses the library
+//                          `pool`, on `threads` threads at most unless the
+//                          calling thread chose its own (LoopThreads), the
+//                          calling thread taking its part; with nullptr,
+//                          each loop runs on its calling thread alone.
+//                          First called before any other thread uses the
+//                          library
+//   LibraryLoopsInPool     the same for as long as it lives; once it is
+//                          gone, loops run on their calling thread again
+//   LoopThreads            the loops this thread starts take `threads`
+//                          threads at most, its own among them, for as
+//                          long as it lives
+//
+// Within a loop, the library's thread number is the thread's place in that
+// loop (0 for the caller, 1 up for the pool's threads helping it), always
+// below the thread count the caller is told, so that state the library
+// keeps per thread, sized by the one and indexed by the other, fits.
 
 #include "threads/pool.h"
 
 namespace objcount {
 
 void run_library_loops_in(ThreadPool* pool, int threads = 1 << 20);
+
+struct LibraryLoopsInPool {
+  LibraryLoopsInPool(ThreadPool* pool, int threads);
+  ~LibraryLoopsInPool();
+  LibraryLoopsInPool(const LibraryLoopsInPool&) = delete;
+  LibraryLoopsInPool& operator=(const LibraryLoopsInPool&) = delete;
+};
+
+struct LoopThreads {
+  explicit LoopThreads(int threads);
+  ~LoopThreads();
+  LoopThreads(const LoopThreads&) = delete;
+  LoopThreads& operator=(const LoopThreads&) = delete;
+
+ private:
+  int before;
+};
 
 }  // namespace objcount

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace objcount {
@@ -15,6 +17,8 @@ struct ThreadPool {
   std::deque<Task> tasks;
   bool ending = false;
   std::vector<pthread_t> threads;
+  // The first failure of a task whose outcome nobody waits for.
+  std::exception_ptr failure;
 };
 
 namespace {
@@ -36,13 +40,22 @@ bool next_task(ThreadPool& pool, Task& task) {
   return true;
 }
 
+void note_failure(ThreadPool& pool, std::exception_ptr failure) {
+  const std::lock_guard<std::mutex> held(pool.lock);
+  if (!pool.failure) pool.failure = std::move(failure);
+}
+
 void* serve(void* start) {
   const ThreadStart begun = *static_cast<ThreadStart*>(start);
   delete static_cast<ThreadStart*>(start);
   own_index = begun.index;
   Task task;
   while (next_task(*begun.pool, task)) {
-    task.run(task.body.get());
+    try {
+      task.run(task.body.get());
+    } catch (...) {
+      note_failure(*begun.pool, std::current_exception());
+    }
     // What the task held is let go of before the next one is waited for.
     task = Task{};
   }
@@ -97,9 +110,18 @@ int pool_threads(const ThreadPool& pool) {
 
 int pool_thread_index() { return own_index; }
 
+std::exception_ptr take_task_failure(ThreadPool& pool) {
+  const std::lock_guard<std::mutex> held(pool.lock);
+  return std::exchange(pool.failure, nullptr);
+}
+
 void run_in_pool(ThreadPool& pool, Task&& task, Priority priority) {
   if (pool.threads.empty()) {
-    task.run(task.body.get());
+    try {
+      task.run(task.body.get());
+    } catch (...) {
+      note_failure(pool, std::current_exception());
+    }
     return;
   }
   {

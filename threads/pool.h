@@ -11,17 +11,21 @@
 //   pool_threads    how many it has; 0 when none could be made
 //   pool_thread_index
 //                   the calling thread's own number in its pool, 1 up;
-//                   0 on a thread of no pool. State of a thread's own is
-//                   kept under this number
+//                   0 on a thread of no pool
 //   run_in_pool     queues a task, in turn or before the others; runs it
 //                   here and now on a pool with no thread
 //   start_in_pool   runs work that returns an outcome, taken from the
-//                   future it gives
+//                   future it gives, a failure included
+//   take_task_failure
+//                   the first failure of a task queued with run_in_pool,
+//                   whose outcome nobody waits for, once: a task that
+//                   throws never ends the process
 //
 // A pool that is dropped runs what is still queued, then joins every
 // thread.
 
 #include <cstddef>
+#include <exception>
 #include <future>
 #include <memory>
 #include <type_traits>
@@ -69,6 +73,7 @@ using PoolHandle = std::unique_ptr<ThreadPool, EndPool>;
 PoolHandle make_pool(const PoolSettings& settings);
 int pool_threads(const ThreadPool& pool);
 int pool_thread_index();
+std::exception_ptr take_task_failure(ThreadPool& pool);
 
 enum class Priority {
   in_turn,  // after the tasks already queued

@@ -18,7 +18,7 @@ std::int64_t index_of(cv::Point pixel, int cols) {
 int red_at(const cv::Mat& Orig_image, cv::Point pixel) {
   const int channels = Orig_image.channels();
   return Orig_image.ptr<std::uint8_t>(
-      pixel.y)[pixel.x * channels + red_channel_for(channels)];
+      pixel.y)[std::ptrdiff_t{pixel.x} * channels + red_channel_for(channels)];
 }
 
 bool is_object(const SampleFacts& facts, cv::Point pixel) {

@@ -296,8 +296,8 @@ void wait_for_key(WindowsState& state) {
       if (!window_open(ORIG_WINDOW) || !window_open(RESULT_WINDOW)) break;
     }
   }
-  // The pictures are the run's again: the result picture is about to be
-  // saved.
+  // The pictures are the run's again: the result picture, written while
+  // the windows stood, is about to take its name.
   stop_zooming(state.zoom);
 }
 

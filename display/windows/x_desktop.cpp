@@ -8,6 +8,8 @@
 #include <X11/extensions/Xrandr.h>
 #include <unistd.h>
 
+#include "display/windows/window_search.h"
+
 namespace objcount {
 
 namespace {
@@ -88,47 +90,6 @@ cv::Rect work_area(Display* display, Window root) {
           static_cast<int>(areas[at + 2]), static_cast<int>(areas[at + 3])};
 }
 
-bool is_our_window(Display* display, Window window, const char* title,
-                   Window passed_over) {
-  if (window == passed_over) return false;
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, window, &attributes) ||
-      attributes.map_state != IsViewable) {
-    return false;
-  }
-  char* name = nullptr;
-  if (!XFetchName(display, window, &name) || name == nullptr) return false;
-  const bool same_title = std::strcmp(name, title) == 0;
-  XFree(name);
-  if (!same_title) return false;
-  const std::vector<long> pid =
-      long_property(display, window, "_NET_WM_PID", XA_CARDINAL, 1);
-  return !pid.empty() && pid[0] == static_cast<long>(::getpid());
-}
-
-// Searches the top-level windows and, under a window manager, the windows
-// inside its frames.
-Window search(Display* display, Window parent, const char* title,
-              Window passed_over, int depth) {
-  Window root_return = 0, parent_return = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display, parent, &root_return, &parent_return, &children,
-                  &count)) {
-    return None;
-  }
-  Window found = None;
-  for (unsigned int k = 0; k < count && found == None; ++k) {
-    if (is_our_window(display, children[k], title, passed_over)) {
-      found = children[k];
-    } else if (depth > 1) {
-      found = search(display, children[k], title, passed_over, depth - 1);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
 }  // namespace
 
 cv::Rect usable_area(Display* display) {
@@ -149,7 +110,8 @@ bool window_manager_running(Display* display) {
 
 Window find_window(Display* display, const char* title, Window passed_over) {
   IgnoredXErrors guard(display);
-  return search(display, DefaultRootWindow(display), title, passed_over, 3);
+  return find_window_of(display, title, static_cast<long>(::getpid()),
+                        {passed_over});
 }
 
 WindowOnScreen measure_window(Display* display, Window window) {

@@ -43,6 +43,34 @@ cmp -s "$first/$gravity_report" "$SCRATCH/gravity-before" ||
 cmp -s "$first/Result1.bmp" "$SCRATCH/result1-before" ||
   fail "hard-linked copy: the first folder's Result1.bmp changed"
 
+# A sample that is an earlier sample's result picture. Through a symbolic
+# link (whether or not the result is there before the run) it is read as
+# this run wrote that result, as when the samples are read one at a time:
+# never ahead of it. A hard link keeps the file the name held before, since
+# a result's name is given a new file rather than written through.
+after_result=$(fresh_folder after-result)
+cp "$reference/Result1.bmp" "$after_result/Sample2.bmp"
+run_headless "$after_result"
+expected_line=$(grep '^Sample2.bmp, ' "$after_result/$count_report")
+for earlier in none squares; do
+  folder=$(fresh_folder "symlinked-$earlier")
+  [ "$earlier" = squares ] && "$PICTURE_TOOL" squares 3 "$folder/Result1.bmp"
+  ln -sf Result1.bmp "$folder/Sample2.bmp"
+  run_headless "$folder"
+  expect_eq "Sample2.bmp a link to Result1.bmp ($earlier before): status" 0 "$RC"
+  expect_eq "Sample2.bmp a link to Result1.bmp ($earlier before): its line" \
+    "$expected_line" "$(grep '^Sample2.bmp, ' "$folder/$count_report")"
+done
+folder=$(fresh_folder hard-linked-result)
+"$PICTURE_TOOL" squares 3 "$folder/Result1.bmp"
+rm "$folder/Sample2.bmp"
+ln "$folder/Result1.bmp" "$folder/Sample2.bmp"
+run_headless "$folder"
+expect_eq "Sample2.bmp a hard link to Result1.bmp: its line" "Sample2.bmp, 3" \
+  "$(grep '^Sample2.bmp, ' "$folder/$count_report")"
+cmp -s "$folder/Result1.bmp" "$reference/Result1.bmp" ||
+  fail "Sample2.bmp a hard link to Result1.bmp: Result1.bmp is not this run's"
+
 # Two runs started together, many times: each either runs whole or stops
 # at once, before writing anything, for the folder is taken.
 folder=$(fresh_folder together)

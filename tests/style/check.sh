@@ -5,7 +5,7 @@
 set -euo pipefail
 source_dir=$2
 cd "$source_dir"
-mapfile -t sources < <(find app analysis report display picture_files support \
+mapfile -t sources < <(find app analysis report display picture_files support threads \
   tests bench fuzz examples \
   -name '*.cpp' -o -name '*.h' | sort)
 case $1 in
