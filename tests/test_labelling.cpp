@@ -1,3 +1,4 @@
+#include <climits>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -116,3 +117,41 @@ TEST(Labelling, SmallRegionsAtTheLimitAreStillErased) {
 }
 
 }  // namespace
+
+// Strips for pictures up to the largest the size limits allow once raised
+// (a side of 2^31 - 1 rows, as a BMP's header can give): the strips cover
+// the rows in order, without gap or overlap, and the arithmetic never
+// overflows (the sanitized build checks that).
+TEST(Strips, CoverEveryPictureTheLimitsAllow) {
+  const struct {
+    cv::Size picture;
+    int threads;
+    int strips;
+  } cases[] = {
+      {{16, 1 << 26}, 15, 60},
+      {{INT_MAX, INT_MAX}, 15, 60},
+      {{1, INT_MAX}, 64, 256},
+      {{INT_MAX, 1}, 64, 1},
+      {{1 << 15, 1 << 16}, 2, 8},
+      {{512, 512}, 8, 1},
+      {{4000, 3000}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.picture << " on " << c.threads);
+    const int strips = objcount::strips_for(c.picture, c.threads);
+    ASSERT_EQ(strips, c.strips);
+    int next = 0;
+    for (int s = 0; s < strips; ++s) {
+      const objcount::StripRows rows =
+          objcount::rows_of_strip(c.picture.height, s, strips);
+      ASSERT_EQ(rows.top, next) << s;
+      ASSERT_GT(rows.bottom, rows.top) << s;
+      next = rows.bottom;
+    }
+    EXPECT_EQ(next, c.picture.height);
+  }
+  // The last of 60 strips over 2^26 rows.
+  const objcount::StripRows last = objcount::rows_of_strip(1 << 26, 59, 60);
+  EXPECT_EQ(last.top, 65990382);
+  EXPECT_EQ(last.bottom, 1 << 26);
+}
