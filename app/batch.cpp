@@ -117,7 +117,8 @@ std::optional<Stop> stop_for(const ObjectRule& rule,
   if (!sample.failure.empty())
     return sample_failure(Image_name, sample.failure);
   if (sample.loading == Loading::not_loaded) {
-    return sample_not_found(Image_name, why_sample_not_loaded(Image_name));
+    return sample_not_found(
+        Image_name, why_sample_not_loaded(Image_name, sample.not_loaded_why));
   }
   if (sample.loading == Loading::not_8bit) return not_8bit(Image_name);
   if (sample.result.outcome == LabellingOutcome::limit_reached) {

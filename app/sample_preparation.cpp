@@ -60,7 +60,8 @@ void read_and_analyse(int n, WorkingSet& ws, AnalysisOrder& order,
   // has not touched for a while (which a virtual machine may have handed
   // back to its host, and is then many times slower to touch).
   drop_if_replaced_anyway(prepared.names.Result_name);
-  const bool loaded = load_sample(prepared.names.Image_name, ws.Orig_image);
+  const bool loaded = load_sample(prepared.names.Image_name, ws.Orig_image,
+                                  prepared.not_loaded_why);
   // Every sample read takes its turn, so that what stops the run at it
   // is known before any later sample is analysed.
   AnalysisTurn turn(order, n);
@@ -118,11 +119,13 @@ WrittenPicture write_picture(const WorkingSet& ws) {
 
 int analyses_begun() { return analyses.load(); }
 
-// Running short of memory, a reader reports a file it cannot read; a file
-// that is not there at all is simply missing.
+// Running short of memory, the library's reader reports a file it cannot
+// read; a file that is not there at all is simply missing, and a BMP that
+// the program's own reader refused says why.
 bool may_have_run_short(const PreparedSample& sample) {
   return !sample.failure.empty() ||
          (sample.loading == Loading::not_loaded &&
+          sample.not_loaded_why.empty() &&
           ::access(sample.names.Image_name, F_OK) == 0);
 }
 

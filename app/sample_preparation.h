@@ -38,6 +38,8 @@ struct PreparedSample {
   SampleResult result;
   // Not empty when the library failed or memory ran out.
   std::string failure;
+  // Not empty for a picture refused by the program's own reader: why.
+  std::string not_loaded_why;
   // Its result picture, being written or written; none before it is asked
   // for where the sample was prepared on the calling thread.
   std::future<WrittenPicture> picture;

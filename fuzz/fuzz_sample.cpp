@@ -1,7 +1,9 @@
 // libFuzzer target: the bytes are a sample file. They are decoded by the
-// library the way the run loads a sample, and by the plain BMP reader,
-// which must read exactly what the library reads wherever it takes a file
-// on; a picture with 8-bit channels goes through the whole analysis of one
+// program's BMP reader, which must refuse with a reason or read a whole
+// picture of the header's size, and read exactly what the library reads
+// for the kinds the library reads right (uncompressed 8 and 24 bits with a
+// 40-byte header); any other file by the library, the way the run loads
+// it. A picture with 8-bit channels goes through the whole analysis of one
 // sample in one pass, and in 2, 3 and many strips side by side, which must
 // all give the same. The file's last two bytes also choose what counts as
 // object (a level, Otsu's, dark objects, the smallest area), so that every
@@ -9,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/utils/logger.hpp>
@@ -17,7 +21,7 @@
 #include "analysis/image_conventions.h"
 #include "analysis/sample_analysis.h"
 #include "analysis/working_set.h"
-#include "picture_files/plain_bmp.h"
+#include "picture_files/bmp_reader.h"
 #include "picture_files/reader_module.h"
 
 namespace {
@@ -47,6 +51,31 @@ bool same_analysis(const objcount::SampleResult& one_pass,
   }
   return same_pixels(labels, ws.FinalLabel_image) &&
          same_pixels(result, ws.Result_image);
+}
+
+std::uint32_t le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+         std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+// The kinds of BMP the library reads right: uncompressed 8 and 24 bits
+// with a 40-byte header.
+bool library_reads_right(const std::uint8_t* data, std::size_t size) {
+  if (size < 54 || le32(data + 14) != 40 || le32(data + 30) != 0) return false;
+  const int bits = data[28] | data[29] << 8;
+  return bits == 8 || bits == 24;
+}
+
+// A picture the reader takes has the size its header gives.
+bool whole_picture_of_header(const std::uint8_t* data, std::size_t size,
+                             const cv::Mat& picture) {
+  if (size < 26) return false;
+  const std::uint32_t info = le32(data + 14);
+  const long width = info == 12 ? (data[18] | data[19] << 8)
+                                : static_cast<std::int32_t>(le32(data + 18));
+  const long height = info == 12 ? (data[20] | data[21] << 8)
+                                 : static_cast<std::int32_t>(le32(data + 22));
+  return picture.cols == width && picture.rows == std::labs(height);
 }
 
 // What counts, from the last two bytes of the file.
@@ -79,11 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   } catch (const cv::Exception&) {
     ws.Orig_image.release();  // the run counts this as "not found image!"
   }
-  cv::Mat plain;
-  if (objcount::decode_plain_bmp(data, size, plain) ==
-          objcount::PlainRead::read &&
-      !same_pixels(plain, ws.Orig_image)) {
-    __builtin_trap();  // the plain reader disagrees with the library
+  cv::Mat own;
+  std::string why;
+  const objcount::BmpRead read = objcount::decode_bmp(data, size, own, why);
+  if (read == objcount::BmpRead::read) {
+    if (!whole_picture_of_header(data, size, own) ||
+        (library_reads_right(data, size) && !same_pixels(own, ws.Orig_image))) {
+      __builtin_trap();  // the BMP reader disagrees with its header or the
+                         // library
+    }
+    ws.Orig_image = own;
+  } else if (read == objcount::BmpRead::refused) {
+    if (why.empty()) __builtin_trap();  // a refusal says why
+    return 0;
   }
   if (ws.Orig_image.empty() || !objcount::has_8bit_channels(ws.Orig_image)) {
     return 0;

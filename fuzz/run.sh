@@ -15,13 +15,19 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/objcount-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus" "$work/seeds"
 "$build/fuzz/make_seeds" "$work/seeds"
-# Palette, run-length and 32-bit forms of the colour seed, as other programs
-# write them.
+# Palette, run-length, OS/2, 16- and 32-bit forms of the colour seed, as
+# other programs write them.
 seed=$work/seeds/colour.bmp
 convert "$seed" -type Palette "BMP3:$work/seeds/palette.bmp"
 convert "$seed" -type Palette -compress RLE "BMP3:$work/seeds/rle8.bmp"
 convert "$seed" -colorspace Gray -type Bilevel "BMP3:$work/seeds/one-bit.bmp"
 convert "$seed" -alpha on "BMP:$work/seeds/bitfields.bmp"
+convert "$seed" -colors 16 -compress RLE "BMP3:$work/seeds/rle-16-colours.bmp"
+convert "$seed" "BMP2:$work/seeds/os2.bmp"
+convert "$seed" -colors 16 "BMP2:$work/seeds/os2-palette.bmp"
+convert "$seed" -define bmp:subtype=RGB565 "BMP:$work/seeds/rgb565.bmp"
+convert "$seed" -alpha on -define bmp:subtype=ARGB4444 "BMP:$work/seeds/argb4444.bmp"
+convert "$work/seeds/grey.bmp" "BMP:$work/seeds/grey-rle8.bmp"
 
 cd "$work"
 # Headers may claim up to 2^30 pixels; a million keeps each input's

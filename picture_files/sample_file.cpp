@@ -4,21 +4,35 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "picture_files/bmp_layout.h"
+#include "picture_files/bmp_reader.h"
 #include "picture_files/library_reader.h"
-#include "picture_files/plain_bmp.h"
+#include "support/whole_io.h"
 
 namespace objcount {
 
 namespace {
 
 // Orig_image, the label image and the result picture, per pixel: the
-// stored channels (three at most from 24 bits or a palette), one, three.
-std::uint64_t image_bytes(std::uint64_t pixels, int stored_channels) {
-  return pixels *
-         static_cast<std::uint64_t>(std::max(stored_channels, 3) + 1 + 3);
+// channels read (of a file that is not a BMP, as many as three), one,
+// three.
+std::uint64_t image_bytes(std::uint64_t pixels, int channels) {
+  return pixels * static_cast<std::uint64_t>(channels + 1 + 3);
+}
+
+// A file that starts as a BMP does, but that the reader will refuse: no
+// other reader is needed for it.
+bool looks_like_bmp(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  uchar head[2] = {0, 0};
+  const bool read = read_fully(fd, head, sizeof head, 0);
+  ::close(fd);
+  return read && is_bmp(head, sizeof head);
 }
 
 }  // namespace
@@ -26,17 +40,33 @@ std::uint64_t image_bytes(std::uint64_t pixels, int stored_channels) {
 SampleFileEstimate estimate_sample_file(const char* Image_name) {
   struct stat file {};
   if (::stat(Image_name, &file) != 0 || !S_ISREG(file.st_mode)) return {};
+  const auto file_size = static_cast<std::uint64_t>(file.st_size);
   const std::optional<BmpDimensions> bmp = read_bmp_dimensions(Image_name);
-  const std::uint64_t images =
-      bmp ? image_bytes(static_cast<std::uint64_t>(bmp->width) *
-                            static_cast<std::uint64_t>(bmp->height),
-                        (bmp->bits + 7) / 8)
-          : image_bytes(static_cast<std::uint64_t>(file.st_size) / 3, 3);
-  return {images + PLAIN_READ_CHUNK_BYTES, !bmp || !plain_layout_likely(*bmp)};
+  if (!bmp) {
+    return {image_bytes(file_size / 3, 3) + BMP_READ_CHUNK_BYTES,
+            !looks_like_bmp(Image_name)};
+  }
+  const std::uint64_t pixels = static_cast<std::uint64_t>(bmp->width) *
+                               static_cast<std::uint64_t>(bmp->height);
+  // RLE data is read whole, and a colour picture's indices decoded apart.
+  const std::uint64_t reading =
+      bmp->compressed ? file_size + (bmp->channels == 3 ? pixels : 0)
+                      : BMP_READ_CHUNK_BYTES;
+  return {image_bytes(pixels, bmp->channels) + reading, false};
 }
 
-bool load_sample(const char* Image_name, cv::Mat& Orig_image) {
-  if (read_plain_bmp(Image_name, Orig_image) == PlainRead::read) return true;
+bool load_sample(const char* Image_name, cv::Mat& Orig_image,
+                 std::string& why) {
+  switch (read_bmp(Image_name, Orig_image, why)) {
+    case BmpRead::read:
+      return true;
+    case BmpRead::refused:
+      // Never handed to a decoder that would garble it.
+      Orig_image.release();
+      return false;
+    case BmpRead::not_bmp:
+      break;
+  }
   // A file that is not there needs no reader to say so.
   struct stat file {};
   if (::stat(Image_name, &file) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
@@ -45,7 +75,9 @@ bool load_sample(const char* Image_name, cv::Mat& Orig_image) {
   return read_with_library(Image_name, Orig_image);
 }
 
-std::string why_sample_not_loaded(const char* Image_name) {
+std::string why_sample_not_loaded(const char* Image_name,
+                                  const std::string& why) {
+  if (!why.empty()) return why;
   struct stat status {};
   if (::stat(Image_name, &status) != 0) {
     return errno == ENOENT ? "no such file" : std::strerror(errno);

@@ -3,7 +3,8 @@
 // is read, and why it could not be.
 //
 //   estimate_sample_file    the memory reading and analysing it takes
-//   load_sample             the picture as stored
+//   load_sample             the picture as stored, BMPs of every kind by
+//                           the program's own reader
 //   why_sample_not_loaded   the cause, in a few words
 
 #include <cstdint>
@@ -20,21 +21,24 @@ struct SampleFileEstimate {
   // picture's header where the file is a BMP; otherwise as if the file held
   // its pixels uncompressed. 0 for a file that is not there.
   std::uint64_t working_set = 0;
-  // The file is there and will be read through the codec library, as far
-  // as its header tells.
+  // The file is there and is not a BMP: the codec library reads it.
   bool through_library = false;
 };
 
 SampleFileEstimate estimate_sample_file(const char* Image_name);
 
 // Reads the sample as stored (any depth, any channel count) into
-// Orig_image: plain BMPs directly, anything else through the codec
-// library's reader. False when the file cannot be read as a picture,
-// including when the reader throws.
-bool load_sample(const char* Image_name, cv::Mat& Orig_image);
+// Orig_image: BMPs by the program's own reader, anything else through the
+// codec library's. False when the file cannot be read as a picture,
+// including when the reader throws; for a BMP that cannot be read whole,
+// `why` then says why.
+bool load_sample(const char* Image_name, cv::Mat& Orig_image,
+                 std::string& why);
 
 // Why Image_name could not be loaded, in a few words for the user: "no
-// such file", "not a picture the reader understands", ...
-std::string why_sample_not_loaded(const char* Image_name);
+// such file", "not a picture the reader understands", ...; `why` from
+// load_sample where it said.
+std::string why_sample_not_loaded(const char* Image_name,
+                                  const std::string& why = {});
 
 }  // namespace objcount

@@ -1,7 +1,8 @@
 #include "picture_files/size_limits.h"
 
-#include <cerrno>
+#include <cctype>
 #include <cstdlib>
+#include <strings.h>
 
 namespace objcount {
 
@@ -12,40 +13,50 @@ namespace {
 constexpr std::int64_t MAX_SIDE = 1 << 20;
 constexpr std::int64_t MAX_PIXELS = std::int64_t{1} << 30;
 
-struct SizeLimits {
-  bool known = true;  // false: a setting this reader does not understand
-  std::int64_t width = MAX_SIDE;
-  std::int64_t height = MAX_SIDE;
-  std::int64_t pixels = MAX_PIXELS;
-};
-
-// A setting given as a plain decimal number is applied here as the library
-// applies it; any other form leaves the decision to the library.
+// Digits, then nothing, KB or MB; false for any other form, which the
+// library refuses too.
 bool read_setting(const char* name, std::int64_t& limit) {
   const char* text = std::getenv(name);
   if (text == nullptr) return true;
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < 0) return false;
-  limit = value;
+  std::int64_t value = 0;
+  const char* p = text;
+  for (; std::isdigit(static_cast<unsigned char>(*p)) != 0; ++p) {
+    if (value > (INT64_MAX - 9) / 10) return false;
+    value = value * 10 + (*p - '0');
+  }
+  if (p == text) return false;
+  std::int64_t unit = 1;
+  if (::strcasecmp(p, "KB") == 0) unit = std::int64_t{1} << 10;
+  if (::strcasecmp(p, "MB") == 0) unit = std::int64_t{1} << 20;
+  if (*p != '\0' && unit == 1) return false;
+  if (value > INT64_MAX / unit) return false;
+  limit = value * unit;
   return true;
-}
-
-SizeLimits size_limits() {
-  SizeLimits limits;
-  limits.known = read_setting("OPENCV_IO_MAX_IMAGE_WIDTH", limits.width) &&
-                 read_setting("OPENCV_IO_MAX_IMAGE_HEIGHT", limits.height) &&
-                 read_setting("OPENCV_IO_MAX_IMAGE_PIXELS", limits.pixels);
-  return limits;
 }
 
 }  // namespace
 
-bool within_codec_limits(std::int64_t width, std::int64_t rows) {
-  const SizeLimits limits = size_limits();
-  return limits.known && width <= limits.width && rows <= limits.height &&
-         width * rows <= limits.pixels;
+std::string why_beyond_codec_limits(std::int64_t width, std::int64_t rows) {
+  std::int64_t most_width = MAX_SIDE;
+  std::int64_t most_rows = MAX_SIDE;
+  std::int64_t most_pixels = MAX_PIXELS;
+  for (const auto& [name, limit] :
+       {std::pair<const char*, std::int64_t*>{"OPENCV_IO_MAX_IMAGE_WIDTH",
+                                              &most_width},
+        {"OPENCV_IO_MAX_IMAGE_HEIGHT", &most_rows},
+        {"OPENCV_IO_MAX_IMAGE_PIXELS", &most_pixels}}) {
+    if (!read_setting(name, *limit)) {
+      return std::string("the size limit ") + name +
+             " is set to something other than a number";
+    }
+  }
+  // A product that overflows is past any limit.
+  if (width <= most_width && rows <= most_rows &&
+      (rows == 0 || width <= most_pixels / rows)) {
+    return {};
+  }
+  return "a picture of " + std::to_string(width) + " x " +
+         std::to_string(rows) + " pixels, beyond the size limits of the reader";
 }
 
 }  // namespace objcount

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace objcount {
 
-// True when a picture of `width` × `rows` pixels is within the limits the
-// image codec library sets on what it reads (its environment settings
-// included), so that a picture read without the library is one the library
-// would also have read. False, too, for a setting given in a form only the
-// library understands: the decision is then the library's.
-bool within_codec_limits(std::int64_t width, std::int64_t rows);
+// Empty when a picture of `width` × `rows` pixels is within the limits the
+// image codec library sets on what it reads, its environment settings
+// (OPENCV_IO_MAX_IMAGE_WIDTH, _HEIGHT, _PIXELS) included, so that a
+// picture the program reads itself is one the library would have read;
+// otherwise why not, in a few words. A setting is read as the library
+// reads it: a whole number, with KB or MB (any case) for 2^10 or 2^20.
+std::string why_beyond_codec_limits(std::int64_t width, std::int64_t rows);
 
 }  // namespace objcount

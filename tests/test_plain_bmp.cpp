@@ -1,5 +1,7 @@
-// The plain BMP reader and writer against the image library's own, byte
-// for byte and pixel for pixel, over a table of sizes and header variants.
+// The BMP writer against the image library's own, byte for byte, and the
+// BMP reader against the library's reader pixel for pixel, over a table of
+// sizes and header variants of the kinds the library reads right; the
+// reader's refusals.
 
 #include <algorithm>
 #include <cerrno>
@@ -13,13 +15,14 @@
 #include <opencv2/imgcodecs.hpp>
 #include <unistd.h>
 
+#include "picture_files/bmp_reader.h"
 #include "picture_files/plain_bmp.h"
 #include "picture_files/reader_module.h"
 #include "scratch_folder.h"
 
 namespace {
 
-using objcount::PlainRead;
+using objcount::BmpRead;
 
 const cv::Size SIZES[] = {{1, 1},    {1, 2},   {2, 1}, {3, 5},
                           {4, 4},    {5, 3},   {7, 9}, {33, 17},
@@ -118,8 +121,9 @@ TEST(PlainBmp, ReadsWhatTheLibraryReadsForEveryHeaderVariant) {
           bmp_file(random_picture(size, CV_8UC3, seed++), variant);
       const cv::Mat expected = cv::imdecode(file, objcount::SAMPLE_READ_FLAGS);
       cv::Mat read(3, 3, CV_8UC1);  // storage of another shape, replaced
-      ASSERT_EQ(objcount::decode_plain_bmp(file.data(), file.size(), read),
-                PlainRead::read);
+      std::string why;
+      ASSERT_EQ(objcount::decode_bmp(file.data(), file.size(), read, why),
+                BmpRead::read);
       expect_same_pixels(read, expected);
     }
   }
@@ -201,8 +205,9 @@ TEST(PlainBmp, ReadsEightBitPalettesAsTheLibraryDoes) {
         const cv::Mat expected =
             cv::imdecode(file, objcount::SAMPLE_READ_FLAGS);
         cv::Mat read;
-        ASSERT_EQ(objcount::decode_plain_bmp(file.data(), file.size(), read),
-                  PlainRead::read);
+        std::string why;
+        ASSERT_EQ(objcount::decode_bmp(file.data(), file.size(), read, why),
+                  BmpRead::read);
         EXPECT_EQ(read.channels(), p.channels);
         expect_same_pixels(read, expected);
       }
@@ -212,13 +217,15 @@ TEST(PlainBmp, ReadsEightBitPalettesAsTheLibraryDoes) {
   std::vector<uchar> grey;
   cv::imencode(".bmp", random_picture({13, 5}, CV_8UC1, 7), grey);
   cv::Mat read;
-  ASSERT_EQ(objcount::decode_plain_bmp(grey.data(), grey.size(), read),
-            PlainRead::read);
+  std::string why;
+  ASSERT_EQ(objcount::decode_bmp(grey.data(), grey.size(), read, why),
+            BmpRead::read);
   expect_same_pixels(read, cv::imdecode(grey, objcount::SAMPLE_READ_FLAGS));
 }
 
-// Everything else goes to the library, whose answer then stands.
-TEST(PlainBmp, LeavesEveryOtherFileToTheLibrary) {
+// A file that is not a BMP is another reader's; a BMP that cannot be read
+// whole is refused with the reason, never read in part.
+TEST(PlainBmp, RefusesWhatCannotBeReadWhole) {
   const cv::Mat picture = random_picture({9, 7}, CV_8UC3, 5);
   const std::vector<uchar> good = bmp_file(picture, Variant::library);
   const auto changed = [&](std::size_t at, uchar value) {
@@ -226,33 +233,45 @@ TEST(PlainBmp, LeavesEveryOtherFileToTheLibrary) {
   };
   std::vector<uchar> grey;
   cv::imencode(".bmp", random_picture({9, 7}, CV_8UC1, 6), grey);
-  const std::vector<uchar> four_bits = with_byte(grey, 28, 4);
-  // 257 entries: 0x0101.
-  const std::vector<uchar> big_palette =
-      with_byte(with_byte(grey, 46, 1), 47, 1);
   const struct {
     const char* name;
     std::vector<uchar> bytes;
+    BmpRead outcome;
+    const char* why;
   } cases[] = {
-      {"cut short", {good.begin(), good.end() - 1}},
-      {"header only", {good.begin(), good.begin() + 54}},
-      {"not BM", changed(0, 'X')},
-      {"4-bit palette", four_bits},
-      {"palette of 257 entries", big_palette},
-      {"palette cut short", {grey.begin(), grey.begin() + 300}},
-      {"32 bits", changed(28, 32)},
-      {"RLE compression", changed(30, 1)},
-      {"two planes", changed(26, 2)},
-      {"width 0", changed(18, 0)},
-      {"odd header size", changed(14, 52)},
-      {"rows inside the header", changed(10, 40)},
-      {"empty", {}},
+      {"cut short", {good.begin(), good.end() - 1}, BmpRead::refused,
+       "a BMP cut short: the file ends before its last row"},
+      {"header only", {good.begin(), good.begin() + 54}, BmpRead::refused,
+       "a BMP cut short: the file ends before its last row"},
+      {"header cut short", {good.begin(), good.begin() + 40}, BmpRead::refused,
+       "a BMP cut short in its header"},
+      {"palette cut short", {grey.begin(), grey.begin() + 300},
+       BmpRead::refused, "a BMP cut short: the file ends before its pixels"},
+      {"32 bits a pixel, 24 given", changed(28, 32), BmpRead::refused,
+       "a BMP cut short: the file ends before its last row"},
+      {"RLE8 at 24 bits", changed(30, 1), BmpRead::refused,
+       "a BMP of 24 bits per pixel compressed in a way only other depths are"},
+      {"JPEG inside", changed(30, 4), BmpRead::refused,
+       "a BMP holding a JPEG picture, which this reader does not read"},
+      {"12 bits", changed(28, 12), BmpRead::refused,
+       "a BMP of 12 bits per pixel, which this reader does not know"},
+      {"width 0", changed(18, 0), BmpRead::refused, "a BMP of 0 x 7 pixels"},
+      {"odd header size", changed(14, 41), BmpRead::refused,
+       "a BMP header of 41 bytes, which this reader does not know"},
+      {"rows inside the header", changed(10, 40), BmpRead::refused,
+       "a BMP whose pixels start inside its header"},
+      {"rows past the end", changed(11, 1), BmpRead::refused,
+       "a BMP cut short: the file ends before its pixels"},
+      {"not BM", changed(0, 'X'), BmpRead::not_bmp, ""},
+      {"empty", {}, BmpRead::not_bmp, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     cv::Mat read;
-    EXPECT_EQ(objcount::decode_plain_bmp(c.bytes.data(), c.bytes.size(), read),
-              PlainRead::not_plain);
+    std::string why;
+    EXPECT_EQ(objcount::decode_bmp(c.bytes.data(), c.bytes.size(), read, why),
+              c.outcome);
+    EXPECT_EQ(why, c.why);
   }
 }
 
@@ -261,11 +280,11 @@ TEST(PlainBmp, ReadsAFileAsTheLibraryDoes) {
   const cv::Mat picture = random_picture({31, 11}, CV_8UC3, 9);
   ASSERT_TRUE(cv::imwrite("plain.bmp", picture));
   cv::Mat read;
-  ASSERT_EQ(objcount::read_plain_bmp("plain.bmp", read), PlainRead::read);
+  std::string why;
+  ASSERT_EQ(objcount::read_bmp("plain.bmp", read, why), BmpRead::read);
   expect_same_pixels(read,
                      cv::imread("plain.bmp", objcount::SAMPLE_READ_FLAGS));
-  EXPECT_EQ(objcount::read_plain_bmp("missing.bmp", read),
-            PlainRead::not_plain);
+  EXPECT_EQ(objcount::read_bmp("missing.bmp", read, why), BmpRead::not_bmp);
 }
 
 }  // namespace

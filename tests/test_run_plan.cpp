@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "app/run_plan.h"
-#include "picture_files/plain_bmp.h"
+#include "picture_files/bmp_reader.h"
 
 namespace objcount {
 namespace {
@@ -121,7 +121,7 @@ struct ScratchFile {
 };
 
 TEST(RunPlan, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
-  constexpr std::uint64_t overhead = PLAIN_READ_CHUNK_BYTES + POOL_STACK_BYTES;
+  constexpr std::uint64_t overhead = BMP_READ_CHUNK_BYTES + POOL_STACK_BYTES;
   const ScratchFile colour{"budget-colour.bmp"};
   const ScratchFile grey{"budget-grey.bmp"};
   const ScratchFile compressed{"budget-compressed.png"};
@@ -131,9 +131,9 @@ TEST(RunPlan, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
   // Three channels read, one for the labels, three for the result.
   EXPECT_EQ(estimate_sample(colour.name.c_str()).working_set,
             std::uint64_t{5000} * 7 + overhead);
-  // A palette may give three channels.
+  // A grey palette gives one channel.
   EXPECT_EQ(estimate_sample(grey.name.c_str()).working_set,
-            std::uint64_t{5000} * 7 + overhead);
+            std::uint64_t{5000} * 5 + overhead);
   const std::uint64_t png_bytes = [&] {
     std::FILE* file = std::fopen(compressed.name.c_str(), "rb");
     std::fseek(file, 0, SEEK_END);

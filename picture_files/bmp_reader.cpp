@@ -1,0 +1,178 @@
+#include "picture_files/bmp_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include "picture_files/bmp_layout.h"
+#include "picture_files/bmp_pixels.h"
+#include "support/large_pages.h"
+#include "support/whole_io.h"
+
+namespace objcount {
+
+namespace {
+
+void create_picture(const BmpLayout& layout, cv::Mat& picture) {
+  picture.create(layout.height, layout.width,
+                 bmp_channels(layout) == 1 ? CV_8UC1 : CV_8UC3);
+  prefer_large_pages(picture);
+}
+
+std::string why_unread(int error) {
+  return error == 0 ? std::string("a BMP cut short: the file ends early")
+                    : std::string(std::strerror(error));
+}
+
+// 24-bit rows go straight from the file into the picture's rows, many rows
+// a call, each row's padding into a scrap.
+bool read_rows_in_place(int fd, const BmpLayout& layout, cv::Mat& picture) {
+  const std::size_t used = static_cast<std::size_t>(layout.width) * 3;
+  const auto stride = static_cast<std::size_t>(bmp_row_bytes(layout));
+  uchar padding[3];
+  constexpr int BATCH = 256;  // rows per call, well within IOV_MAX
+  iovec pieces[2 * BATCH];
+  for (int first = 0; first < layout.height; first += BATCH) {
+    int count = 0;
+    for (int r = first; r < first + BATCH && r < layout.height; ++r) {
+      const int i = layout.bottom_up ? layout.height - 1 - r : r;
+      pieces[count++] = {picture.ptr(i), used};
+      if (stride != used) pieces[count++] = {padding, stride - used};
+    }
+    const auto at = static_cast<off_t>(
+        layout.offset + stride * static_cast<std::size_t>(first));
+    if (!read_pieces(fd, pieces, count, at)) return false;
+  }
+  return true;
+}
+
+// Other rows are read half a megabyte at a time and converted, so that
+// reading a picture takes little memory beyond the picture itself; a
+// buffer that small stays in the heap, where the next picture's reading
+// finds its pages.
+bool read_rows(int fd, const BmpLayout& layout, cv::Mat& picture) {
+  if (layout.bits == 24) return read_rows_in_place(fd, layout, picture);
+  const PixelTables tables = pixel_tables(layout);
+  const auto stride = static_cast<std::size_t>(bmp_row_bytes(layout));
+  const int rows_per_chunk = static_cast<int>(
+      std::max<std::size_t>(1, BMP_READ_CHUNK_BYTES / stride));
+  std::vector<uchar> chunk(stride * static_cast<std::size_t>(std::min(
+                                        rows_per_chunk, layout.height)));
+  for (int first = 0; first < layout.height; first += rows_per_chunk) {
+    const int count = std::min(rows_per_chunk, layout.height - first);
+    const auto at = static_cast<off_t>(
+        layout.offset + stride * static_cast<std::size_t>(first));
+    if (!read_fully(fd, chunk.data(), stride * static_cast<std::size_t>(count),
+                    at)) {
+      return false;
+    }
+    convert_bmp_rows(chunk.data(), first, count, layout, tables, picture);
+  }
+  return true;
+}
+
+// RLE data is read whole, from the pixels' offset to the file's end.
+BmpRead read_rle(int fd, std::uint64_t file_size, const BmpLayout& layout,
+                 cv::Mat& picture, std::string& why) {
+  std::vector<uchar> data(
+      static_cast<std::size_t>(file_size - layout.offset));
+  errno = 0;
+  if (!read_fully(fd, data.data(), data.size(),
+                  static_cast<off_t>(layout.offset))) {
+    why = why_unread(errno);
+    return BmpRead::refused;
+  }
+  why = decode_bmp_rle(data.data(), data.size(), layout, picture);
+  return why.empty() ? BmpRead::read : BmpRead::refused;
+}
+
+BmpRead read_open_bmp(int fd, cv::Mat& picture, std::string& why) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return BmpRead::not_bmp;
+  }
+  const auto file_size = static_cast<std::uint64_t>(status.st_size);
+  uchar head[BMP_HEAD_BYTES];
+  const auto head_size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(file_size, sizeof head));
+  if (!read_fully(fd, head, head_size, 0) || !is_bmp(head, head_size)) {
+    return BmpRead::not_bmp;
+  }
+  BmpLayout layout;
+  why = read_bmp_layout(head, head_size, file_size, layout);
+  if (!why.empty()) return BmpRead::refused;
+  create_picture(layout, picture);
+  if (layout.compression != BmpCompression::none) {
+    return read_rle(fd, file_size, layout, picture, why);
+  }
+  errno = 0;
+  if (!read_rows(fd, layout, picture)) {
+    why = why_unread(errno);
+    return BmpRead::refused;
+  }
+  return BmpRead::read;
+}
+
+}  // namespace
+
+BmpRead read_bmp(const char* name, cv::Mat& picture, std::string& why) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return BmpRead::not_bmp;
+  BmpRead outcome = BmpRead::refused;
+  try {
+    outcome = read_open_bmp(fd, picture, why);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  return outcome;
+}
+
+BmpRead decode_bmp(const uchar* file, std::size_t size, cv::Mat& picture,
+                   std::string& why) {
+  if (!is_bmp(file, size)) return BmpRead::not_bmp;
+  BmpLayout layout;
+  why = read_bmp_layout(file, std::min(size, BMP_HEAD_BYTES), size, layout);
+  if (!why.empty()) return BmpRead::refused;
+  create_picture(layout, picture);
+  const uchar* pixels = file + layout.offset;
+  if (layout.compression != BmpCompression::none) {
+    why = decode_bmp_rle(pixels, static_cast<std::size_t>(size - layout.offset),
+                         layout, picture);
+    return why.empty() ? BmpRead::read : BmpRead::refused;
+  }
+  convert_bmp_rows(pixels, 0, layout.height, layout, pixel_tables(layout),
+                   picture);
+  return BmpRead::read;
+}
+
+std::optional<BmpDimensions> read_bmp_dimensions(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
+  uchar head[BMP_HEAD_BYTES];
+  std::size_t head_size = 0;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    head_size = std::min(static_cast<std::size_t>(status.st_size), sizeof head);
+    if (!read_fully(fd, head, head_size, 0)) head_size = 0;
+  }
+  ::close(fd);
+  BmpLayout layout;
+  if (!is_bmp(head, head_size) ||
+      !read_bmp_layout(head, head_size, static_cast<std::uint64_t>(status.st_size),
+                       layout)
+           .empty()) {
+    return std::nullopt;
+  }
+  return BmpDimensions{layout.width, layout.height, bmp_channels(layout),
+                       layout.compression != BmpCompression::none};
+}
+
+}  // namespace objcount
