@@ -128,8 +128,7 @@ std::string why_compression_refused(const InfoHeader& header,
 }
 
 // A mask's run of bits, when it is one run within the pixel's bits.
-std::string field_of_mask(std::uint32_t mask, int pixel_bits,
-                          BitField& field) {
+std::string field_of_mask(std::uint32_t mask, int pixel_bits, BitField& field) {
   if (mask == 0) return "a BMP with a bit field of zero width";
   if (pixel_bits < 32 && (mask >> pixel_bits) != 0) {
     return "a BMP with a bit field past its pixels' " +
@@ -160,7 +159,8 @@ std::string read_fields(const uchar* head, std::size_t head_size,
   // Red, green, blue in the file; blue, green, red here.
   for (std::size_t k = 0; k < 3; ++k) {
     const std::uint32_t mask = le32(head + header.masks_at + 4 * k);
-    if (std::string why = field_of_mask(mask, header.bits, layout.fields[2 - k]);
+    if (std::string why =
+            field_of_mask(mask, header.bits, layout.fields[2 - k]);
         !why.empty()) {
       return why;
     }
@@ -227,7 +227,8 @@ bool is_bmp(const uchar* head, std::size_t head_size) {
 
 std::string read_bmp_layout(const uchar* head, std::size_t head_size,
                             std::uint64_t file_size, BmpLayout& layout) {
-  if (head_size < FILE_HEADER_BYTES + 16) return "a BMP cut short in its header";
+  if (head_size < FILE_HEADER_BYTES + 16)
+    return "a BMP cut short in its header";
   const InfoHeader header = info_header(head + FILE_HEADER_BYTES);
   if (!known_header_size(header.size)) {
     return "a BMP header of " + std::to_string(header.size) +

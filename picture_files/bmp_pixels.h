@@ -28,6 +28,8 @@ struct PixelTables {
   std::vector<uchar> levels[3];
   // 32 bits of blue, green, red and a spare byte: bytes copied as they are.
   bool bytes_in_order = false;
+  // Each palette index's grey level, where the palette is grey.
+  uchar grey_levels[256] = {};
 };
 
 PixelTables pixel_tables(const BmpLayout& layout);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -60,8 +61,8 @@ bool read_rows(int fd, const BmpLayout& layout, cv::Mat& picture) {
   if (layout.bits == 24) return read_rows_in_place(fd, layout, picture);
   const PixelTables tables = pixel_tables(layout);
   const auto stride = static_cast<std::size_t>(bmp_row_bytes(layout));
-  const int rows_per_chunk = static_cast<int>(
-      std::max<std::size_t>(1, BMP_READ_CHUNK_BYTES / stride));
+  const int rows_per_chunk =
+      static_cast<int>(std::max<std::size_t>(1, BMP_READ_CHUNK_BYTES / stride));
   std::vector<uchar> chunk(stride * static_cast<std::size_t>(std::min(
                                         rows_per_chunk, layout.height)));
   for (int first = 0; first < layout.height; first += rows_per_chunk) {
@@ -80,15 +81,16 @@ bool read_rows(int fd, const BmpLayout& layout, cv::Mat& picture) {
 // RLE data is read whole, from the pixels' offset to the file's end.
 BmpRead read_rle(int fd, std::uint64_t file_size, const BmpLayout& layout,
                  cv::Mat& picture, std::string& why) {
-  std::vector<uchar> data(
-      static_cast<std::size_t>(file_size - layout.offset));
+  const auto size = static_cast<std::size_t>(file_size - layout.offset);
+  // Not cleared first: every byte is read into.
+  const std::unique_ptr<uchar[]> data(
+      new uchar[std::max<std::size_t>(size, 1)]);
   errno = 0;
-  if (!read_fully(fd, data.data(), data.size(),
-                  static_cast<off_t>(layout.offset))) {
+  if (!read_fully(fd, data.get(), size, static_cast<off_t>(layout.offset))) {
     why = why_unread(errno);
     return BmpRead::refused;
   }
-  why = decode_bmp_rle(data.data(), data.size(), layout, picture);
+  why = decode_bmp_rle(data.get(), size, layout, picture);
   return why.empty() ? BmpRead::read : BmpRead::refused;
 }
 
@@ -166,8 +168,8 @@ std::optional<BmpDimensions> read_bmp_dimensions(const char* name) {
   ::close(fd);
   BmpLayout layout;
   if (!is_bmp(head, head_size) ||
-      !read_bmp_layout(head, head_size, static_cast<std::uint64_t>(status.st_size),
-                       layout)
+      !read_bmp_layout(head, head_size,
+                       static_cast<std::uint64_t>(status.st_size), layout)
            .empty()) {
     return std::nullopt;
   }

@@ -32,8 +32,7 @@ SampleFileEstimate estimate_sample_file(const char* Image_name);
 // codec library's. False when the file cannot be read as a picture,
 // including when the reader throws; for a BMP that cannot be read whole,
 // `why` then says why.
-bool load_sample(const char* Image_name, cv::Mat& Orig_image,
-                 std::string& why);
+bool load_sample(const char* Image_name, cv::Mat& Orig_image, std::string& why);
 
 // Why Image_name could not be loaded, in a few words for the user: "no
 // such file", "not a picture the reader understands", ...; `why` from

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+
 #include <strings.h>
 
 namespace objcount {

@@ -25,8 +25,10 @@ build="$root/build"
 build_packages=(g++ cmake make libopencv-dev libx11-dev libxrandr-dev qtbase5-dev dpkg-dev)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
   valgrind clang libclang-rt-14-dev clang-format clang-tidy lintian devscripts
-  openbox strace x11-utils file libxtst-dev debhelper autopkgtest dpkg-repack)
-bench_packages=(libbenchmark-dev libxtst-dev time xvfb openbox xdotool)
+  openbox strace x11-utils file libxtst-dev debhelper autopkgtest dpkg-repack
+  python3-pil python3-numpy python3-opencv python3-skimage)
+bench_packages=(libbenchmark-dev libxtst-dev time xvfb openbox xdotool
+  imagemagick python3-pil python3-skimage)
 
 install_missing() {
   local missing=() package
@@ -185,6 +187,8 @@ case "${1:-}" in
     bash "$root/bench/compare.sh" "$build" "${2:-}"
     # What choosing each picture's level by Otsu's method costs.
     bash "$root/bench/red_auto.sh" "$build"
+    # What reading each kind of BMP costs.
+    bash "$root/bench/bmp_reading.sh" "$build"
     bash "$root/bench/whole_run.sh" "$build"
     ;;
   *)

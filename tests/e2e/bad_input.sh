@@ -43,6 +43,10 @@ make_case() {
     palette-8-grey) convert "$MADE/shaded.png" -colorspace Gray -type Palette "BMP3:$file" ;;
     palette-8-colour) convert "$MADE/shaded.png" -type Palette "BMP3:$file" ;;
     rle8) convert "$MADE/boxes.png" -type Palette -compress RLE "BMP3:$file" ;;
+    rle8-cut-short)
+      convert "$MADE/boxes.png" -type Palette -compress RLE "BMP3:$file"
+      truncate -s -2 "$file"
+      ;;
     bmp-32-bit) convert "$MADE/boxes.png" -alpha on "BMP:$file" ;;
     width-1) convert -size 1x120 xc:white "BMP3:$file" ;;
     height-1) convert -size 120x1 xc:white "BMP3:$file" ;;
@@ -59,10 +63,11 @@ unreadable="not a picture the reader understands"
 cases="
 zero-bytes       | not found image!                | $unreadable
 text             | not found image!                | $unreadable
-truncated        | not found image!                | $unreadable
+truncated        | not found image!                | a BMP cut short: the file ends before its last row
 directory        | not found image!                | a folder, not a picture
-header-30000     | not found image!                | $unreadable
-header-40000     | not found image!                | $unreadable
+header-30000     | not found image!                | a BMP cut short: the file ends before its last row
+header-40000     | not found image!                | a picture of 40000 x 40000 pixels, beyond the size limits of the reader
+rle8-cut-short   | not found image!                | RLE data that ends before its end-of-picture
 png-16-bit       | Sample1.bmp: not an 8-bit image |
 palette-1-grey   | 2 |
 palette-1-colour | 2 |
