@@ -201,8 +201,8 @@ std::size_t absolute_bytes(int count, bool four_bits) {
 
 const char* decode_escape(RleWriter& w, uchar escape, const uchar* data,
                           std::size_t size, std::size_t& p) {
-  if (escape == 0) {  // end of line
-    skip_to(w, 0, w.y + 1);
+  if (escape == 0) {  // end of line; past the last row, nothing more
+    skip_to(w, 0, std::min(w.y + 1, w.layout.height));
   } else if (escape == 2) {  // delta
     if (size - p < 2) return ENDS_EARLY;
     const int x = w.x + data[p];

@@ -128,12 +128,9 @@ TEST(Strips, CoverEveryPictureTheLimitsAllow) {
     int threads;
     int strips;
   } cases[] = {
-      {{16, 1 << 26}, 15, 60},
-      {{INT_MAX, INT_MAX}, 15, 60},
-      {{1, INT_MAX}, 64, 256},
-      {{INT_MAX, 1}, 64, 1},
-      {{1 << 15, 1 << 16}, 2, 8},
-      {{512, 512}, 8, 1},
+      {{16, 1 << 26}, 15, 60},    {{INT_MAX, INT_MAX}, 15, 60},
+      {{1, INT_MAX}, 64, 256},    {{INT_MAX, 1}, 64, 1},
+      {{1 << 15, 1 << 16}, 2, 8}, {{512, 512}, 8, 1},
       {{4000, 3000}, 1, 1},
   };
   for (const auto& c : cases) {
