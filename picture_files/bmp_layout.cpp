@@ -227,16 +227,18 @@ bool is_bmp(const uchar* head, std::size_t head_size) {
 
 std::string read_bmp_layout(const uchar* head, std::size_t head_size,
                             std::uint64_t file_size, BmpLayout& layout) {
-  if (head_size < FILE_HEADER_BYTES + 16)
+  if (head_size < FILE_HEADER_BYTES + 4) {
     return "a BMP cut short in its header";
-  const InfoHeader header = info_header(head + FILE_HEADER_BYTES);
-  if (!known_header_size(header.size)) {
-    return "a BMP header of " + std::to_string(header.size) +
+  }
+  const std::uint32_t info_size = le32(head + FILE_HEADER_BYTES);
+  if (!known_header_size(info_size)) {
+    return "a BMP header of " + std::to_string(info_size) +
            " bytes, which this reader does not know";
   }
-  if (head_size < FILE_HEADER_BYTES + header.size) {
+  if (head_size < FILE_HEADER_BYTES + info_size) {
     return "a BMP cut short in its header";
   }
+  const InfoHeader header = info_header(head + FILE_HEADER_BYTES);
   layout = BmpLayout{};
   layout.bits = header.bits;
   layout.offset = le32(head + 10);
