@@ -232,22 +232,24 @@ std::optional<Stop> commit_sample(Run& run, int n) {
   return std::nullopt;
 }
 
-// The library reports a picture too large for memory, and its own faults,
-// by throwing; either stops the run in order, never by an abort. So does a
-// task of the run's pool that failed with nobody waiting for its outcome,
-// found at the sample committed next.
-std::optional<Stop> commit_sample_guarded(Run& run, int n) {
-  std::exception_ptr failure = take_task_failure(*run.pipeline->pool);
-  if (!failure) {
-    try {
-      std::optional<Stop> stop = commit_sample(run, n);
-      failure = take_task_failure(*run.pipeline->pool);
-      if (!failure) return stop;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }
+// A task of the run's pool that failed with nobody waiting for its outcome
+// stops the run at its next step, on the sample of that step.
+std::optional<Stop> task_failure(Run& run, int n) {
+  const std::exception_ptr failure = take_task_failure(*run.pipeline->pool);
+  if (!failure) return std::nullopt;
   return sample_failure(names_of_sample(n).Image_name, failure_reason(failure));
+}
+
+// The library reports a picture too large for memory, and its own faults,
+// by throwing; either stops the run in order, never by an abort.
+std::optional<Stop> commit_sample_guarded(Run& run, int n) {
+  if (std::optional<Stop> stop = task_failure(run, n)) return stop;
+  try {
+    return commit_sample(run, n);
+  } catch (...) {
+    return sample_failure(names_of_sample(n).Image_name,
+                          failure_reason(std::current_exception()));
+  }
 }
 
 // Where a display is named, the windows module and the toolkit's libraries
@@ -284,7 +286,10 @@ std::optional<Stop> run_samples(Run& run) {
       return stop;
     }
   }
-  return std::nullopt;
+  // A task that failed while the last sample was committed.
+  std::optional<Stop> stop = task_failure(run, SAMPLE_COUNT - 1);
+  run.pipeline.reset();
+  return stop;
 }
 
 std::optional<Stop> run_with_reports(Run& run) {

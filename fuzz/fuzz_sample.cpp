@@ -112,8 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string why;
   const objcount::BmpRead read = objcount::decode_bmp(data, size, own, why);
   if (read == objcount::BmpRead::read) {
+    // Where the library refuses a file of such a kind (a palette said to
+    // hold more than 256 entries), the reader may read it as Pillow does.
+    const bool library_read = !ws.Orig_image.empty();
     if (!whole_picture_of_header(data, size, own) ||
-        (library_reads_right(data, size) && !same_pixels(own, ws.Orig_image))) {
+        (library_read && library_reads_right(data, size) &&
+         !same_pixels(own, ws.Orig_image))) {
       __builtin_trap();  // the BMP reader disagrees with its header or the
                          // library
     }

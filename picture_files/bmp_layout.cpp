@@ -247,6 +247,10 @@ std::string read_bmp_layout(const uchar* head, std::size_t head_size,
   if (why.empty()) why = why_compression_refused(header, layout);
   if (why.empty()) why = read_fields(head, head_size, header, layout);
   if (!why.empty()) return why;
+  if (layout.bits <= 8 && header.colours_used > 256) {
+    return "a BMP whose palette is said to hold " +
+           std::to_string(header.colours_used) + " entries, more than 256";
+  }
   if (layout.offset < after_headers(header)) {
     return "a BMP whose pixels start inside its header";
   }
