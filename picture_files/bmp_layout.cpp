@@ -175,10 +175,17 @@ void read_palette(const uchar* head, std::size_t head_size,
                             ? most
                             : header.colours_used;
   const std::size_t start = after_headers(header);
-  // The pixels' offset and the file's length cut a palette short.
-  const std::uint64_t room = std::min<std::uint64_t>(layout.offset, head_size);
-  entries = std::min<std::uint64_t>(
-      entries, room > start ? (room - start) / header.entry_bytes : 0);
+  // A header with a count of colours is taken at its word, as the library
+  // and Pillow take it, even where the pixels' offset falls among the
+  // entries; in one without (OS/2's of 12 and 16 bytes), the palette is
+  // what lies before the pixels. The file's end cuts either short.
+  if (header.size <= 16) {  // the offset is past the headers
+    entries = std::min<std::uint64_t>(
+        entries, (layout.offset - start) / header.entry_bytes);
+  }
+  entries = std::min<std::size_t>(
+      entries,
+      head_size > start ? (head_size - start) / header.entry_bytes : 0);
   for (std::size_t k = 0; k < entries; ++k) {
     const uchar* entry = head + start + header.entry_bytes * k;
     layout.palette[k] = cv::Vec3b(entry[0], entry[1], entry[2]);

@@ -276,6 +276,20 @@ data = bmp(9, 4, 8, [pack_indices(r, 8) for r in indices],
 expect_pixels("a grey palette of 2 entries", data,
               through_palette(indices, [(9, 9, 9), (100, 100, 100)]), 1)
 
+# A header's count of colours is taken at its word, as the library and
+# Pillow take it, even where the pixels start among the entries; OS/2's
+# headers, without a count, have the palette that lies before the pixels.
+for offset_short_by in (1, 4, 9):
+    rows = [pack_indices(r, 8) for r in indices]
+    data = bmp(9, 4, 8, rows, palette=COLOURS)
+    offset = int.from_bytes(data[10:14], "little") - offset_short_by
+    data = data[:10] + offset.to_bytes(4, "little") + data[14:offset] + \
+        b"".join(rows[::-1])
+    expect_pixels(f"pixels {offset_short_by} bytes into the palette", data,
+                  as_bgr(library(data)), 3)
+    expect_pixels(f"pixels {offset_short_by} bytes into the palette (Pillow)",
+                  data, pillow(data), 3)
+
 # RLE escapes: deltas, an early end of the picture; what they skip is
 # index 0.
 # In the file's order of rows, bottom first: a run, a delta of nothing, an
