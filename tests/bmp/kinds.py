@@ -144,11 +144,12 @@ HEIGHTS = [1, 3]
 
 MAGICK_KINDS = [
     # name, options, target, second decoder
-    ("grey (RLE8)", ["-colorspace", "Gray"], "BMP", "pillow"),
+    ("grey (RLE8)", [], "BMP", "pillow"),
     ("colour (24 bits)", [], "BMP", "pillow"),
     ("16 colours", ["-colors", "16"], "BMP", "pillow"),
-    ("two colours", ["-colorspace", "Gray", "-type", "Bilevel"], "BMP3", "pillow"),
-    ("200 colours, RLE8", ["-colors", "200", "-compress", "RLE"], "BMP3", "pillow"),
+    ("two greys", ["-type", "Bilevel"], "BMP3", "pillow"),
+    ("200 colours, RLE8", ["-colors", "200", "-compress", "RLE"], "BMP3",
+     "pillow"),
     ("OS/2, 24 bits", [], "BMP2", "pillow"),
     ("OS/2, 16 colours", ["-colors", "16"], "BMP2", "pillow"),
     ("RGB565", ["-define", "bmp:subtype=RGB565"], "BMP", "pillow"),
@@ -158,19 +159,57 @@ MAGICK_KINDS = [
     ("32 bits with alpha", ["-alpha", "on"], "BMP", "pillow"),
 ]
 
+
+def channels_of(data):
+    """One channel for a palette of greys only, three otherwise, as the
+    library reads a BMP."""
+    header = int.from_bytes(data[14:18], "little")
+    bits = int.from_bytes(data[24:26] if header == 12 else data[28:30],
+                          "little")
+    if bits > 8:
+        return 3
+    entry = 3 if header == 12 else 4
+    count = 0 if header <= 16 else int.from_bytes(data[46:50], "little")
+    count = count or 1 << bits
+    if header <= 16:
+        offset = int.from_bytes(data[10:14], "little")
+        count = min(count, (offset - 14 - header) // entry)
+    start = 14 + header
+    entries = [data[start + entry * k:start + entry * k + 3]
+               for k in range(count)]
+    return 1 if all(e[0] == e[1] == e[2] for e in entries) else 3
+
+
+def kind_of(data):
+    """Header size, bits per pixel and compression."""
+    header = int.from_bytes(data[14:18], "little")
+    if header == 12:
+        return 12, int.from_bytes(data[24:26], "little"), 0
+    return (header, int.from_bytes(data[28:30], "little"),
+            int.from_bytes(data[30:34], "little"))
+
+
+KINDS_MADE = {}
 for name, options, target, decoder in MAGICK_KINDS:
     for width in WIDTHS:
         for height in HEIGHTS:
+            # A grey picture for the grey kinds, as a grey photograph is.
+            grey = name.startswith(("grey", "two greys"))
             source = rng.integers(0, 256, (height, width, 3), np.uint8)
-            source[:, ::3] = source[:, :1]  # runs for the RLE
+            # Runs for the RLE, and colours enough for a colour palette.
+            source[:, :width // 2] = source[:, :1]
+            source[:, 0] = (0, 128, 255)
+            if grey:
+                source = source[:, :, 1]
             data = convert(source, options, target)
             what = f"ImageMagick {name}, {width} x {height}"
+            KINDS_MADE.setdefault(name, set()).add(kind_of(data))
             if decoder == "pillow":
                 expected = pillow(data)
             else:
                 expected = fields_by_numpy(data, width, height,
                                            (0x0F00, 0x00F0, 0x000F))
-            expect_pixels(what, data, expected)
+            expect_pixels(what, data, expected, channels_of(data))
 
 # What no tool writes, made here byte by byte.
 GREY = [(k, k, k) for k in range(256)]
@@ -406,6 +445,21 @@ for width, height, bits in ((0x7FFFFFFF, 0x7FFFFFFF, 32),
                        palette=GREY[:2] if bits == 1 else None),
                    "a BMP cut short: the file ends before its last row",
                    RAISED)
+
+# Each of ImageMagick's kinds is what it is named for, at least at some
+# sizes (a picture of few colours may take fewer bits).
+KIND_MEANT = {
+    "grey (RLE8)": (108, 8, 1), "colour (24 bits)": (124, 24, 0),
+    "16 colours": (124, 4, 0), "two greys": (40, 1, 0),
+    "200 colours, RLE8": (40, 8, 1), "OS/2, 24 bits": (12, 24, 0),
+    "OS/2, 16 colours": (12, 4, 0), "RGB565": (124, 16, 3),
+    "RGB555": (124, 16, 3), "ARGB4444": (124, 16, 3),
+    "32 bits with alpha": (124, 32, 3),
+}
+for name, meant in KIND_MEANT.items():
+    if meant not in KINDS_MADE.get(name, ()):
+        fail(f"ImageMagick's {name} never came out as {meant}: "
+             f"{sorted(KINDS_MADE.get(name, ()))}")
 
 check_pixels()
 check_refusals()
