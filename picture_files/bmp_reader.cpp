@@ -94,24 +94,33 @@ BmpRead read_rle(int fd, std::uint64_t file_size, const BmpLayout& layout,
   return why.empty() ? BmpRead::read : BmpRead::refused;
 }
 
-BmpRead read_open_bmp(int fd, cv::Mat& picture, std::string& why) {
+// The start of a regular file, as much of it as a layout is read from.
+struct FileHead {
+  uchar bytes[BMP_HEAD_BYTES];
+  std::size_t size = 0;
+  std::uint64_t file_size = 0;
+};
+
+bool read_head(int fd, FileHead& head) {
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return BmpRead::not_bmp;
-  }
-  const auto file_size = static_cast<std::uint64_t>(status.st_size);
-  uchar head[BMP_HEAD_BYTES];
-  const auto head_size =
-      static_cast<std::size_t>(std::min<std::uint64_t>(file_size, sizeof head));
-  if (!read_fully(fd, head, head_size, 0) || !is_bmp(head, head_size)) {
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  head.file_size = static_cast<std::uint64_t>(status.st_size);
+  head.size = static_cast<std::size_t>(
+      std::min<std::uint64_t>(head.file_size, sizeof head.bytes));
+  return read_fully(fd, head.bytes, head.size, 0);
+}
+
+BmpRead read_open_bmp(int fd, cv::Mat& picture, std::string& why) {
+  FileHead head;
+  if (!read_head(fd, head) || !is_bmp(head.bytes, head.size)) {
     return BmpRead::not_bmp;
   }
   BmpLayout layout;
-  why = read_bmp_layout(head, head_size, file_size, layout);
+  why = read_bmp_layout(head.bytes, head.size, head.file_size, layout);
   if (!why.empty()) return BmpRead::refused;
   create_picture(layout, picture);
   if (layout.compression != BmpCompression::none) {
-    return read_rle(fd, file_size, layout, picture, why);
+    return read_rle(fd, head.file_size, layout, picture, why);
   }
   errno = 0;
   if (!read_rows(fd, layout, picture)) {
@@ -155,26 +164,22 @@ BmpRead decode_bmp(const uchar* file, std::size_t size, cv::Mat& picture,
   return BmpRead::read;
 }
 
-std::optional<BmpDimensions> read_bmp_dimensions(const char* name) {
+BmpLook look_at_bmp(const char* name) {
   const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat status {};
-  uchar head[BMP_HEAD_BYTES];
-  std::size_t head_size = 0;
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    head_size = std::min(static_cast<std::size_t>(status.st_size), sizeof head);
-    if (!read_fully(fd, head, head_size, 0)) head_size = 0;
-  }
+  if (fd < 0) return {};
+  FileHead head;
+  const bool read = read_head(fd, head);
   ::close(fd);
+  BmpLook look;
+  look.bmp = read && is_bmp(head.bytes, head.size);
   BmpLayout layout;
-  if (!is_bmp(head, head_size) ||
-      !read_bmp_layout(head, head_size,
-                       static_cast<std::uint64_t>(status.st_size), layout)
-           .empty()) {
-    return std::nullopt;
+  if (look.bmp &&
+      read_bmp_layout(head.bytes, head.size, head.file_size, layout).empty()) {
+    look.readable =
+        BmpDimensions{layout.width, layout.height, bmp_channels(layout),
+                      layout.compression != BmpCompression::none};
   }
-  return BmpDimensions{layout.width, layout.height, bmp_channels(layout),
-                       layout.compression != BmpCompression::none};
+  return look;
 }
 
 }  // namespace objcount

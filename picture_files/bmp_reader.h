@@ -5,8 +5,9 @@
 //
 //   read_bmp             a BMP file into a picture, or why it cannot be read
 //   decode_bmp           the same for the bytes of a whole file
-//   read_bmp_dimensions  what a BMP's header says of its size, for the
-//                        run's estimate of the memory a sample takes
+//   look_at_bmp          whether a file is a BMP and what its header says
+//                        of the picture read from it, for the run's
+//                        estimate of the memory a sample takes
 //
 // A palette of greys only gives one channel (the grey levels); any other
 // palette and every other depth give three, blue, green and red, as the
@@ -44,7 +45,12 @@ struct BmpDimensions {
   bool compressed = false;
 };
 
-// Nothing when `name` is not a BMP this reader would read.
-std::optional<BmpDimensions> read_bmp_dimensions(const char* name);
+struct BmpLook {
+  bool bmp = false;  // the file starts as a BMP does
+  // None for a file that is no BMP, or one the reader refuses.
+  std::optional<BmpDimensions> readable;
+};
+
+BmpLook look_at_bmp(const char* name);
 
 }  // namespace objcount

@@ -1,17 +1,13 @@
 #include "picture_files/sample_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "picture_files/bmp_layout.h"
 #include "picture_files/bmp_reader.h"
 #include "picture_files/library_reader.h"
-#include "support/whole_io.h"
 
 namespace objcount {
 
@@ -24,27 +20,17 @@ std::uint64_t image_bytes(std::uint64_t pixels, int channels) {
   return pixels * static_cast<std::uint64_t>(channels + 1 + 3);
 }
 
-// A file that starts as a BMP does, but that the reader will refuse: no
-// other reader is needed for it.
-bool looks_like_bmp(const char* name) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  uchar head[2] = {0, 0};
-  const bool read = read_fully(fd, head, sizeof head, 0);
-  ::close(fd);
-  return read && is_bmp(head, sizeof head);
-}
-
 }  // namespace
 
 SampleFileEstimate estimate_sample_file(const char* Image_name) {
   struct stat file {};
   if (::stat(Image_name, &file) != 0 || !S_ISREG(file.st_mode)) return {};
   const auto file_size = static_cast<std::uint64_t>(file.st_size);
-  const std::optional<BmpDimensions> bmp = read_bmp_dimensions(Image_name);
+  const BmpLook look = look_at_bmp(Image_name);
+  const std::optional<BmpDimensions>& bmp = look.readable;
+  // A BMP the reader refuses needs no other reader.
   if (!bmp) {
-    return {image_bytes(file_size / 3, 3) + BMP_READ_CHUNK_BYTES,
-            !looks_like_bmp(Image_name)};
+    return {image_bytes(file_size / 3, 3) + BMP_READ_CHUNK_BYTES, !look.bmp};
   }
   const std::uint64_t pixels = static_cast<std::uint64_t>(bmp->width) *
                                static_cast<std::uint64_t>(bmp->height);

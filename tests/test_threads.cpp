@@ -39,6 +39,18 @@ struct Gathering {
   }
 };
 
+// Queues `count` tasks that each arrive at `held` and then wait for
+// `released`: that many of the pool's threads are busy until then.
+void hold_threads(ThreadPool& pool, int count, Gathering& held,
+                  const std::shared_future<void>& released) {
+  for (int k = 0; k < count; ++k) {
+    run_in_pool(pool, task_of([&held, released] {
+                  held.arrive_and_wait();
+                  released.wait();
+                }));
+  }
+}
+
 PoolHandle pool_of(int threads, MakeThread make = pthread_create) {
   PoolSettings settings;
   settings.threads = threads;
@@ -174,12 +186,7 @@ TEST(LibraryLoops, EveryPieceOnceWhereverThereIsAThread) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   Gathering held(3);
-  for (int k = 0; k < 2; ++k) {
-    run_in_pool(*pool, task_of([&held, released] {
-      held.arrive_and_wait();
-      released.wait();
-    }));
-  }
+  hold_threads(*pool, 2, held, released);
   std::future<int> sum = start_in_pool(*pool, [&held] {
     held.arrive_and_wait();
     std::atomic<int> total{0};
@@ -276,12 +283,7 @@ TEST(LibraryLoops, AHelperThatCannotBeQueuedIsOneFewer) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   Gathering held(4);
-  for (int k = 0; k < 3; ++k) {
-    run_in_pool(*pool, task_of([&held, released] {
-      held.arrive_and_wait();
-      released.wait();
-    }));
-  }
+  hold_threads(*pool, 3, held, released);
   held.arrive_and_wait();
   constexpr int PIECES = 40;
   std::vector<int> run_at_return;
