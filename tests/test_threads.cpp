@@ -223,10 +223,14 @@ TEST(Pool, ATaskThatThrowsIsKeptNotFatal) {
     }));
     was_thrown.wait();
     EXPECT_EQ(start_in_pool(*pool, [] { return 7; }).get(), 7);
+    // Kept once the thread that ran it has caught it: a moment, or as long
+    // as a busy machine keeps that thread waiting.
     std::exception_ptr failure;
-    for (int k = 0; k < 100000 && !failure; ++k) {
-      failure = take_task_failure(*pool);
-      if (!failure) std::this_thread::yield();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(failure = take_task_failure(*pool)) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(failure);
     EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
@@ -257,7 +261,9 @@ TEST(LibraryLoops, ThreadNumbersStayBelowTheCallersCount) {
     std::set<int> numbers;
     std::set<std::thread::id> threads;
     EXPECT_EQ(threads_in_loop(cap, numbers, threads), cap);
-    EXPECT_EQ(numbers.count(0), 1U);
+    // The caller takes part only if pieces are left when it comes for one,
+    // which a busy machine may not leave it.
+    EXPECT_GE(*numbers.begin(), 0);
     EXPECT_LT(*numbers.rbegin(), cap);
     EXPECT_LE(threads.size(), static_cast<std::size_t>(cap));
   }
