@@ -86,7 +86,7 @@ void measure_centroids(const cv::Mat& FinalLabel_image, int region_count,
   centroids_from_sums(sums, region_count, Gravity);
 }
 
-void draw_centroid_marks(cv::Mat& Result_image, const GravityTable& Gravity,
+void draw_centroid_marks(cv::Mat& Result_image, const cv::Point* Gravity,
                          int region_count) {
   const cv::Rect inside(0, 0, Result_image.cols, Result_image.rows);
   for (int k = FIRST_LABEL; k <= region_count; ++k) {

@@ -47,7 +47,7 @@ void centroids_from_sums(const SumsTable& sums, int region_count,
 // Draws a green 3 x 3 square at the centroid of each of labels
 // 1 .. region_count over whatever Result_image holds there; the square is
 // clipped to the image.
-void draw_centroid_marks(cv::Mat& Result_image, const GravityTable& Gravity,
+void draw_centroid_marks(cv::Mat& Result_image, const cv::Point* Gravity,
                          int region_count);
 
 }  // namespace objcount

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "analysis/binarise.h"
@@ -9,6 +10,7 @@
 #include "analysis/result_image.h"
 #include "analysis/strip_labelling.h"
 #include "analysis/strip_passes.h"
+#include "analysis/wide_labels.h"
 #include "support/large_pages.h"
 
 namespace objcount {
@@ -38,13 +40,37 @@ std::optional<int> level_of(const RedLevel& level) {
   return level.level;
 }
 
-// The threshold and the labelling; the first pixels of the regions when
-// the labelling went by strips (the one pass finds them as it paints).
-// Under Otsu's method the pass that reads the picture leaves its red plane
-// in the label image, and the threshold reads that.
-LabellingResult label(WorkingSet& ws, int strips, const ObjectRule& rule,
-                      SampleResult& result,
-                      std::vector<cv::Point>& first_pixels) {
+// What the labelling leaves for the passes after it.
+struct Labelled {
+  LabellingResult labelling;
+  // The first pixel of each region, where the labelling found them: by
+  // strips, or by rules. The one pass over the whole picture leaves them
+  // to the scan that paints the result.
+  std::vector<cv::Point> first_pixels;
+  bool one_pass = false;
+};
+
+// The regions labelled by the rules beyond the smallest area.
+Labelled label_by_rules_of(WorkingSet& ws, const cv::Mat& source, int strips,
+                           const ObjectRule& rule, bool keep_components,
+                           SampleResult& result) {
+  RuleLabelling by_rules =
+      label_by_rules(source, ws.FinalLabel_image, ws.Components_image, strips,
+                     result.level, rule.min_area, rule.rules, keep_components);
+  result.verdicts = std::move(by_rules.verdicts);
+  Labelled labelled;
+  labelled.labelling = {by_rules.outcome, by_rules.region_count,
+                        by_rules.largest_area};
+  labelled.first_pixels = std::move(by_rules.first_pixels);
+  return labelled;
+}
+
+// The threshold and the labelling. Under Otsu's method the pass that reads
+// the picture leaves its red plane in the label image, and the threshold
+// reads that. A picture that reaches the limit where there is none is
+// labelled again, from the picture, into a wider label image.
+Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
+               bool keep_components, SampleResult& result) {
   const cv::Mat* source = &ws.Orig_image;
   result.level = rule.red;
   if (rule.otsu) {
@@ -54,12 +80,26 @@ LabellingResult label(WorkingSet& ws, int strips, const ObjectRule& rule,
     result.otsu_level = level_of(result.level);
     source = &ws.FinalLabel_image;
   }
-  if (strips > 1) {
-    return label_in_strips(*source, ws.FinalLabel_image, strips, result.level,
-                           rule.min_area, first_pixels);
+  if (relabels(rule.rules)) {
+    return label_by_rules_of(ws, *source, strips, rule, keep_components,
+                             result);
   }
-  threshold_red_plane(*source, ws.FinalLabel_image, result.level);
-  return label_components(ws.FinalLabel_image, rule.min_area);
+  Labelled labelled;
+  if (strips > 1) {
+    labelled.labelling =
+        label_in_strips(*source, ws.FinalLabel_image, strips, result.level,
+                        rule.min_area, labelled.first_pixels);
+  } else {
+    threshold_red_plane(*source, ws.FinalLabel_image, result.level);
+    labelled.labelling = label_components(ws.FinalLabel_image, rule.min_area);
+    labelled.one_pass = true;
+  }
+  if (labelled.labelling.outcome == LabellingOutcome::limit_reached &&
+      rule.rules.no_limit) {
+    return label_by_rules_of(ws, ws.Orig_image, strips, rule, keep_components,
+                             result);
+  }
+  return labelled;
 }
 
 // Where a region covers more than half the picture, Otsu's level for it,
@@ -75,37 +115,64 @@ void find_otsu_level_if_background_counted(const WorkingSet& ws,
   result.otsu_level = level_of(otsu_level(histogram, false));
 }
 
+void take_sums(const LabelSums* sums, SampleResult& result) {
+  const auto entries = static_cast<std::size_t>(result.region_count) + 1;
+  result.Gravity.assign(entries, cv::Point());
+  result.Area.assign(entries, 0);
+  for (std::size_t k = FIRST_LABEL; k < entries; ++k) {
+    // Integer division truncates toward zero: the fraction is dropped.
+    result.Gravity[k] = {static_cast<int>(sums[k].columns / sums[k].area),
+                         static_cast<int>(sums[k].rows / sums[k].area)};
+    result.Area[k] = sums[k].area;
+  }
+}
+
+// The result picture painted, and the centroids and areas taken.
+void finish(WorkingSet& ws, int strips, const Labelled& labelled,
+            SampleResult& result) {
+  if (ws.FinalLabel_image.depth() != CV_8U) {
+    std::vector<LabelSums> sums;
+    finish_wide(ws.FinalLabel_image, ws.Result_image, strips,
+                labelled.first_pixels, sums);
+    take_sums(sums.data(), result);
+    return;
+  }
+  SumsTable sums;
+  if (labelled.one_pass) {
+    draw_result_image(ws.FinalLabel_image, ws.Result_image);
+    add_label_sums(ws.FinalLabel_image, 0, ws.FinalLabel_image.rows, sums);
+  } else {
+    GravityTable Gravity;
+    finish_in_strips(ws.FinalLabel_image, ws.Result_image, strips,
+                     labelled.first_pixels, Gravity, sums);
+  }
+  take_sums(sums, result);
+}
+
 }  // namespace
 
-SampleResult analyse_sample(WorkingSet& ws, int strips,
-                            const ObjectRule& rule) {
+SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
+                            bool keep_components) {
   const cv::Size size = ws.Orig_image.size();
   ws.FinalLabel_image.create(size, CV_8UC1);
   ws.Result_image.create(size, CV_8UC3);
   prefer_large_pages(ws.FinalLabel_image);
   prefer_large_pages(ws.Result_image);
-  std::vector<cv::Point> first_pixels;
+  ws.Components_image.release();
   SampleResult result;
-  const LabellingResult labelling =
-      label(ws, strips, rule, result, first_pixels);
-  result.outcome = labelling.outcome;
+  const Labelled labelled = label(ws, strips, rule, keep_components, result);
+  result.outcome = labelled.labelling.outcome;
   if (result.outcome == LabellingOutcome::limit_reached) return result;
-  result.region_count = labelling.region_count;
-  find_otsu_level_if_background_counted(ws, labelling.largest_area, result);
-  SumsTable sums;
-  if (strips > 1) {
-    finish_in_strips(ws.FinalLabel_image, ws.Result_image, strips, first_pixels,
-                     result.Gravity, sums);
-  } else {
-    draw_result_image(ws.FinalLabel_image, ws.Result_image);
-    // measure_centroids, with the sums kept.
-    add_label_sums(ws.FinalLabel_image, 0, ws.FinalLabel_image.rows, sums);
-    centroids_from_sums(sums, result.region_count, result.Gravity);
+  result.region_count = labelled.labelling.region_count;
+  find_otsu_level_if_background_counted(ws, labelled.labelling.largest_area,
+                                        result);
+  if (rule.measure) {
+    result.measures = measure_regions(ws.FinalLabel_image, ws.Orig_image,
+                                      result.region_count, strips);
   }
-  for (int k = FIRST_LABEL; k <= result.region_count; ++k) {
-    result.Area[k] = sums[k].area;
-  }
-  draw_centroid_marks(ws.Result_image, result.Gravity, result.region_count);
+  finish(ws, strips, labelled, result);
+  draw_centroid_marks(ws.Result_image, result.Gravity.data(),
+                      result.region_count);
   return result;
 }
 

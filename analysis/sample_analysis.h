@@ -11,16 +11,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "analysis/binarise.h"
 #include "analysis/centroids.h"
 #include "analysis/labelling.h"
+#include "analysis/region_measures.h"
+#include "analysis/region_rules.h"
 #include "analysis/working_set.h"
 
 namespace objcount {
-
-// The area of each label in pixels, indexed by label (entry 0 unused).
-using AreaTable = std::int64_t[LABEL_LIMIT];
 
 // What counts as an object, as the command line sets it.
 struct ObjectRule {
@@ -30,6 +30,11 @@ struct ObjectRule {
   RedLevel red;
   // Regions of this many pixels or fewer are erased.
   std::int64_t min_area = MIN_AREA;
+  // The rules that leave further regions out, and the limit lifted; see
+  // region_rules.h for the order they are applied in.
+  RegionRules rules;
+  // Each counted region measured for the table (region_measures.h).
+  bool measure = false;
 };
 
 struct SampleResult {
@@ -43,10 +48,17 @@ struct SampleResult {
   // limit_reached leaves what follows unset and Result_image unpainted.
   LabellingOutcome outcome = LabellingOutcome::complete;
   int region_count = 0;
-  // Centroids of labels 1 .. region_count.
-  GravityTable Gravity{};
-  // Areas of labels 1 .. region_count.
-  AreaTable Area{};
+  // Centroids of labels 1 .. region_count, indexed by label (entry 0
+  // unused).
+  std::vector<cv::Point> Gravity;
+  // Areas in pixels of labels 1 .. region_count, indexed alike.
+  std::vector<std::int64_t> Area;
+  // Labels 1 .. region_count measured, in label order, where the rule
+  // asked for it.
+  std::vector<RegionMeasures> measures;
+  // Under region rules: each region before the rules, by its number in
+  // ws.Components_image, and whether it is counted or why not.
+  std::vector<RuleVerdict> verdicts;
 };
 
 // True where a region of `area` pixels covers more than half the
@@ -62,7 +74,10 @@ inline bool covers_over_half(std::int64_t area, const cv::Mat& picture) {
 // ws.Result_image holds the finished result picture. The painting begins
 // only once the threshold has read the whole original, so the result may
 // share the original's pixels (paint_result_over_original).
+// Under region rules, `keep_components` keeps in ws.Components_image the
+// regions before the rules, for the windows to tell why one was left out.
 SampleResult analyse_sample(WorkingSet& ws, int strips,
-                            const ObjectRule& rule = {});
+                            const ObjectRule& rule = {},
+                            bool keep_components = false);
 
 }  // namespace objcount

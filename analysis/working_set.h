@@ -15,6 +15,9 @@ struct WorkingSet {
   cv::Mat Orig_image;        // as read from the file, 8-bit channels
   cv::Mat FinalLabel_image;  // one channel: the label image
   cv::Mat Result_image;      // three channels: the annotated picture
+  // Under region rules, for the windows: every region before the rules,
+  // numbered as the analysis's verdicts are (32-bit); empty otherwise.
+  cv::Mat Components_image;
 
   WorkingSet() = default;
   WorkingSet(WorkingSet&&) = default;
@@ -39,6 +42,7 @@ inline void release_working_set(WorkingSet& working_set) {
   working_set.Orig_image.release();
   working_set.FinalLabel_image.release();
   working_set.Result_image.release();
+  working_set.Components_image.release();
 }
 
 }  // namespace objcount

@@ -1,5 +1,6 @@
 #include "app/batch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "display/display.h"
 #include "picture_files/sample_file.h"
 #include "report/reports.h"
+#include "report/table.h"
 #include "support/new_file.h"
 #include "support/process_setup.h"
 
@@ -30,6 +32,7 @@ namespace {
 struct Run {
   ObjectRule rule;
   Reports reports;
+  Table table;  // no path: none asked for
   // Started once the run is sized, after the reports are open.
   std::optional<Pipeline> pipeline;
   // Whether windows can be shown is found out once, when first needed.
@@ -104,8 +107,12 @@ void show_sample_windows(Run& run, const PreparedSample& sample,
   shown.level = sample.result.level;
   shown.min_area = run.rule.min_area;
   shown.region_count = sample.result.region_count;
-  shown.Gravity = sample.result.Gravity;
-  shown.Area = sample.result.Area;
+  shown.Gravity = sample.result.Gravity.data();
+  shown.Area = sample.result.Area.data();
+  shown.max_area = run.rule.rules.max_area;
+  shown.Components_image = sample.ws->Components_image;
+  shown.verdicts = sample.result.verdicts.data();
+  shown.verdict_count = sample.result.verdicts.size();
   shown.aside = {run.pipeline->pool.get(), run_aside};
   module->show_windows(shown, held_display());
 }
@@ -160,21 +167,19 @@ std::string way_out(const ObjectRule& rule, const SampleResult& result) {
 void hint_at_background_counted(const ObjectRule& rule,
                                 const PreparedSample& sample) {
   const SampleResult& result = sample.result;
-  int largest = FIRST_LABEL;
-  for (int k = FIRST_LABEL; k <= result.region_count; ++k) {
-    if (result.Area[k] > result.Area[largest]) largest = k;
-  }
-  if (result.region_count == 0 ||
-      !covers_over_half(result.Area[largest], sample.ws->Orig_image)) {
-    return;
-  }
+  if (result.region_count == 0) return;
+  const auto first = result.Area.begin() + FIRST_LABEL;
+  const auto largest_at = std::max_element(first, result.Area.end());
+  const std::int64_t largest_area = *largest_at;
+  const auto largest = static_cast<int>(largest_at - result.Area.begin());
+  if (!covers_over_half(largest_area, sample.ws->Orig_image)) return;
   const auto pixels = static_cast<std::int64_t>(sample.ws->Orig_image.total());
   std::fflush(stdout);
   std::fprintf(stderr,
                "objcount: %s: region %d covers %d %% of the picture, so its "
                "background is taken for an object; %s\n",
                sample.names.Image_name, largest,
-               static_cast<int>(100 * result.Area[largest] / pixels),
+               static_cast<int>(100 * largest_area / pixels),
                way_out(rule, result).c_str());
 }
 
@@ -200,6 +205,24 @@ void tell_otsu_level(const ObjectRule& rule, const PreparedSample& sample) {
                level.dark ? "" : " or more");
 }
 
+// The reports, then the table, brought up to their text.
+std::optional<Stop> write_lines(Run& run, PreparedSample& sample) {
+  Pipeline& pipeline = *run.pipeline;
+  const char* failed = write_reports(run.reports);
+  // Pictures written ahead may have taken the room the lines needed.
+  if (failed != nullptr &&
+      free_disk_space(pipeline, sample, run.reports.error)) {
+    failed = write_reports(run.reports);
+  }
+  if (failed != nullptr) return unwritten(failed, run.reports.error);
+  if (run.table.path.empty() || write_table(run.table)) return std::nullopt;
+  if (free_disk_space(pipeline, sample, run.table.error) &&
+      write_table(run.table)) {
+    return std::nullopt;
+  }
+  return unwritten(run.table.path.c_str(), run.table.error);
+}
+
 // Sample n once the previous sample is complete: its stop, or its report
 // lines, then its result picture's name, after a key press in its windows
 // where they can be shown.
@@ -214,14 +237,13 @@ std::optional<Stop> commit_sample(Run& run, int n) {
   if (stop) return stop;
   const SampleResult& result = sample.result;
   add_sample_to_reports(run.reports, sample.names.Image_name,
-                        &result.Gravity[FIRST_LABEL], result.region_count);
-  const char* failed = write_reports(run.reports);
-  // Pictures written ahead may have taken the room the lines needed.
-  if (failed != nullptr &&
-      free_disk_space(pipeline, sample, run.reports.error)) {
-    failed = write_reports(run.reports);
+                        result.Gravity.data() + FIRST_LABEL,
+                        result.region_count);
+  if (!run.table.path.empty()) {
+    add_sample_to_table(run.table, sample.names.Image_name, result.measures);
   }
-  if (failed != nullptr) return unwritten(failed, run.reports.error);
+  stop = write_lines(run, sample);
+  if (stop) return stop;
   hint_at_background_counted(run.rule, sample);
   SampleWindows windows;
   show_sample_windows(run, sample, windows);
@@ -292,7 +314,14 @@ std::optional<Stop> run_samples(Run& run) {
   return stop;
 }
 
+// The table comes first, so that a table that cannot be made stops the run
+// before the reports are replaced.
 std::optional<Stop> run_with_reports(Run& run) {
+  if (!run.table.path.empty() && !open_table(run.table)) {
+    const char* path = run.table.path.c_str();
+    if (run.table.text_refused) return unwritten(path, run.table.error);
+    return report_not_opened(path, run.table.error);
+  }
   if (const char* unopened = open_reports(run.reports)) {
     // A disk too full for the header is a write that failed, as it is
     // later in the run.
@@ -321,17 +350,19 @@ std::optional<Stop> take_folder() {
   return std::nullopt;
 }
 
-std::optional<Stop> run_in_folder(const ObjectRule& rule) {
+std::optional<Stop> run_in_folder(const ObjectRule& rule,
+                                  const std::string& table) {
   if (std::optional<Stop> stop = take_folder()) return stop;
   Run run;
   run.rule = rule;
+  run.table.path = table;
   return run_with_reports(run);
 }
 
 }  // namespace
 
-int run_batch(const ObjectRule& rule) {
-  const std::optional<Stop> stop = run_in_folder(rule);
+int run_batch(const ObjectRule& rule, const std::string& table) {
+  const std::optional<Stop> stop = run_in_folder(rule, table);
   if (!stop) return 0;
   print_stop(*stop);
   return 1;

@@ -9,6 +9,8 @@
 
 #include <getopt.h>
 
+#include "app/names.h"
+
 #ifndef OBJCOUNT_VERSION
 #error "the build defines OBJCOUNT_VERSION"
 #endif
@@ -21,6 +23,8 @@ constexpr int STATUS_USAGE_ERROR = 2;
 
 const char* const USAGE =
     "Usage: objcount [--red N | --red auto] [--dark] [--min-area N]\n"
+    "                [--max-area N] [--exclude-edges] [--fill-holes]\n"
+    "                [--no-limit] [--table FILE]\n"
     "       objcount -h | --help | --version\n"
     "\n"
     "Counts and locates the objects in Sample0.bmp ... Sample3.bmp of the\n"
@@ -38,12 +42,25 @@ const char* const USAGE =
     "                  auto, red at Otsu's threshold or below\n"
     "  --min-area N    regions of N pixels or fewer are not counted\n"
     "                  (0 or more; default 50)\n"
+    "  --max-area N    regions of more than N pixels are not counted\n"
+    "                  (N above the smallest area counted)\n"
+    "  --exclude-edges regions with a pixel on the picture's border are\n"
+    "                  not counted\n"
+    "  --fill-holes    each region takes in its holes, and any region in\n"
+    "                  them, before its size is judged\n"
+    "  --no-limit      no stop at the 255th region\n"
+    "  --table FILE    a CSV table of every counted region: its picture,\n"
+    "                  number, area, centre, box, mean colour, perimeter\n"
+    "                  and circularity\n"
+    "Regions are judged in this order: holes filled, sizes, the border;\n"
+    "those left are numbered in scan order.\n"
     "  -h, --help      this text;  --version  the version\n"
     "\n"
     "Writes, replacing earlier ones:\n"
     "  result(number of samples).txt  the number of regions per sample\n"
     "  result(gravity).txt            each region's number and centroid\n"
     "  Result0.bmp ... Result3.bmp    the regions white on black, numbered\n"
+    "  FILE of --table                 the table, where asked for\n"
     "\n"
     "With a display, each sample is shown beside its result until a key is\n"
     "pressed; without one (DISPLAY unset), nothing is shown. In the windows:\n"
@@ -57,12 +74,28 @@ const char* const USAGE =
     "Exit status: 0 when all four samples are done, 1 when the run stops\n"
     "early (one line on standard output says why), 2 for a wrong argument.\n";
 
-enum Option : int { RED = 1000, DARK, MIN_AREA_OPTION, HELP, VERSION };
+enum Option : int {
+  RED = 1000,
+  DARK,
+  MIN_AREA_OPTION,
+  MAX_AREA_OPTION,
+  EXCLUDE_EDGES,
+  FILL_HOLES,
+  NO_LIMIT,
+  TABLE,
+  HELP,
+  VERSION
+};
 
 const option OPTIONS[] = {
     {"red", required_argument, nullptr, RED},
     {"dark", no_argument, nullptr, DARK},
     {"min-area", required_argument, nullptr, MIN_AREA_OPTION},
+    {"max-area", required_argument, nullptr, MAX_AREA_OPTION},
+    {"exclude-edges", no_argument, nullptr, EXCLUDE_EDGES},
+    {"fill-holes", no_argument, nullptr, FILL_HOLES},
+    {"no-limit", no_argument, nullptr, NO_LIMIT},
+    {"table", required_argument, nullptr, TABLE},
     {"help", no_argument, nullptr, HELP},
     {"version", no_argument, nullptr, VERSION},
     {nullptr, 0, nullptr, 0},
@@ -70,6 +103,8 @@ const option OPTIONS[] = {
 
 const char* const RED_TAKES = "a level from 0 to 255, or auto";
 const char* const MIN_AREA_TAKES = "a number of pixels, 0 or more";
+const char* const MAX_AREA_TAKES = "a number of pixels";
+const char* const TABLE_TAKES = "a file name";
 
 // A whole number written in decimal digits alone, up to `most`.
 std::optional<std::int64_t> decimal(const char* text, std::int64_t most) {
@@ -116,6 +151,51 @@ bool take_min_area(const char* value, CommandLine& line) {
   return true;
 }
 
+bool take_max_area(const char* value, CommandLine& line) {
+  const std::optional<std::int64_t> area = decimal(value, INT64_MAX);
+  if (!area) {
+    line.refusal = wrong_value("--max-area", MAX_AREA_TAKES, value);
+    return false;
+  }
+  line.rule.rules.max_area = *area;
+  return true;
+}
+
+bool take_table(const char* value, CommandLine& line) {
+  if (*value == '\0') {
+    line.refusal = wrong_value("--table", TABLE_TAKES, value);
+    return false;
+  }
+  line.table = value;
+  line.rule.measure = true;
+  return true;
+}
+
+// What the options say together that none says alone.
+bool options_agree(CommandLine& line) {
+  const ObjectRule& rule = line.rule;
+  if (rule.rules.max_area && *rule.rules.max_area <= rule.min_area) {
+    line.refusal = "--max-area " + std::to_string(*rule.rules.max_area) +
+                   " counts nothing: regions of " +
+                   std::to_string(rule.min_area) +
+                   " pixels or fewer are not counted (--min-area)";
+    return false;
+  }
+  if (!line.table.empty()) {
+    if (const char* run_file = run_file_named_by(line.table)) {
+      line.refusal = "--table " + line.table + " would write over " + run_file +
+                     ", which the run reads or writes";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool takes_no_value(int option) {
+  return option == DARK || option == EXCLUDE_EDGES || option == FILL_HOLES ||
+         option == NO_LIMIT || option == HELP || option == VERSION;
+}
+
 // What an option that getopt_long could not take was missing, or that it
 // was not one.
 std::string why_not_taken(int found, int argc, char** argv) {
@@ -125,8 +205,12 @@ std::string why_not_taken(int found, int argc, char** argv) {
     if (optopt == MIN_AREA_OPTION) {
       return missing_value("--min-area", MIN_AREA_TAKES);
     }
+    if (optopt == MAX_AREA_OPTION) {
+      return missing_value("--max-area", MAX_AREA_TAKES);
+    }
+    if (optopt == TABLE) return missing_value("--table", TABLE_TAKES);
   }
-  if (found == '?' && (optopt == DARK || optopt == HELP || optopt == VERSION)) {
+  if (found == '?' && takes_no_value(optopt)) {
     const char* name = std::strchr(argument, '=');
     return std::string(argument, name != nullptr ? name : argument) +
            " takes no value";
@@ -150,6 +234,19 @@ bool take_option(int found, int argc, char** argv, CommandLine& line,
       return true;
     case MIN_AREA_OPTION:
       return take_min_area(optarg, line);
+    case MAX_AREA_OPTION:
+      return take_max_area(optarg, line);
+    case EXCLUDE_EDGES:
+      line.rule.rules.exclude_edges = true;
+      return true;
+    case FILL_HOLES:
+      line.rule.rules.fill_holes = true;
+      return true;
+    case NO_LIMIT:
+      line.rule.rules.no_limit = true;
+      return true;
+    case TABLE:
+      return take_table(optarg, line);
     case 'h':
     case HELP:
       help = true;
@@ -181,6 +278,10 @@ CommandLine parse_command_line(int argc, char** argv) {
   if (optind < argc) {
     line.request = Request::refused;
     line.refusal = std::string("unrecognised argument '") + argv[optind] + "'";
+    return line;
+  }
+  if (!help && !version && !options_agree(line)) {
+    line.request = Request::refused;
     return line;
   }
   if (help) {

@@ -17,13 +17,17 @@ struct CommandLine {
   // What counts as an object in this run; without options, red 40 or more
   // and regions of over 50 pixels.
   ObjectRule rule;
+  // The table's file, where one is asked for.
+  std::string table;
   // Why the command line was refused: one line, without the program's name.
   std::string refusal;
 };
 
 // Reads the options as getopt_long does, in any order, "--red 108" or
 // "--red=108": --red N (0 .. 255) or --red auto, --dark, --min-area N
-// (0 or more), -h or --help, --version.
+// (0 or more), --max-area N (above the smallest area), --exclude-edges,
+// --fill-holes, --no-limit, --table FILE (no file the run reads or
+// writes), -h or --help, --version.
 CommandLine parse_command_line(int argc, char** argv);
 
 // Prints what the command line asks for (usage, version, or the refusal on

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   // sample frees serves the next on any thread.
   mallopt(M_ARENA_MAX, 1);
   try {
-    return objcount::run_batch(command_line.rule);
+    return objcount::run_batch(command_line.rule, command_line.table);
   } catch (const std::bad_alloc&) {
     std::printf("objcount: out of memory\n");
     return 1;

@@ -1,13 +1,17 @@
 #include "app/names.h"
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "report/reports.h"
 
 namespace objcount {
 
@@ -80,6 +84,26 @@ int earlier_result_read_by(int n) {
     }
   }
   return -1;
+}
+
+const char* run_file_named_by(const std::string& path) {
+  // Kept for the run: the name returned points into them.
+  static const std::array<SampleNames, SAMPLE_COUNT> samples = [] {
+    std::array<SampleNames, SAMPLE_COUNT> names;
+    for (int n = 0; n < SAMPLE_COUNT; ++n) {
+      names[static_cast<std::size_t>(n)] = names_of_sample(n);
+    }
+    return names;
+  }();
+  std::vector<const char*> files = {COUNT_REPORT_NAME, GRAVITY_REPORT_NAME};
+  for (const SampleNames& sample : samples) {
+    files.push_back(sample.Image_name);
+    files.push_back(sample.Result_name);
+  }
+  for (const char* file : files) {
+    if (names_here(path, file) || same_file(path.c_str(), file)) return file;
+  }
+  return nullptr;
 }
 
 SampleNames names_of_sample(int n) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace objcount {
 
 // Samples per run: Sample0.bmp to Sample3.bmp.
@@ -19,5 +21,10 @@ SampleNames names_of_sample(int n);
 // same file now, or a symbolic link that leads to that name in the
 // working folder (whether or not it is there yet); -1 for none.
 int earlier_result_read_by(int n);
+
+// The file of the run that `path` names: a sample, a result picture or a
+// report, whether by its name in the working folder or by being the same
+// file (a hard link included); nullptr for none.
+const char* run_file_named_by(const std::string& path);
 
 }  // namespace objcount

@@ -38,7 +38,8 @@ Stop not_8bit(const char* Image_name) {
 Stop label_limit(const char* Image_name, std::int64_t min_area) {
   return {"limit", std::string(Image_name) +
                        ": more than 254 regions of over " +
-                       std::to_string(min_area) + " pixels"};
+                       std::to_string(min_area) +
+                       " pixels (--no-limit counts them all)"};
 }
 
 Stop sample_failure(const char* Image_name, const std::string& reason) {

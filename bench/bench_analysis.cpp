@@ -61,6 +61,7 @@ struct Prepared {
   cv::Mat labelled;  // FinalLabel_image after labelling
   std::vector<cv::Point> first_pixels;
   objcount::SampleResult result;
+  objcount::GravityTable Gravity{};
 };
 
 // The benchmarks of one picture run one after another, so one picture is
@@ -106,8 +107,8 @@ void run_stage(Prepared& p, Stage stage, int strips, cv::Mat& scratch) {
       break;
     case Stage::centroids_and_marks:
       objcount_bench::measure_centroids_in_strips(
-          p.labelled, strips, p.result.region_count, p.result.Gravity);
-      objcount::draw_centroid_marks(ws.Result_image, p.result.Gravity,
+          p.labelled, strips, p.result.region_count, p.Gravity);
+      objcount::draw_centroid_marks(ws.Result_image, p.Gravity,
                                     p.result.region_count);
       break;
     case Stage::whole_analysis:

@@ -2,12 +2,15 @@
 // What the windows module (objcount-windows.so, which links the window
 // toolkit) offers the program: one table of entry points, fetched by name.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include <opencv2/core.hpp>
 
 #include "analysis/binarise.h"
 #include "analysis/image_conventions.h"
+#include "analysis/region_rules.h"
 #include "threads/pool.h"
 
 // The X connection, declared as Xlib declares it, so that the program's
@@ -20,7 +23,7 @@ namespace objcount {
 constexpr const char* WINDOWS_MODULE_FILE = "objcount-windows.so";
 constexpr const char* WINDOWS_MODULE_ENTRY = "objcount_windows_module";
 // Raised whenever the table changes, so a stale module is refused.
-constexpr int WINDOWS_MODULE_VERSION = 4;
+constexpr int WINDOWS_MODULE_VERSION = 5;
 
 // Work the windows hand to the run's threads: `run` queues `task` on
 // `threads`, or runs it at once where there are none. With no `run`, the
@@ -36,7 +39,8 @@ struct WorkAside {
 struct ShownSample {
   cv::Mat Orig_image;
   cv::Mat Result_image;
-  cv::Mat FinalLabel_image;  // the labels of the kept regions, 0 elsewhere
+  // The labels of the kept regions, 0 elsewhere: 8, 16 or 32 bits.
+  cv::Mat FinalLabel_image;
   const char* Image_name = "";
   // What counted as object: the red level in force, and the smallest area
   // counted is one more than min_area.
@@ -46,6 +50,13 @@ struct ShownSample {
   // Indexed by label, 1 .. region_count.
   const cv::Point* Gravity = nullptr;
   const std::int64_t* Area = nullptr;
+  // The largest area counted, where there is one.
+  std::optional<std::int64_t> max_area;
+  // Under region rules: every region before the rules (32-bit), and what
+  // became of each, indexed by its number there; empty otherwise.
+  cv::Mat Components_image;
+  const RuleVerdict* verdicts = nullptr;
+  std::size_t verdict_count = 0;
   // Where a pair too large for the screen is scaled.
   WorkAside aside;
 };

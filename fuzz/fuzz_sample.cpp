@@ -46,9 +46,7 @@ bool same_analysis(const objcount::SampleResult& one_pass,
     return true;
   }
   if (one_pass.region_count != in_strips.region_count) return false;
-  for (int k = 1; k <= one_pass.region_count; ++k) {
-    if (one_pass.Gravity[k] != in_strips.Gravity[k]) return false;
-  }
+  if (one_pass.Gravity != in_strips.Gravity) return false;
   return same_pixels(labels, ws.FinalLabel_image) &&
          same_pixels(result, ws.Result_image);
 }

@@ -1,11 +1,6 @@
 #include "report/reports.h"
 
-#include <cerrno>
-
-#include <sys/uio.h>
-
 #include "support/new_file.h"
-#include "support/whole_io.h"
 
 namespace objcount {
 
@@ -13,18 +8,7 @@ namespace {
 
 // The report as `text`, whole, under `name`.
 bool replaced(Reports& reports, const char* name, const std::string& text) {
-  NewFile file;
-  reports.text_refused = false;
-  reports.error = begin_new_file(file);
-  if (reports.error != 0) return false;
-  iovec whole = {const_cast<char*>(text.data()), text.size()};
-  errno = 0;
-  if (!write_pieces(file.fd, &whole, text.empty() ? 0 : 1)) {
-    reports.error = errno != 0 ? errno : EIO;
-    reports.text_refused = true;
-    return false;
-  }
-  reports.error = name_new_file(file, name);
+  reports.error = replace_with_text(name, text, reports.text_refused);
   return reports.error == 0;
 }
 

@@ -12,7 +12,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include "support/whole_io.h"
 
 namespace objcount {
 
@@ -48,8 +51,9 @@ constexpr const char* HIDDEN_SUFFIX = ".part";
 
 // A name no file of this or any other process has, begun with a dot so
 // that listings pass over it.
-std::string next_hidden_name(Naming& shared) {
-  return HIDDEN_PREFIX + std::to_string(::getpid()) + "-" +
+std::string next_hidden_name(Naming& shared, const std::string& folder) {
+  return (folder == "." ? std::string() : folder + "/") + HIDDEN_PREFIX +
+         std::to_string(::getpid()) + "-" +
          std::to_string(++shared.last_number) + HIDDEN_SUFFIX;
 }
 
@@ -63,7 +67,7 @@ int create_hidden(NewFile& file) {
   Naming& shared = naming();
   const std::lock_guard<std::recursive_mutex> held(shared.lock);
   for (;;) {
-    std::string name = next_hidden_name(shared);
+    std::string name = next_hidden_name(shared, file.folder);
     const int fd =
         ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
@@ -104,7 +108,8 @@ int rename_hidden(Naming& shared, const std::string& hidden, const char* name) {
 
 // Links the unnamed file `fd` as `name`: directly where the name is free,
 // else under a hidden name renamed over it, since a link never replaces.
-int link_unnamed(Naming& shared, int fd, const char* name) {
+int link_unnamed(Naming& shared, int fd, const char* name,
+                 const std::string& folder) {
   const std::string path = descriptor_path(fd);
   if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) ==
       0) {
@@ -112,7 +117,7 @@ int link_unnamed(Naming& shared, int fd, const char* name) {
   }
   if (errno != EEXIST) return errno;
   for (;;) {
-    std::string hidden = next_hidden_name(shared);
+    std::string hidden = next_hidden_name(shared, folder);
     if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, hidden.c_str(),
                  AT_SYMLINK_FOLLOW) != 0) {
       if (errno == EEXIST) continue;
@@ -132,7 +137,8 @@ int close_checked(int& fd) {
 
 NewFile::NewFile(NewFile&& other) noexcept
     : fd(std::exchange(other.fd, -1)),
-      hidden_name(std::move(other.hidden_name)) {
+      hidden_name(std::move(other.hidden_name)),
+      folder(std::move(other.folder)) {
   other.hidden_name.clear();
 }
 
@@ -142,18 +148,21 @@ NewFile& NewFile::operator=(NewFile&& other) noexcept {
     fd = std::exchange(other.fd, -1);
     hidden_name = std::move(other.hidden_name);
     other.hidden_name.clear();
+    folder = std::move(other.folder);
   }
   return *this;
 }
 
 NewFile::~NewFile() { discard_new_file(*this); }
 
-int begin_new_file(NewFile& file, NewFileKind kind) {
+int begin_new_file(NewFile& file, NewFileKind kind, const std::string& folder) {
   discard_new_file(file);
+  file.folder = folder;
   naming();  // the end of the process cleans up from here on
   if (kind == NewFileKind::unnamed_where_possible &&
       unnamed_files_can_be_named()) {
-    const int fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       file.fd = fd;
       return 0;
@@ -187,7 +196,7 @@ int name_new_file(NewFile& file, const char* name) {
     ::close(linked);
     return error;
   }
-  const int error = link_unnamed(shared, linked, name);
+  const int error = link_unnamed(shared, linked, name, file.folder);
   ::close(linked);
   return error;
 }
@@ -255,6 +264,33 @@ int remove_left_hidden_files() {
     }
   }
   return removed;
+}
+
+namespace {
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+int replace_with_text(const std::string& path, const std::string& text,
+                      bool& text_refused) {
+  NewFile file;
+  text_refused = false;
+  if (const int error = begin_new_file(
+          file, NewFileKind::unnamed_where_possible, folder_of(path))) {
+    return error;
+  }
+  iovec whole = {const_cast<char*>(text.data()), text.size()};
+  errno = 0;
+  if (!write_pieces(file.fd, &whole, text.empty() ? 0 : 1)) {
+    text_refused = true;
+    return errno != 0 ? errno : EIO;
+  }
+  return name_new_file(file, path.c_str());
 }
 
 }  // namespace objcount

@@ -1,6 +1,6 @@
 #pragma once
-// Files of the run written under no name in the working folder and named
-// only once whole, so that at every instant a name holds either the file
+// Files of the run written under no name, in the folder of their name, and
+// named only once whole, so that at every instant a name holds either the file
 // it held before or the new one, complete. Naming replaces the name itself:
 // a name that is a symbolic link, a hard link or a FIFO is replaced, and
 // nothing is written through it.
@@ -35,8 +35,9 @@ enum class NewFileKind {
 };
 
 struct NewFile {
-  int fd = -1;              // -1: none
-  std::string hidden_name;  // empty for an unnamed file
+  int fd = -1;               // -1: none
+  std::string hidden_name;   // empty for an unnamed file
+  std::string folder = ".";  // where it is made, and will be named
 
   NewFile() = default;
   NewFile(NewFile&& other) noexcept;
@@ -47,15 +48,23 @@ struct NewFile {
 };
 
 // 0, or the system's error number of what failed (nothing is left then).
+// The file is made in `folder`, the folder of the name it will be given.
 int begin_new_file(NewFile& file,
-                   NewFileKind kind = NewFileKind::unnamed_where_possible);
+                   NewFileKind kind = NewFileKind::unnamed_where_possible,
+                   const std::string& folder = ".");
 
-// Closes the file and gives it `name` in the working folder, atomically
+// Closes the file and gives it `name` in its folder, atomically
 // replacing any file of that name. 0, or the system's error number; on a
 // failure the file is discarded and the name holds what it held.
 int name_new_file(NewFile& file, const char* name);
 
 void discard_new_file(NewFile& file);
+
+// `text`, whole, as a new file named `path` (in its folder). 0, or the
+// system's error number; `text_refused` tells whether the file could not
+// take the text, rather than not be made or named.
+int replace_with_text(const std::string& path, const std::string& text,
+                      bool& text_refused);
 
 struct NamingsTogether {
   NamingsTogether();

@@ -72,7 +72,8 @@ void expect_same(const objcount_test::Analysis& a,
   ASSERT_EQ(e.number, e.label);
   ASSERT_EQ(cv::countNonZero(a.FinalLabel_image != e.FinalLabel_image), 0);
   for (int k = 1; k < e.label; ++k) {
-    ASSERT_EQ(a.result.Gravity[k], e.Gravity[k]) << "label " << k;
+    ASSERT_EQ(a.result.Gravity[static_cast<std::size_t>(k)], e.Gravity[k])
+        << "label " << k;
   }
   cv::Mat differs;
   cv::compare(a.Result_image.reshape(1), e.Result_image.reshape(1), differs,
@@ -130,14 +131,14 @@ TEST(AnalysisProperty, MatchesUnderEveryRule) {
     objcount::ObjectRule rule;
   };
   const Rule rules[] = {
-      {"red 0 or more", {false, {0, false, false}, 50}},
-      {"red 200 or more", {false, {200, false, false}, 50}},
-      {"red below 100", {false, {100, true, false}, 50}},
-      {"red below 0", {false, {0, true, false}, 50}},
-      {"Otsu's level", {true, {}, 50}},
-      {"Otsu's level, dark objects", {true, {40, true, false}, 50}},
-      {"every region counts", {false, {}, 0}},
-      {"regions over 3000 pixels", {true, {}, 3000}},
+      {"red 0 or more", {false, {0, false, false}, 50, {}, false}},
+      {"red 200 or more", {false, {200, false, false}, 50, {}, false}},
+      {"red below 100", {false, {100, true, false}, 50, {}, false}},
+      {"red below 0", {false, {0, true, false}, 50, {}, false}},
+      {"Otsu's level", {true, {}, 50, {}, false}},
+      {"Otsu's level, dark objects", {true, {40, true, false}, 50, {}, false}},
+      {"every region counts", {false, {}, 0, {}, false}},
+      {"regions over 3000 pixels", {true, {}, 3000, {}, false}},
   };
   cv::RNG rng(8086);
   for (int trial = 0; trial < 12; ++trial) {

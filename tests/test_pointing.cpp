@@ -44,8 +44,9 @@ objcount::SampleFacts facts_of(const cv::Mat& picture,
   facts.Image_name = "Sample1.bmp";
   facts.region_count = analysed.result.region_count;
   for (int k = 0; k <= facts.region_count; ++k) {
-    facts.Gravity.push_back(analysed.result.Gravity[k]);
-    facts.Area.push_back(analysed.result.Area[k]);
+    facts.Gravity.push_back(
+        analysed.result.Gravity[static_cast<std::size_t>(k)]);
+    facts.Area.push_back(analysed.result.Area[static_cast<std::size_t>(k)]);
   }
   return facts;
 }

@@ -53,11 +53,10 @@ void draw_view(ZoomedPair& zoomed) {
   zoomed.drawing_due = false;
   if (!zoomed.active) return;
   // Both windows show the same view: the outline is found once.
-  const bool outlined = zoomed.pointed.kind == PointedKind::region ||
-                        zoomed.pointed.kind == PointedKind::speck;
-  const cv::Mat outline = outlined ? outline_mask(zoomed.view, zoomed.frame,
-                                                  zoomed.facts, zoomed.pointed)
-                                   : cv::Mat();
+  const cv::Mat outline = has_outline(zoomed.pointed)
+                              ? outline_mask(zoomed.view, zoomed.frame,
+                                             zoomed.facts, zoomed.pointed)
+                              : cv::Mat();
   cv::imshow(ORIG_WINDOW, view_of(zoomed, zoomed.full_size.orig,
                                   zoomed.fitted.orig, outline));
   cv::imshow(RESULT_WINDOW, view_of(zoomed, zoomed.full_size.result,

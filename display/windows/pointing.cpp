@@ -57,6 +57,45 @@ void note_speck(Pointed& pointed, const std::vector<cv::Point>& pixels) {
   }
 }
 
+template <typename Label>
+void row_holds(const cv::Mat& labels, int label, const std::vector<int>& cols,
+               int row, std::vector<std::uint8_t>& in) {
+  const Label* values = labels.ptr<Label>(row);
+  const auto wanted = static_cast<Label>(label);
+  for (std::size_t x = 0; x < cols.size(); ++x) {
+    in[x] = cols[x] >= 0 && values[cols[x]] == wanted;
+  }
+}
+
+// Whether the pixels of one row of `labels` (8, 16 or 32 bits) under the
+// client columns hold `label`.
+void row_holds_label(const cv::Mat& labels, int label,
+                     const std::vector<int>& cols, int row,
+                     std::vector<std::uint8_t>& in) {
+  switch (labels.depth()) {
+    case CV_8U:
+      row_holds<std::uint8_t>(labels, label, cols, row, in);
+      break;
+    case CV_16U:
+      row_holds<std::uint16_t>(labels, label, cols, row, in);
+      break;
+    default:
+      row_holds<std::int32_t>(labels, label, cols, row, in);
+      break;
+  }
+}
+
+int label_at(const cv::Mat& labels, cv::Point pixel) {
+  switch (labels.depth()) {
+    case CV_8U:
+      return labels.ptr<std::uint8_t>(pixel.y)[pixel.x];
+    case CV_16U:
+      return labels.ptr<std::uint16_t>(pixel.y)[pixel.x];
+    default:
+      return labels.ptr<std::int32_t>(pixel.y)[pixel.x];
+  }
+}
+
 // Whether the picture pixels under one row of the client belong to what
 // is pointed at, for the client columns -1 .. client width: `in[x + 1]`.
 void row_belongs(const SampleFacts& facts, const Pointed& pointed,
@@ -65,11 +104,11 @@ void row_belongs(const SampleFacts& facts, const Pointed& pointed,
   std::fill(in.begin(), in.end(), 0);
   if (row < 0) return;
   if (pointed.kind == PointedKind::region) {
-    const std::uint8_t* labels = facts.FinalLabel_image.ptr<std::uint8_t>(row);
-    const auto label = static_cast<std::uint8_t>(pointed.label);
-    for (std::size_t x = 0; x < cols.size(); ++x) {
-      in[x] = cols[x] >= 0 && labels[cols[x]] == label;
-    }
+    row_holds_label(facts.FinalLabel_image, pointed.label, cols, row, in);
+    return;
+  }
+  if (pointed.kind == PointedKind::left_out) {
+    row_holds_label(facts.Components_image, pointed.component, cols, row, in);
     return;
   }
   const cv::Rect& box = pointed.speck_box;
@@ -107,6 +146,47 @@ std::string why_background(const RedLevel& level) {
   return why;
 }
 
+// Under region rules, a pixel of no counted region: a region the rules
+// left out, or background.
+void tell_left_out(const SampleFacts& facts, cv::Point pixel,
+                   Pointed& pointed) {
+  const int component = label_at(facts.Components_image, pixel);
+  if (component > 0 &&
+      static_cast<std::size_t>(component) < facts.verdicts.size()) {
+    const RuleVerdict& verdict =
+        facts.verdicts[static_cast<std::size_t>(component)];
+    pointed.kind = PointedKind::left_out;
+    pointed.component = component;
+    pointed.verdict = verdict.verdict;
+    pointed.area = verdict.area;
+    return;
+  }
+  pointed.kind = PointedKind::background;
+  pointed.red = red_at(facts.Orig_image, pixel);
+}
+
+// Why a region of `area` pixels was left out, as the readout says it.
+std::string why_left_out(const SampleFacts& facts, Verdict verdict,
+                         std::int64_t area) {
+  char text[128];
+  const auto pixels = static_cast<long long>(area);
+  switch (verdict) {
+    case Verdict::too_large:
+      std::snprintf(text, sizeof text, "not counted: %lld px (over %lld)",
+                    pixels, static_cast<long long>(facts.max_area.value_or(0)));
+      break;
+    case Verdict::cut_by_border:
+      std::snprintf(text, sizeof text,
+                    "not counted: %lld px, cut by the border", pixels);
+      break;
+    default:
+      std::snprintf(text, sizeof text, "not counted: %lld px (%lld or fewer)",
+                    pixels, static_cast<long long>(facts.min_area));
+      break;
+  }
+  return text;
+}
+
 }  // namespace
 
 Pointed what_is_at(const SampleFacts& facts, cv::Point pixel) {
@@ -116,11 +196,13 @@ Pointed what_is_at(const SampleFacts& facts, cv::Point pixel) {
     return pointed;
   }
   pointed.pixel = pixel;
-  const int label = facts.FinalLabel_image.ptr<std::uint8_t>(pixel.y)[pixel.x];
+  const int label = label_at(facts.FinalLabel_image, pixel);
   if (label >= FIRST_LABEL && label <= facts.region_count) {
     pointed.kind = PointedKind::region;
     pointed.label = label;
     pointed.area = facts.Area[static_cast<std::size_t>(label)];
+  } else if (!facts.Components_image.empty()) {
+    tell_left_out(facts, pixel, pointed);
   } else if (is_object(facts, pixel)) {
     pointed.kind = PointedKind::speck;
     note_speck(pointed, speck_from(facts, pixel));
@@ -143,9 +225,16 @@ Pointed what_is_at(const SampleFacts& facts, cv::Point pixel,
   return pointed;
 }
 
+bool has_outline(const Pointed& pointed) {
+  return pointed.kind == PointedKind::region ||
+         pointed.kind == PointedKind::speck ||
+         pointed.kind == PointedKind::left_out;
+}
+
 bool same_thing(const Pointed& a, const Pointed& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == PointedKind::region) return a.label == b.label;
+  if (a.kind == PointedKind::left_out) return a.component == b.component;
   if (a.kind == PointedKind::speck) {
     return a.speck_box == b.speck_box &&
            cv::countNonZero(a.speck_mask != b.speck_mask) == 0;
@@ -168,10 +257,9 @@ std::string readout(const SampleFacts& facts, const Pointed& pointed,
       break;
     }
     case PointedKind::speck:
-      std::snprintf(text, sizeof text, "not counted: %lld px (%lld or fewer)",
-                    static_cast<long long>(pointed.area),
-                    static_cast<long long>(facts.min_area));
-      break;
+      return why_left_out(facts, Verdict::too_small, pointed.area);
+    case PointedKind::left_out:
+      return why_left_out(facts, pointed.verdict, pointed.area);
     case PointedKind::background:
       std::snprintf(
           text, sizeof text,
@@ -188,10 +276,7 @@ std::string readout(const SampleFacts& facts, const Pointed& pointed,
 cv::Mat outline_mask(const ZoomView& view, const ZoomFrame& frame,
                      const SampleFacts& facts, const Pointed& pointed) {
   cv::Mat mask = cv::Mat::zeros(frame.client, CV_8UC1);
-  if (pointed.kind != PointedKind::region &&
-      pointed.kind != PointedKind::speck) {
-    return mask;
-  }
+  if (!has_outline(pointed)) return mask;
   const std::vector<int> cols =
       picture_lines(view, frame, frame.client.width, true);
   const std::vector<int> rows =

@@ -13,11 +13,13 @@
 //   paint_outline    that line painted in a shown view
 //   draw_outline     both
 //
-// Finding a counted region reads one byte of the label image; a speck is
-// filled from the pixel, at most min_area pixels. Drawing an outline looks
-// up each client pixel once, whatever the size of the region.
+// Finding a counted region reads one label of the label image; a speck is
+// filled from the pixel, at most min_area pixels; a region left out by
+// region rules reads one label of the regions before them. Drawing an outline
+// looks up each client pixel once, whatever the size of the region.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 
 #include "analysis/binarise.h"
 #include "analysis/image_conventions.h"
+#include "analysis/region_rules.h"
 #include "display/windows/zoom_view.h"
 
 namespace objcount {
@@ -40,16 +43,25 @@ struct SampleFacts {
   // Indexed by label, 1 .. region_count.
   std::vector<cv::Point> Gravity;
   std::vector<std::int64_t> Area;
+  std::optional<std::int64_t> max_area;
+  // Under region rules: every region before the rules, and what became of
+  // each (region_rules.h); empty otherwise.
+  cv::Mat Components_image;
+  std::vector<RuleVerdict> verdicts;
 };
 
-enum class PointedKind { nothing, region, speck, background };
+// A region left out is a speck without region rules, found from the
+// picture; under them, it is told by its verdict.
+enum class PointedKind { nothing, region, speck, left_out, background };
 
 struct Pointed {
   PointedKind kind = PointedKind::nothing;
-  cv::Point pixel;        // the picture pixel pointed at
-  int label = 0;          // a region's
-  std::int64_t area = 0;  // a region's or a speck's
-  int red = 0;            // background's
+  cv::Point pixel;    // the picture pixel pointed at
+  int label = 0;      // a region's
+  int component = 0;  // a region left out: its number before the rules
+  Verdict verdict = Verdict::counted;  // and why it was left out
+  std::int64_t area = 0;               // a region's or a speck's
+  int red = 0;                         // background's
   // A speck's pixels: a mask over its bounding box.
   cv::Rect speck_box;
   cv::Mat speck_mask;
@@ -64,11 +76,16 @@ Pointed what_is_at(const SampleFacts& facts, cv::Point pixel);
 Pointed what_is_at(const SampleFacts& facts, cv::Point pixel,
                    const Pointed& before);
 
+// True for what has an outline: a region, counted or not.
+bool has_outline(const Pointed& pointed);
+
 // True when both point at the same region, the same speck, or both at
 // background or nothing: the outline is the same for both.
 bool same_thing(const Pointed& a, const Pointed& b);
 
 // "17 · 854 px · centre 486, 65"; "not counted: 34 px (50 or fewer)";
+// "not counted: 9120 px (over 5000)"; "not counted: 340 px, cut by the
+// border";
 // "background: red 23 (below 40)" (for dark objects "background: red 200
 // (108 or more)") and, on a second line, the sample, its count and the
 // zoom ("Sample1.bmp · 195 regions · 400 %"). Empty for nothing.

@@ -242,6 +242,12 @@ SampleFacts facts_of(const ShownSample& sample) {
   const auto entries = static_cast<std::size_t>(sample.region_count) + 1;
   facts.Gravity.assign(sample.Gravity, sample.Gravity + entries);
   facts.Area.assign(sample.Area, sample.Area + entries);
+  facts.max_area = sample.max_area;
+  facts.Components_image = sample.Components_image;
+  if (sample.verdicts != nullptr) {
+    facts.verdicts.assign(sample.verdicts,
+                          sample.verdicts + sample.verdict_count);
+  }
   return facts;
 }
 

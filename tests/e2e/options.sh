@@ -104,7 +104,8 @@ run_headless "$specks" --min-area 0
 expect_eq "--min-area 0: status" 1 "$RC"
 expect_eq "--min-area 0: the limit" "limit" "$OUT"
 expect_eq "--min-area 0: why" \
-  "objcount: Sample0.bmp: more than 254 regions of over 0 pixels" "$(tail -n 1 <<<"$ERR")"
+  "objcount: Sample0.bmp: more than 254 regions of over 0 pixels (--no-limit counts them all)" \
+  "$(tail -n 1 <<<"$ERR")"
 run_headless "$specks"
 expect_eq "specks, no options: status" 0 "$RC"
 expect_eq "specks, no options: counts" "$(counts 0)" \

@@ -18,7 +18,7 @@ folder=$(fresh_folder limit)
 run_headless "$folder"
 expect_eq "limit: status" 1 "$RC"
 expect_eq "limit: message" "limit" "$OUT"
-grep -qx "objcount: Sample1.bmp: more than 254 regions of over 50 pixels" \
+grep -qx "objcount: Sample1.bmp: more than 254 regions of over 50 pixels (--no-limit counts them all)" \
   <<<"$ERR" || fail "limit: no cause on standard error: $ERR"
 expect_complete_before "$folder" 1
 # 254 regions pass.

@@ -1,0 +1,45 @@
+#pragma once
+// What the table tells of each counted region, measured apart from the
+// labelling from the label image and the loaded picture, which it only
+// reads.
+//
+//   measure_regions   area, centre, bounding box, mean colour and outline
+//                     length of every label
+//
+// One pass over strips side by side gathers each label's sums and bounds
+// and its first pixel; the outline of each region is then traced from
+// that pixel (outline_length.h), regions side by side. The colours must
+// be taken before the result is painted over the loaded picture.
+
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace objcount {
+
+struct RegionMeasures {
+  std::int64_t area = 0;
+  // The mean column and row of its pixels.
+  double x = 0;
+  double y = 0;
+  cv::Rect box;
+  // The mean of each component of the picture over the region; a grey
+  // picture's level in all three.
+  double blue = 0;
+  double green = 0;
+  double red = 0;
+  double perimeter = 0;
+};
+
+// Labels 1 .. region_count of FinalLabel_image (CV_8U, CV_16U or CV_32S),
+// over Orig_image (8-bit, 1 to 4 channels, the same size), in label
+// order: entry k - 1 for label k.
+std::vector<RegionMeasures> measure_regions(const cv::Mat& FinalLabel_image,
+                                            const cv::Mat& Orig_image,
+                                            int region_count, int strips);
+
+// 4 pi area / perimeter squared, at most 1; 1 for a perimeter of 0.
+double circularity(const RegionMeasures& region);
+
+}  // namespace objcount

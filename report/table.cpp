@@ -1,0 +1,90 @@
+#include "report/table.h"
+
+#include <charconv>
+#include <string>
+
+#include "support/new_file.h"
+
+namespace objcount {
+
+namespace {
+
+// A field as RFC 4180 has it: quoted, with its quotes doubled, when it
+// holds a comma, a quote or a line end.
+std::string field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// Three decimals and a point, whatever the locale.
+void add_decimal(std::string& row, double value) {
+  char text[64];
+  const std::to_chars_result end = std::to_chars(
+      text, text + sizeof text, value, std::chars_format::fixed, 3);
+  row.append(text, end.ptr);
+}
+
+void add_whole(std::string& row, long long value) {
+  row += std::to_string(value);
+}
+
+std::string row_of(const std::string& picture, int label,
+                   const RegionMeasures& m) {
+  std::string row = picture;
+  row += ',';
+  add_whole(row, label);
+  row += ',';
+  add_whole(row, m.area);
+  for (const double decimal : {m.x, m.y}) {
+    row += ',';
+    add_decimal(row, decimal);
+  }
+  for (const int whole : {m.box.x, m.box.y, m.box.width, m.box.height}) {
+    row += ',';
+    add_whole(row, whole);
+  }
+  for (const double decimal :
+       {m.red, m.green, m.blue, m.perimeter, circularity(m)}) {
+    row += ',';
+    add_decimal(row, decimal);
+  }
+  return row + '\n';
+}
+
+}  // namespace
+
+std::string table_rows(const std::string& picture,
+                       const std::vector<RegionMeasures>& measures) {
+  const std::string name = field(picture);
+  std::string rows;
+  for (std::size_t k = 0; k < measures.size(); ++k) {
+    rows += row_of(name, static_cast<int>(k) + 1, measures[k]);
+  }
+  return rows;
+}
+
+bool open_table(Table& table) {
+  table.text = TABLE_HEADER;
+  table.written = false;
+  return write_table(table);
+}
+
+void add_sample_to_table(Table& table, const std::string& picture,
+                         const std::vector<RegionMeasures>& measures) {
+  table.text += table_rows(picture, measures);
+  table.written = false;
+}
+
+bool write_table(Table& table) {
+  if (table.written) return true;
+  table.error = replace_with_text(table.path, table.text, table.text_refused);
+  table.written = table.error == 0;
+  return table.written;
+}
+
+}  // namespace objcount

@@ -1,0 +1,47 @@
+#pragma once
+// The table of every counted region: a CSV file (RFC 4180: a header row,
+// commas between fields, a field holding a comma, a quote or a line end
+// quoted, lines ended by \n), written whole into a new file and named over
+// the one before, as the reports are: at the start with its header, then
+// after each sample, so that whenever it has its name it holds whole
+// samples.
+//
+//   table_text_of    the rows of one sample
+//   write_table      the file brought up to its text
+//
+// Numbers are written with a point for decimals whatever the locale,
+// which the window toolkit sets from the environment.
+
+#include <string>
+#include <vector>
+
+#include "analysis/region_measures.h"
+
+namespace objcount {
+
+constexpr const char* TABLE_HEADER =
+    "picture,label,area,x,y,left,top,width,height,red,green,blue,perimeter,"
+    "circularity\n";
+
+struct Table {
+  std::string path;  // none: no table in this run
+  std::string text;
+  bool written = false;
+  int error = 0;  // the system's error number of the last failed write
+  bool text_refused = false;
+};
+
+// One row for each of `measures` (label k at entry k - 1).
+std::string table_rows(const std::string& picture,
+                       const std::vector<RegionMeasures>& measures);
+
+// Starts the table with its header and writes it; false on a failure
+// (why, in table.error).
+bool open_table(Table& table);
+void add_sample_to_table(Table& table, const std::string& picture,
+                         const std::vector<RegionMeasures>& measures);
+// Writes the table when its file does not hold its text yet; false on a
+// failure (the file keeps what it held). May be called again after one.
+bool write_table(Table& table);
+
+}  // namespace objcount

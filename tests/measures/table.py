@@ -1,0 +1,319 @@
+"""Whole runs with --table and the rules that leave regions out, each held
+to a second computation of its own: NumPy, SciPy's hole filling and the
+library's connectedComponentsWithStats over the same pictures, with the
+regions numbered in the scan order of their first pixels.
+
+Every column of the table is checked: area, centre, box and colour exactly
+(to the three decimals written); perimeter within 5 % of the true length
+of discs and squares, and near scikit-image's estimate on other shapes;
+circularity from area and perimeter. The reports and the result pictures
+are held to the same regions.
+
+    python3 table.py OBJCOUNT SCRATCH_FOLDER
+"""
+
+import csv
+import math
+import os
+import subprocess
+import sys
+
+import cv2
+import numpy as np
+from PIL import Image
+from scipy import ndimage
+from skimage import measure
+
+OBJCOUNT, SCRATCH = sys.argv[1], sys.argv[2]
+FAILURES = []
+RNG = np.random.default_rng(40)
+
+
+def fail(what):
+    FAILURES.append(what)
+    print("FAIL:", what, file=sys.stderr)
+
+
+# Made-up pictures: each shape is drawn with a colour of its own and its
+# true perimeter where it has one (None elsewhere).
+
+
+def disc(canvas, cx, cy, r, colour, shapes):
+    rows, cols = np.mgrid[0:canvas.shape[0], 0:canvas.shape[1]]
+    canvas[(cols - cx) ** 2 + (rows - cy) ** 2 <= r * r] = colour
+    shapes.append((cx, cy, 2 * math.pi * r))
+
+
+def square(canvas, left, top, side, colour, shapes):
+    canvas[top:top + side, left:left + side] = colour
+    shapes.append((left + (side - 1) / 2, top + (side - 1) / 2, 4 * side))
+
+
+def ellipse(canvas, cx, cy, a, b, colour):
+    rows, cols = np.mgrid[0:canvas.shape[0], 0:canvas.shape[1]]
+    canvas[((cols - cx) / a) ** 2 + ((rows - cy) / b) ** 2 <= 1] = colour
+
+
+def colour_of(k):
+    return (60 + (37 * k) % 190, (91 * k) % 256, (53 * k) % 256)  # RGB
+
+
+def discs_and_squares():
+    """Discs of radius 10 to 34 centred on pixels and between them, and
+    squares of 40 to 80; with their true perimeters."""
+    canvas = np.zeros((700, 900, 3), np.uint8)
+    shapes = []
+    k = 0
+    for row in range(4):
+        for col in range(6):
+            r = 10 + 4 * col + RNG.uniform(0, 1) * (row > 0)
+            cx = 45 + 80 * col + (0 if row == 0 else RNG.uniform(0, 1))
+            cy = 45 + 80 * row + (0 if row < 2 else RNG.uniform(0, 1))
+            disc(canvas, cx, cy, r, colour_of(k), shapes)
+            k += 1
+    for n, side in enumerate((40, 47, 55, 64, 80)):
+        square(canvas, 20 + 170 * n, 380 + 3 * n, side, colour_of(k), shapes)
+        k += 1
+    return canvas, shapes
+
+
+def mixed_shapes():
+    """Ellipses, regions touching each border, a ring around a disc, a
+    ring cut by the border, specks."""
+    canvas = np.zeros((300, 400, 3), np.uint8)
+    ellipse(canvas, 80, 70, 40, 18, (200, 120, 30))
+    ellipse(canvas, 200, 80, 15, 45, (90, 220, 140))
+    canvas[0:20, 150:190] = (120, 40, 250)    # top
+    canvas[280:300, 10:60] = (250, 250, 250)  # bottom
+    canvas[120:170, 0:25] = (77, 66, 55)      # left
+    canvas[200:260, 385:400] = (140, 0, 0)    # right
+    rows, cols = np.mgrid[0:300, 0:400]
+    d2 = (cols - 300) ** 2 + (rows - 180) ** 2
+    canvas[(d2 <= 55 ** 2) & (d2 > 40 ** 2)] = (230, 100, 100)  # ring
+    canvas[d2 <= 22 ** 2] = (100, 230, 60)                      # inside
+    d2 = (cols - 40) ** 2 + (rows - 200) ** 2  # a ring cut by the border
+    canvas[(d2 <= 45 ** 2) & (d2 > 30 ** 2)] = (180, 180, 40)
+    for k in range(12):
+        canvas[140 + 3 * k, 120 + 2 * k] = (255, 255, 255)
+    return canvas, None
+
+
+def grey_picture():
+    canvas = np.zeros((200, 260), np.uint8)
+    for k, level in enumerate((41, 90, 160, 255)):
+        square(canvas, 10 + 60 * k, 30 + 10 * k, 30 + 5 * k, level, [])
+    ellipse(canvas, 130, 160, 60, 20, 77)
+    return canvas, None
+
+
+def specks(columns, rows, step=2):
+    canvas = np.zeros((rows * step, columns * step, 3), np.uint8)
+    canvas[::step, ::step] = (220, 10, 10)
+    return canvas, None
+
+
+def save(folder, pictures):
+    os.makedirs(folder, exist_ok=True)
+    for n, (pixels, _) in enumerate(pictures):
+        Image.fromarray(pixels).save(os.path.join(folder, f"Sample{n}.bmp"))
+
+
+def run(folder, options):
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    return subprocess.run([OBJCOUNT, *options, "--table", "objects.csv"],
+                          cwd=folder, capture_output=True, text=True,
+                          env=environment, stdin=subprocess.DEVNULL,
+                          timeout=300)
+
+
+# The second computation.
+
+
+def expected_regions(pixels, min_area=50, max_area=None, edges=False,
+                     fill=False, red_level=40):
+    red = pixels if pixels.ndim == 2 else pixels[:, :, 0]
+    mask = red >= red_level
+    if fill:
+        mask = ndimage.binary_fill_holes(mask, structure=np.ones((3, 3)))
+    count, labels, stats, _ = cv2.connectedComponentsWithStats(
+        mask.astype(np.uint8), connectivity=4, ltype=cv2.CV_32S)
+    _, first = np.unique(labels.ravel(), return_index=True)
+    height, width = mask.shape
+    kept = []
+    for c in range(1, count):
+        left, top, w, h, area = stats[c]
+        if area <= min_area or (max_area is not None and area > max_area):
+            continue
+        if edges and (left == 0 or top == 0 or left + w == width
+                      or top + h == height):
+            continue
+        kept.append((first[c], c))
+    kept.sort()
+    return labels, stats, [c for _, c in kept]
+
+
+def label_sums(pixels, labels):
+    """Per label: the sums of columns, rows and each colour component."""
+    rows, cols = np.indices(labels.shape)
+    flat = labels.ravel()
+    colour = pixels.reshape(-1, 1 if pixels.ndim == 2 else 3)
+    sums = {"x": np.bincount(flat, cols.ravel()),
+            "y": np.bincount(flat, rows.ravel())}
+    for k, name in enumerate(("red", "green", "blue")):
+        component = colour[:, min(k, colour.shape[1] - 1)].astype(np.float64)
+        sums[name] = np.bincount(flat, component)
+    return sums
+
+
+def expected_row(sums, stats, c):
+    left, top, w, h, area = stats[c]
+    row = {"area": area, "left": left, "top": top, "width": w, "height": h}
+    for name, total in sums.items():
+        row[name] = total[c] / area
+    return row
+
+
+def region_mask(labels, stats, c):
+    left, top, w, h, _ = stats[c]
+    return labels[top:top + h, left:left + w] == c, left, top
+
+
+def check_row(where, row, want):
+    for column in ("area", "left", "top", "width", "height"):
+        if int(row[column]) != int(want[column]):
+            fail(f"{where}: {column} {row[column]}, not {want[column]}")
+    for column in ("x", "y", "red", "green", "blue"):
+        if row[column] != f"{want[column]:.3f}":
+            fail(f"{where}: {column} {row[column]}, not {want[column]:.3f}")
+    area, perimeter = int(row["area"]), float(row["perimeter"])
+    circularity = 1.0 if perimeter == 0 else min(
+        1.0, 4 * math.pi * area / perimeter ** 2)
+    if abs(float(row["circularity"]) - circularity) > 0.0006:
+        fail(f"{where}: circularity {row['circularity']} for area {area}, "
+             f"perimeter {perimeter}")
+
+
+def check_perimeters(where, rows, labels, stats, order, shapes):
+    """Against the true length of made-up shapes; against scikit-image's
+    estimate of an outer boundary on others."""
+    for row, c in zip(rows, order):
+        truth = None
+        for cx, cy, length in shapes or []:
+            if labels[int(round(cy)), int(round(cx))] == c:
+                truth = length
+        perimeter = float(row["perimeter"])
+        if truth is not None:
+            if abs(perimeter / truth - 1) > 0.05:
+                fail(f"{where}: label {row['label']}: perimeter {perimeter}, "
+                     f"true {truth:.3f}")
+            continue
+        if int(row["area"]) == 1:
+            if perimeter != 0:
+                fail(f"{where}: a lone pixel's perimeter {perimeter}")
+            continue
+        region = np.pad(region_mask(labels, stats, c)[0], 1)
+        outer = ndimage.binary_fill_holes(region, structure=np.ones((3, 3)))
+        theirs = measure.perimeter(outer)
+        if int(row["area"]) > 200 and abs(perimeter / theirs - 1) > 0.10:
+            fail(f"{where}: label {row['label']}: perimeter {perimeter}, "
+                 f"scikit-image {theirs:.3f}")
+
+
+def check_reports(where, folder, n, sums, stats, order):
+    text = open(os.path.join(folder, "result(gravity).txt")).read()
+    blocks = text.split("\n\n")
+    lines = blocks[n].strip().split("\n")
+    if lines[0] != f"Sample{n}.bmp, {len(order)}":
+        fail(f"{where}: report head {lines[0]!r}, {len(order)} regions")
+        return
+    for line, c in zip(lines[2:], order):
+        area = stats[c][cv2.CC_STAT_AREA]
+        want = f"{int(sums['x'][c]) // area}, {int(sums['y'][c]) // area}"
+        if line.split(", ", 1)[1] != want:
+            fail(f"{where}: report line {line!r}, centre {want}")
+            return
+
+
+def check_result_picture(where, folder, n, labels, order):
+    """Pure white only over counted regions, and over every counted region
+    that its number and mark cannot cover."""
+    result = np.array(Image.open(os.path.join(folder, f"Result{n}.bmp")))
+    white = np.all(result == 255, axis=2)
+    counted = np.isin(labels, order)
+    if np.any(white & ~counted):
+        fail(f"{where}: Result{n}.bmp white outside the counted regions")
+    shown = set(np.unique(labels[white]).tolist())
+    areas = np.bincount(labels.ravel())
+    large = {c for c in order if areas[c] >= 200}
+    if not large <= shown:
+        fail(f"{where}: Result{n}.bmp shows regions {sorted(large - shown)} "
+             "black")
+
+
+def check_run(name, pictures, options, rule):
+    folder = os.path.join(SCRATCH, name)
+    save(folder, pictures)
+    done = run(folder, options)
+    if done.returncode != 0:
+        fail(f"{name}: status {done.returncode}: {done.stdout} {done.stderr}")
+        return
+    with open(os.path.join(folder, "objects.csv"), newline="") as table:
+        header = table.readline()
+        rows = list(csv.DictReader(table, fieldnames=header.strip().split(",")))
+    if header != ("picture,label,area,x,y,left,top,width,height,red,green,"
+                  "blue,perimeter,circularity\n"):
+        fail(f"{name}: header {header!r}")
+    for n, (pixels, shapes) in enumerate(pictures):
+        where = f"{name}, Sample{n}.bmp"
+        labels, stats, order = expected_regions(pixels, **rule)
+        sums = label_sums(pixels, labels)
+        mine = [r for r in rows if r["picture"] == f"Sample{n}.bmp"]
+        if [int(r["label"]) for r in mine] != list(range(1, len(order) + 1)):
+            fail(f"{where}: {len(mine)} rows, {len(order)} regions counted")
+            continue
+        for row, c in zip(mine, order):
+            check_row(f"{where}: label {row['label']}", row,
+                      expected_row(sums, stats, c))
+        check_perimeters(where, mine, labels, stats, order, shapes)
+        check_reports(where, folder, n, sums, stats, order)
+        check_result_picture(where, folder, n, labels, order)
+
+
+def main():
+    # A picture large enough to be analysed in strips comes first.
+    big = np.zeros((1100, 1400, 3), np.uint8)
+    big[:700, :900] = discs_and_squares()[0]
+    big[800:1100, 1000:1400] = mixed_shapes()[0]
+    standard = [discs_and_squares(), mixed_shapes(), grey_picture(),
+                (big, None)]
+    cases = [  # name, pictures, options, the rule for the second computation
+        ("plain", standard, [], {}),
+        ("max-area", standard, ["--max-area", "3000"], {"max_area": 3000}),
+        ("exclude-edges", standard, ["--exclude-edges"], {"edges": True}),
+        ("fill-holes", standard, ["--fill-holes"], {"fill": True}),
+        ("fill, then sizes", standard,
+         ["--fill-holes", "--max-area", "6000", "--min-area", "100"],
+         {"fill": True, "max_area": 6000, "min_area": 100}),
+        ("all rules", standard,
+         ["--fill-holes", "--exclude-edges", "--max-area", "8000"],
+         {"fill": True, "edges": True, "max_area": 8000}),
+        ("300 specks", [specks(30, 10), specks(20, 15), specks(1, 1),
+                        specks(25, 12, 3)],
+         ["--no-limit", "--min-area", "0"], {"min_area": 0}),
+        ("75000 specks", [specks(300, 250), specks(2, 2), specks(255, 1),
+                          grey_picture()],
+         ["--no-limit", "--min-area", "0"], {"min_area": 0}),
+        ("specks, rules, no limit", [specks(40, 30), mixed_shapes(),
+                                     specks(17, 16), grey_picture()],
+         ["--no-limit", "--min-area", "0", "--exclude-edges"],
+         {"min_area": 0, "edges": True}),
+    ]
+    for name, pictures, options, rule in cases:
+        check_run(name, pictures, options, rule)
+    if FAILURES:
+        sys.exit(f"{len(FAILURES)} failures")
+    print(f"{len(cases)} runs held to the second computation")
+
+
+main()
