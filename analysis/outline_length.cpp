@@ -27,13 +27,24 @@ struct Region {
   }
 };
 
+// A diagonal step is taken only where the region joins the two pixels
+// through a 4-neighbour: the region is 4-connected and its background
+// 8-connected, so background running diagonally between two pixels that
+// merely touch at a corner leads on, round the inside of the region.
+template <typename Label>
+bool step_along(const Region<Label>& region, cv::Point at, int d) {
+  if (!region.holds(at + STEPS[d])) return false;
+  return d % 2 == 0 || region.holds(at + STEPS[(d + 1) % 8]) ||
+         region.holds(at + STEPS[(d + 7) % 8]);
+}
+
 // The direction of the next boundary pixel clockwise from `start`, or -1
 // for a lone pixel.
 template <typename Label>
 int next_step(const Region<Label>& region, cv::Point at, int start) {
   for (int k = 0; k < 8; ++k) {
     const int d = (start + k) % 8;
-    if (region.holds(at + STEPS[d])) return d;
+    if (step_along(region, at, d)) return d;
   }
   return -1;
 }

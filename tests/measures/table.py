@@ -79,7 +79,7 @@ def discs_and_squares():
 
 def mixed_shapes():
     """Ellipses, regions touching each border, a ring around a disc, a
-    ring cut by the border, specks."""
+    ring cut by the border, a ring open at a diagonal, specks."""
     canvas = np.zeros((300, 400, 3), np.uint8)
     ellipse(canvas, 80, 70, 40, 18, (200, 120, 30))
     ellipse(canvas, 200, 80, 15, 45, (90, 220, 140))
@@ -95,6 +95,12 @@ def mixed_shapes():
     canvas[(d2 <= 45 ** 2) & (d2 > 30 ** 2)] = (180, 180, 40)
     for k in range(12):
         canvas[140 + 3 * k, 120 + 2 * k] = (255, 255, 255)
+    # A square ring whose corner a diagonal line of background crosses: its
+    # inside reaches the border 8-connected, so it is no hole.
+    canvas[195:260, 110:175] = (60, 200, 200)
+    canvas[201:254, 116:169] = 0
+    for k in range(8):
+        canvas[195 + k, 110 + k] = 0
     return canvas, None
 
 
