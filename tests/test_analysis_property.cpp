@@ -139,6 +139,12 @@ TEST(AnalysisProperty, MatchesUnderEveryRule) {
       {"Otsu's level, dark objects", {true, {40, true, false}, 50, {}, false}},
       {"every region counts", {false, {}, 0, {}, false}},
       {"regions over 3000 pixels", {true, {}, 3000, {}, false}},
+      // The labelling that applies rules, with none that leaves a region
+      // out, and measured: the same regions, numbers and pixels.
+      {"rules that leave nothing out",
+       {false, {}, 50, {INT64_MAX, false, false, false}, true}},
+      {"rules that leave nothing out, Otsu's level",
+       {true, {}, 0, {INT64_MAX, false, false, false}, false}},
   };
   cv::RNG rng(8086);
   for (int trial = 0; trial < 12; ++trial) {

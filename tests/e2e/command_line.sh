@@ -1,7 +1,8 @@
 # The command line: help and version answer and write nothing; a wrong
 # option, a wrong value or an argument is refused with status 2 and one
 # line on standard error naming what was wrong, before a file is touched:
-# the results of an earlier run stay as they were.
+# the results of an earlier run stay as they were. A table is refused the
+# name of any file the run reads or writes, and any other name of one.
 . "$(dirname "$0")/common.sh"
 
 # The build passes its one version in VERSION.
@@ -32,6 +33,21 @@ cases="
 -x                       ; 2 ; ; objcount: unrecognised option '-x'$see
 --red 100 Sample0.bmp    ; 2 ; ; objcount: unrecognised argument 'Sample0.bmp'$see
 -                        ; 2 ; ; objcount: unrecognised argument '-'$see
+--max-area 50            ; 2 ; ; objcount: --max-area 50 counts nothing: regions of 50 pixels or fewer are not counted (--min-area)$see
+--max-area 9 --min-area 9 ; 2 ; ; objcount: --max-area 9 counts nothing: regions of 9 pixels or fewer are not counted (--min-area)$see
+--max-area 5x            ; 2 ; ; objcount: --max-area takes a number of pixels, not '5x'$see
+--max-area -5            ; 2 ; ; objcount: --max-area takes a number of pixels, not '-5'$see
+--max-area               ; 2 ; ; objcount: --max-area needs a value: a number of pixels$see
+--exclude-edges=1        ; 2 ; ; objcount: --exclude-edges takes no value$see
+--fill-holes=no          ; 2 ; ; objcount: --fill-holes takes no value$see
+--no-limit=yes           ; 2 ; ; objcount: --no-limit takes no value$see
+--table                  ; 2 ; ; objcount: --table needs a value: a file name$see
+--table=                 ; 2 ; ; objcount: --table takes a file name, not ''$see
+--table Sample2.bmp      ; 2 ; ; objcount: --table Sample2.bmp would write over Sample2.bmp, which the run reads or writes$see
+--table ./Result0.bmp    ; 2 ; ; objcount: --table ./Result0.bmp would write over Result0.bmp, which the run reads or writes$see
+--table result(gravity).txt ; 2 ; ; objcount: --table result(gravity).txt would write over result(gravity).txt, which the run reads or writes$see
+--table ../here/Result3.bmp --fill-holes ; 2 ; ; objcount: --table ../here/Result3.bmp would write over Result3.bmp, which the run reads or writes$see
+--table sample.bmp       ; 2 ; ; objcount: --table sample.bmp would write over Sample0.bmp, which the run reads or writes$see
 "
 
 trim() { sed 's/^ *//; s/ *$//' <<<"$1"; }
@@ -45,8 +61,11 @@ expect_eq "the earlier run" 0 "$RC"
 while IFS=';' read -r arguments status first_line error; do
   arguments=$(trim "$arguments")
   [ -z "$arguments" ] && continue
-  folder="$SCRATCH/case-$RANDOM"
+  folder="$SCRATCH/case-$RANDOM/here"
+  mkdir -p "$(dirname "$folder")"
   cp -a "$earlier" "$folder"
+  # Another name of a sample, which a table must not take either.
+  ln "$folder/Sample0.bmp" "$folder/sample.bmp"
   before=$(cd "$folder" && ls -l --time-style=full-iso && md5sum -- *)
   # Word splitting of the arguments is meant.
   # shellcheck disable=SC2086
@@ -64,7 +83,8 @@ done <<<"$cases"
 run_headless "$(fresh_folder help-text)" --help
 for word in Sample0.bmp "result(number of samples).txt" "result(gravity).txt" \
   Result0.bmp "Exit status" "--red N" "--red auto" "--dark" "--min-area N" \
-  "Otsu's method"; do
+  "Otsu's method" "--max-area N" --exclude-edges --fill-holes --no-limit \
+  "--table FILE"; do
   grep -qF -- "$word" <<<"$OUT" || fail "--help does not mention $word"
 done
 

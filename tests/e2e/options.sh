@@ -110,5 +110,44 @@ run_headless "$specks"
 expect_eq "specks, no options: status" 0 "$RC"
 expect_eq "specks, no options: counts" "$(counts 0)" \
   "$(cat "$specks/result(number of samples).txt")"
+run_headless "$specks" --min-area 0 --no-limit
+expect_eq "--min-area 0 --no-limit: status" 0 "$RC"
+expect_eq "--min-area 0 --no-limit: counts" "$(counts 300)" \
+  "$(cat "$specks/result(number of samples).txt")"
+expect_eq "--min-area 0 --no-limit: the 300th" "300, 58, 18" \
+  "$(sed -n 302p "$specks/result(gravity).txt")"
+
+# The table in a folder of its own. A stop leaves the rows of the samples
+# counted before it, as the reports keep their lines.
+stopped=$(fresh_folder table-stop)
+"$PICTURE_TOOL" squares 255 "$stopped/Sample2.bmp"
+mkdir "$stopped/out"
+run_headless "$stopped" --table out/objects.csv
+expect_eq "table, a stop at Sample2.bmp: status" 1 "$RC"
+expect_eq "table, a stop at Sample2.bmp: pictures" "picture
+Sample0.bmp
+Sample1.bmp" "$(cut -d, -f1 "$stopped/out/objects.csv" | uniq)"
+rows_of() {  # FOLDER SAMPLE
+  grep -c "^$2," "$1/out/objects.csv"
+}
+expect_eq "table, a stop: Sample1.bmp's rows" \
+  "$(sed -n 's/^Sample1.bmp, //p' "$stopped/$count_report")" \
+  "$(rows_of "$stopped" Sample1.bmp)"
+run_headless "$stopped" --table out/objects.csv --no-limit
+expect_eq "table, --no-limit: status" 0 "$RC"
+expect_eq "table, --no-limit: Sample2.bmp's rows" 255 \
+  "$(rows_of "$stopped" Sample2.bmp)"
+[ -z "$(find "$stopped" -name '.objcount-*')" ] || fail "table: hidden files left"
+
+# A table that cannot be made stops the run before the reports are
+# replaced.
+unmade=$(fresh_folder table-unmade)
+run_headless "$unmade" --table missing/objects.csv
+expect_eq "table unmade: status" 1 "$RC"
+expect_eq "table unmade: message" "file open error!!" "$OUT"
+expect_eq "table unmade: why" \
+  "objcount: missing/objects.csv: No such file or directory" "$ERR"
+expect_eq "table unmade: files" "Sample0.bmp Sample1.bmp Sample2.bmp Sample3.bmp" \
+  "$(cd "$unmade" && echo *)"
 
 finish
