@@ -37,6 +37,14 @@ struct ObjectRule {
   bool measure = false;
 };
 
+// What the analysis takes per pixel under `rule` beyond the images of a
+// working set: under region rules, the regions before them (32 bits),
+// the frame the hole filling floods and a label image of up to 32 bits.
+inline std::uint64_t more_bytes_per_pixel(const ObjectRule& rule) {
+  if (!relabels(rule.rules) && !rule.rules.no_limit) return 0;
+  return 4 + (rule.rules.fill_holes ? 1 : 0) + (rule.rules.no_limit ? 4 : 0);
+}
+
 struct SampleResult {
   // The level in force for this picture.
   RedLevel level;

@@ -292,8 +292,9 @@ std::optional<Stop> run_samples(Run& run) {
   Preparation how;
   how.for_windows = windows_likely;
   how.rule = run.rule;
-  const RunPlan plan = size_run(
-      windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD, windows_likely);
+  const RunPlan plan =
+      size_run(windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD,
+               windows_likely, more_bytes_per_pixel(run.rule));
   how.threads = plan.threads;
   try {
     run.pipeline.emplace(plan, how);

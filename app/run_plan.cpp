@@ -74,7 +74,8 @@ RunPlan fit_threads(RunPlan plan, const ThreadFigures& figures,
   return plan;
 }
 
-RunPlan size_run(int wanted_depth, bool with_windows) {
+RunPlan size_run(int wanted_depth, bool with_windows,
+                 std::uint64_t more_bytes_per_pixel) {
   std::uint64_t largest = 0;
   bool library_needed = false;
   int first_missing = SAMPLE_COUNT;
@@ -82,7 +83,8 @@ RunPlan size_run(int wanted_depth, bool with_windows) {
     const SampleFileEstimate estimate =
         estimate_sample(names_of_sample(n).Image_name);
     if (estimate.working_set == 0) first_missing = std::min(first_missing, n);
-    largest = std::max(largest, estimate.working_set);
+    largest = std::max(
+        largest, estimate.working_set + estimate.pixels * more_bytes_per_pixel);
     library_needed = library_needed || estimate.through_library;
   }
   if (library_needed) load_library_reader();

@@ -83,7 +83,9 @@ RunPlan fit_threads(RunPlan plan, const ThreadFigures& figures,
 // The plan for Sample0.bmp .. Sample3.bmp as they are now, at most
 // `wanted_depth` samples ahead, the window toolkit's threads counted when
 // `with_windows`. The codec library's reader is loaded first when a
-// sample needs it, so that the address space it takes is counted.
-RunPlan size_run(int wanted_depth, bool with_windows);
+// sample needs it, so that the address space it takes is counted. The
+// analysis may take `more_bytes_per_pixel` beyond a working set.
+RunPlan size_run(int wanted_depth, bool with_windows,
+                 std::uint64_t more_bytes_per_pixel = 0);
 
 }  // namespace objcount

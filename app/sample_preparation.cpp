@@ -42,7 +42,9 @@ SampleResult analyse(WorkingSet& ws, AnalysisTurn& turn,
                      const Preparation& how) {
   const int strips = strips_for(ws.Orig_image.size(), how.threads);
   const LoopThreads cap(how.threads);
-  if (how.for_windows) return analyse_sample(ws, strips, how.rule);
+  if (how.for_windows) {
+    return analyse_sample(ws, strips, how.rule, /*keep_components=*/true);
+  }
   const LentLabels labels(turn, ws);
   return analyse_sample(ws, strips, how.rule);
 }

@@ -30,7 +30,8 @@ SampleFileEstimate estimate_sample_file(const char* Image_name) {
   const std::optional<BmpDimensions>& bmp = look.readable;
   // A BMP the reader refuses needs no other reader.
   if (!bmp) {
-    return {image_bytes(file_size / 3, 3) + BMP_READ_CHUNK_BYTES, !look.bmp};
+    return {image_bytes(file_size / 3, 3) + BMP_READ_CHUNK_BYTES, !look.bmp,
+            file_size / 3};
   }
   const std::uint64_t pixels = static_cast<std::uint64_t>(bmp->width) *
                                static_cast<std::uint64_t>(bmp->height);
@@ -38,7 +39,7 @@ SampleFileEstimate estimate_sample_file(const char* Image_name) {
   const std::uint64_t reading =
       bmp->compressed ? file_size + (bmp->channels == 3 ? pixels : 0)
                       : BMP_READ_CHUNK_BYTES;
-  return {image_bytes(pixels, bmp->channels) + reading, false};
+  return {image_bytes(pixels, bmp->channels) + reading, false, pixels};
 }
 
 bool load_sample(const char* Image_name, cv::Mat& Orig_image,

@@ -23,6 +23,8 @@ struct SampleFileEstimate {
   std::uint64_t working_set = 0;
   // The file is there and is not a BMP: the codec library reads it.
   bool through_library = false;
+  // The picture's pixels, as the estimate takes them.
+  std::uint64_t pixels = 0;
 };
 
 SampleFileEstimate estimate_sample_file(const char* Image_name);

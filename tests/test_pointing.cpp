@@ -150,6 +150,54 @@ TEST(Pointing, TheReadoutTellsTheRuleInForce) {
   }
 }
 
+// Under region rules each region left out is told by the first rule that
+// left it out, and outlined as a whole.
+TEST(Pointing, UnderRegionRulesTheReadoutNamesTheRuleThatLeftARegionOut) {
+  cv::Mat picture = sample_picture();
+  paint_object(picture, {0, 30, 6, 10});  // 60 pixels on the left edge
+  objcount::ObjectRule rule;
+  rule.rules.max_area = 200;
+  rule.rules.exclude_edges = true;
+  objcount::WorkingSet ws;
+  ws.Orig_image = picture;
+  const objcount::SampleResult result =
+      objcount::analyse_sample(ws, 1, rule, true);
+  objcount::SampleFacts facts = facts_of(picture, rule);
+  facts.max_area = rule.rules.max_area;
+  facts.Components_image = ws.Components_image;
+  facts.verdicts = result.verdicts;
+  ASSERT_EQ(facts.region_count, 2);
+  const struct {
+    cv::Point pixel;
+    const char* readout;
+  } cases[] = {
+      {{25, 15}, "1 \u00b7 100 px \u00b7 centre 24, 14"},
+      {{41, 40}, "2 \u00b7 120 px \u00b7 centre 39, 47"},
+      {{75, 20}, "not counted: 240 px (over 200)"},
+      {{2, 35}, "not counted: 60 px, cut by the border"},
+      {{6, 51}, "not counted: 4 px (50 or fewer)"},
+      {{6, 6},
+       "background: red 30 (below 40)\nSample1.bmp \u00b7 2 regions "
+       "\u00b7 100 %"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(objcount::readout(facts, objcount::what_is_at(facts, c.pixel), 1),
+              c.readout)
+        << c.pixel;
+  }
+  const objcount::Pointed edge = objcount::what_is_at(facts, {0, 30});
+  EXPECT_TRUE(objcount::same_thing(edge, objcount::what_is_at(facts, {5, 39})));
+  EXPECT_FALSE(
+      objcount::same_thing(edge, objcount::what_is_at(facts, {75, 20})));
+  const objcount::ZoomFrame frame{picture.size(), picture.size()};
+  const objcount::ZoomView view = objcount::fitted_view(frame);
+  const cv::Mat mask = objcount::outline_mask(view, frame, facts, edge);
+  cv::Mat region = cv::Mat::zeros(picture.size(), CV_8UC1);
+  region(cv::Rect(0, 30, 6, 10)).setTo(255);
+  EXPECT_EQ(cv::countNonZero(mask), 6 + 6 + 8 + 8);
+  EXPECT_EQ(cv::countNonZero(mask & ~region), 0);
+}
+
 // A speck pointed at again is the one found before, without a new fill;
 // a pixel off it is looked up anew.
 TEST(Pointing, ASpeckIsFoundOnceWhileThePointerStaysOnIt) {
