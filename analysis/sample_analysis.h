@@ -42,7 +42,8 @@ struct ObjectRule {
 // the frame the hole filling floods and a label image of up to 32 bits.
 inline std::uint64_t more_bytes_per_pixel(const ObjectRule& rule) {
   if (!relabels(rule.rules) && !rule.rules.no_limit) return 0;
-  return 4 + (rule.rules.fill_holes ? 1 : 0) + (rule.rules.no_limit ? 4 : 0);
+  return 4U + (rule.rules.fill_holes ? 1U : 0U) +
+         (rule.rules.no_limit ? 4U : 0U);
 }
 
 struct SampleResult {
