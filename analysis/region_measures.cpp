@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include "analysis/outline_length.h"
 #include "analysis/strip_labelling.h"
 #include "analysis/wide_labels.h"
@@ -13,71 +15,163 @@ namespace objcount {
 
 namespace {
 
-// One label's sums over the rows of a strip.
-struct Gathered {
-  std::int64_t area = 0;
-  std::int64_t columns = 0;
-  std::int64_t rows = 0;
-  int left = INT_MAX;
-  int top = INT_MAX;
-  int right = -1;
-  int bottom = -1;
-  std::int64_t blue = 0;
-  std::int64_t green = 0;
-  std::int64_t red = 0;
-  cv::Point first;  // the first pixel met, in scan order
-};
-
-void add_pixel(Gathered& g, int i, int j, const std::uint8_t* colour,
-               bool grey) {
-  if (g.area == 0) g.first = {j, i};
-  ++g.area;
-  g.columns += j;
-  g.rows += i;
-  g.left = std::min(g.left, j);
-  g.right = std::max(g.right, j);
-  g.top = std::min(g.top, i);
-  g.bottom = std::max(g.bottom, i);
-  g.blue += colour[0];
-  g.green += colour[grey ? 0 : 1];
-  g.red += colour[grey ? 0 : 2];
+// Adds the components of `count` pixels to blue, green, red; a grey
+// picture's level to all three. Three channels go many pixels a step.
+void add_colours(const std::uint8_t* pixel, int count, int channels,
+                 std::int64_t (&sums)[3]) {
+  int j = 0;
+  if (channels < 3) {
+    for (; j < count; ++j, pixel += channels) sums[0] += pixel[0];
+    sums[1] = sums[2] = sums[0];
+    return;
+  }
+  if (channels == 3) {
+    constexpr int LANES = cv::v_uint8::nlanes;
+    for (; j + LANES <= count; j += LANES, pixel += 3 * LANES) {
+      cv::v_uint8 blue, green, red;
+      cv::v_load_deinterleave(pixel, blue, green, red);
+      sums[0] += cv::v_reduce_sum(blue);
+      sums[1] += cv::v_reduce_sum(green);
+      sums[2] += cv::v_reduce_sum(red);
+    }
+  }
+  for (; j < count; ++j, pixel += channels) {
+    sums[0] += pixel[0];
+    sums[1] += pixel[1];
+    sums[2] += pixel[2];
+  }
 }
 
+// Adds the run of the label's pixels on row i, columns from .. to-1.
+void add_run(Gathered& g, int i, int from, int to, const std::uint8_t* pixels,
+             int channels) {
+  if (g.area == 0) g.first = {from, i};
+  const std::int64_t count = to - from;
+  g.area += count;
+  g.columns += count * (from + to - 1) / 2;
+  g.rows += count * i;
+  g.left = std::min(g.left, from);
+  g.right = std::max(g.right, to - 1);
+  g.top = std::min(g.top, i);
+  g.bottom = i;
+  std::int64_t sums[3] = {0, 0, 0};
+  add_colours(pixels + std::ptrdiff_t{channels} * from, to - from, channels,
+              sums);
+  g.blue += sums[0];
+  g.green += sums[1];
+  g.red += sums[2];
+}
+
+// Columns from .. to-1 of one row, a run of one label at a time.
 template <typename Label>
-void gather_rows(const cv::Mat& labels, const cv::Mat& picture, StripRows r,
-                 std::vector<Gathered>& table) {
-  const int channels = picture.channels();
-  const bool grey = channels < 3;
-  for (int i = r.top; i < r.bottom; ++i) {
-    const Label* row = labels.ptr<Label>(i);
-    const std::uint8_t* pixels = picture.ptr<std::uint8_t>(i);
-    for (int j = 0; j < labels.cols; ++j) {
-      // Background comes in long runs: eight 8-bit labels at once.
-      if constexpr (sizeof(Label) == 1) {
-        while (j + 8 <= labels.cols && load_word(row + j) == 0) j += 8;
-        if (j >= labels.cols) break;
-      }
-      if (row[j] == 0) continue;
-      add_pixel(table[static_cast<std::size_t>(row[j])], i, j,
-                pixels + std::ptrdiff_t{channels} * j, grey);
+void gather_runs(const Label* row, const std::uint8_t* pixels, int i, int from,
+                 int to, int channels, GatherTable& table) {
+  int j = from;
+  while (j < to) {
+    // Background comes in long runs: eight 8-bit labels at once.
+    if constexpr (sizeof(Label) == 1) {
+      while (j + 8 <= to && load_word(row + j) == 0) j += 8;
+      if (j >= to) break;
+    }
+    const Label label = row[j];
+    const int start = j;
+    if constexpr (sizeof(Label) == 1) {
+      const std::uint64_t same = label * EVERY_BYTE_ONE;
+      while (j + 8 <= to && load_word(row + j) == same) j += 8;
+    }
+    while (j < to && row[j] == label) ++j;
+    if (label != 0) {
+      add_run(table[static_cast<std::size_t>(label)], i, start, j, pixels,
+              channels);
     }
   }
 }
 
-void gather(const cv::Mat& labels, const cv::Mat& picture, StripRows r,
-            std::vector<Gathered>& table) {
-  switch (labels.depth()) {
+// Lanes 0, 1, 2 ... of a vector of bytes.
+cv::v_uint8 lane_numbers() {
+  std::uint8_t numbers[cv::v_uint8::nlanes];
+  for (int k = 0; k < cv::v_uint8::nlanes; ++k) {
+    numbers[k] = static_cast<std::uint8_t>(k);
+  }
+  return cv::vx_load(numbers);
+}
+
+// A row of 8-bit labels over three channels, many pixels a step where
+// they hold background and at most one label, as most do; the others a
+// run at a time.
+void gather_lanes(const std::uint8_t* row, const std::uint8_t* pixels, int i,
+                  int cols, GatherTable& table) {
+  constexpr int LANES = cv::v_uint8::nlanes;
+  const cv::v_uint8 numbers = lane_numbers();
+  const cv::v_uint8 background = cv::vx_setzero_u8();
+  int j = 0;
+  for (; j + LANES <= cols; j += LANES) {
+    const cv::v_uint8 labels = cv::vx_load(row + j);
+    const auto labelled =
+        static_cast<unsigned>(cv::v_signmask(labels != background));
+    if (labelled == 0) continue;
+    const int first = __builtin_ctz(labelled);
+    const std::uint8_t label = row[j + first];
+    const cv::v_uint8 mine = labels == cv::vx_setall_u8(label);
+    if (static_cast<unsigned>(cv::v_signmask(mine)) != labelled) {
+      gather_runs(row, pixels, i, j, j + LANES, 3, table);
+      continue;
+    }
+    cv::v_uint8 blue, green, red;
+    cv::v_load_deinterleave(pixels + std::ptrdiff_t{3} * j, blue, green, red);
+    Gathered& g = table[label];
+    const int count = __builtin_popcount(labelled);
+    if (g.area == 0) g.first = {j + first, i};
+    g.area += count;
+    g.columns += std::int64_t{count} * j + cv::v_reduce_sum(numbers & mine);
+    g.rows += std::int64_t{count} * i;
+    g.left = std::min(g.left, j + first);
+    g.right = std::max(g.right, j + 31 - __builtin_clz(labelled));
+    g.top = std::min(g.top, i);
+    g.bottom = i;
+    g.blue += cv::v_reduce_sum(blue & mine);
+    g.green += cv::v_reduce_sum(green & mine);
+    g.red += cv::v_reduce_sum(red & mine);
+  }
+  gather_runs(row, pixels, i, j, cols, 3, table);
+}
+
+template <typename Label>
+void gather_strip(const cv::Mat& labels, const cv::Mat& picture, StripRows r,
+                  GatherTable& table) {
+  const int channels = picture.channels();
+  for (int i = r.top; i < r.bottom; ++i) {
+    const Label* row = labels.ptr<Label>(i);
+    const std::uint8_t* pixels = picture.ptr<std::uint8_t>(i);
+    if constexpr (sizeof(Label) == 1) {
+      if (channels == 3) {
+        gather_lanes(row, pixels, i, labels.cols, table);
+        continue;
+      }
+    }
+    gather_runs(row, pixels, i, 0, labels.cols, channels, table);
+  }
+}
+
+}  // namespace
+
+void gather_rows(const cv::Mat& FinalLabel_image, const cv::Mat& Orig_image,
+                 int top, int bottom, GatherTable& table) {
+  const StripRows r{top, bottom};
+  switch (FinalLabel_image.depth()) {
     case CV_8U:
-      gather_rows<std::uint8_t>(labels, picture, r, table);
+      gather_strip<std::uint8_t>(FinalLabel_image, Orig_image, r, table);
       break;
     case CV_16U:
-      gather_rows<std::uint16_t>(labels, picture, r, table);
+      gather_strip<std::uint16_t>(FinalLabel_image, Orig_image, r, table);
       break;
     default:
-      gather_rows<std::int32_t>(labels, picture, r, table);
+      gather_strip<std::int32_t>(FinalLabel_image, Orig_image, r, table);
       break;
   }
 }
+
+namespace {
 
 // Strips in scan order: a label's first pixel is in the first strip that
 // meets it.
@@ -110,30 +204,16 @@ RegionMeasures measures_of(const Gathered& g) {
   return m;
 }
 
-std::vector<Gathered> gather_in_strips(const cv::Mat& labels,
-                                       const cv::Mat& picture, int region_count,
-                                       int strips) {
-  const std::size_t entries = static_cast<std::size_t>(region_count) + 1;
-  const int count = strips_for_tables(strips, entries, sizeof(Gathered));
-  std::vector<std::vector<Gathered>> tables(static_cast<std::size_t>(count),
-                                            std::vector<Gathered>(entries));
-  for_each_strip(labels.rows, count, [&](int s, StripRows r) {
-    gather(labels, picture, r, tables[static_cast<std::size_t>(s)]);
-  });
-  std::vector<Gathered> whole(entries);
-  for (const std::vector<Gathered>& table : tables) {
-    for (std::size_t k = 0; k < entries; ++k) add_strip(table[k], whole[k]);
-  }
-  return whole;
-}
-
 }  // namespace
 
-std::vector<RegionMeasures> measure_regions(const cv::Mat& FinalLabel_image,
-                                            const cv::Mat& Orig_image,
-                                            int region_count, int strips) {
-  const std::vector<Gathered> whole =
-      gather_in_strips(FinalLabel_image, Orig_image, region_count, strips);
+std::vector<RegionMeasures> measures_from(
+    const std::vector<GatherTable>& strips, const cv::Mat& FinalLabel_image,
+    int region_count) {
+  const std::size_t entries = static_cast<std::size_t>(region_count) + 1;
+  std::vector<Gathered> whole(entries);
+  for (const GatherTable& table : strips) {
+    for (std::size_t k = 0; k < entries; ++k) add_strip(table[k], whole[k]);
+  }
   std::vector<RegionMeasures> measures(static_cast<std::size_t>(region_count));
   cv::parallel_for_(cv::Range(0, region_count), [&](const cv::Range& range) {
     for (int k = range.start; k < range.end; ++k) {
@@ -146,6 +226,26 @@ std::vector<RegionMeasures> measure_regions(const cv::Mat& FinalLabel_image,
     }
   });
   return measures;
+}
+
+std::vector<GatherTable> gather_tables(int strips, int region_count) {
+  return std::vector<GatherTable>(
+      static_cast<std::size_t>(strips),
+      GatherTable(static_cast<std::size_t>(region_count) + 1));
+}
+
+std::vector<RegionMeasures> measure_regions(const cv::Mat& FinalLabel_image,
+                                            const cv::Mat& Orig_image,
+                                            int region_count, int strips) {
+  const std::size_t entries = static_cast<std::size_t>(region_count) + 1;
+  std::vector<GatherTable> tables = gather_tables(
+      strips_for_tables(strips, entries, sizeof(Gathered)), region_count);
+  for_each_strip(FinalLabel_image.rows, static_cast<int>(tables.size()),
+                 [&](int s, StripRows r) {
+                   gather_rows(FinalLabel_image, Orig_image, r.top, r.bottom,
+                               tables[static_cast<std::size_t>(s)]);
+                 });
+  return measures_from(tables, FinalLabel_image, region_count);
 }
 
 double circularity(const RegionMeasures& region) {

@@ -11,6 +11,7 @@
 // that pixel (outline_length.h), regions side by side. The colours must
 // be taken before the result is painted over the loaded picture.
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,36 @@ struct RegionMeasures {
   double red = 0;
   double perimeter = 0;
 };
+
+// The same in two steps, so that the first can be taken in a pass that
+// reads the rows anyway: each label's sums over some rows, gathered strip
+// by strip into a table of every label, then the measures from the
+// tables of all the strips, which together cover the picture in order.
+// One label's sums over the rows of a strip.
+struct Gathered {
+  std::int64_t area = 0;
+  std::int64_t columns = 0;
+  std::int64_t rows = 0;
+  int left = INT_MAX;
+  int top = INT_MAX;
+  int right = -1;
+  int bottom = -1;
+  std::int64_t blue = 0;
+  std::int64_t green = 0;
+  std::int64_t red = 0;
+  cv::Point first;  // the first pixel met, in scan order
+};
+
+using GatherTable = std::vector<Gathered>;
+
+// Tables of labels 0 .. region_count for so many strips.
+std::vector<GatherTable> gather_tables(int strips, int region_count);
+// Adds rows top .. bottom-1, after those gathered into `table` before.
+void gather_rows(const cv::Mat& FinalLabel_image, const cv::Mat& Orig_image,
+                 int top, int bottom, GatherTable& table);
+std::vector<RegionMeasures> measures_from(
+    const std::vector<GatherTable>& strips, const cv::Mat& FinalLabel_image,
+    int region_count);
 
 // Labels 1 .. region_count of FinalLabel_image (CV_8U, CV_16U or CV_32S),
 // over Orig_image (8-bit, 1 to 4 channels, the same size), in label

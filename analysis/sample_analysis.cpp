@@ -127,9 +127,17 @@ void take_sums(const LabelSums* sums, SampleResult& result) {
   }
 }
 
-// The result picture painted, and the centroids and areas taken.
+// The result picture painted, and the centroids and areas taken; the
+// measures too where the rule asks for them, before the result is painted
+// over the picture they are taken from.
 void finish(WorkingSet& ws, int strips, const Labelled& labelled,
-            SampleResult& result) {
+            bool measure, SampleResult& result) {
+  const bool gathered_while_painting =
+      measure && ws.FinalLabel_image.depth() == CV_8U && !labelled.one_pass;
+  if (measure && !gathered_while_painting) {
+    result.measures = measure_regions(ws.FinalLabel_image, ws.Orig_image,
+                                      result.region_count, strips);
+  }
   if (ws.FinalLabel_image.depth() != CV_8U) {
     std::vector<LabelSums> sums;
     finish_wide(ws.FinalLabel_image, ws.Result_image, strips,
@@ -143,8 +151,15 @@ void finish(WorkingSet& ws, int strips, const Labelled& labelled,
     add_label_sums(ws.FinalLabel_image, 0, ws.FinalLabel_image.rows, sums);
   } else {
     GravityTable Gravity;
+    std::vector<GatherTable> tables;
+    Gathering gathering{ws.Orig_image, tables};
     finish_in_strips(ws.FinalLabel_image, ws.Result_image, strips,
-                     labelled.first_pixels, Gravity, sums);
+                     labelled.first_pixels, Gravity, sums,
+                     gathered_while_painting ? &gathering : nullptr);
+    if (gathered_while_painting) {
+      result.measures =
+          measures_from(tables, ws.FinalLabel_image, result.region_count);
+    }
   }
   take_sums(sums, result);
 }
@@ -166,11 +181,7 @@ SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
   result.region_count = labelled.labelling.region_count;
   find_otsu_level_if_background_counted(ws, labelled.labelling.largest_area,
                                         result);
-  if (rule.measure) {
-    result.measures = measure_regions(ws.FinalLabel_image, ws.Orig_image,
-                                      result.region_count, strips);
-  }
-  finish(ws, strips, labelled, result);
+  finish(ws, strips, labelled, rule.measure, result);
   draw_centroid_marks(ws.Result_image, result.Gravity.data(),
                       result.region_count);
   return result;

@@ -7,12 +7,22 @@ namespace objcount {
 
 void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
                       int strips, const std::vector<cv::Point>& first_pixels,
-                      GravityTable& Gravity, SumsTable& sums) {
+                      GravityTable& Gravity, SumsTable& sums,
+                      Gathering* gathering) {
   std::vector<SumsTable> strip_sums(static_cast<std::size_t>(strips));
+  if (gathering != nullptr) {
+    gathering->tables = gather_tables(strips,
+                                      static_cast<int>(first_pixels.size()));
+  }
   for_each_strip(FinalLabel_image.rows, strips, [&](int s, StripRows r) {
     // Row by row, so that the painting and the sums read each label row
-    // while it is in the cache.
+    // while it is in the cache; the picture's row is read before the
+    // result is painted over it.
     for (int i = r.top; i < r.bottom; ++i) {
+      if (gathering != nullptr) {
+        gather_rows(FinalLabel_image, gathering->Orig_image, i, i + 1,
+                    gathering->tables[static_cast<std::size_t>(s)]);
+      }
       paint_result_rows(FinalLabel_image, Result_image, i, i + 1);
       add_label_sums(FinalLabel_image, i, i + 1,
                      strip_sums[static_cast<std::size_t>(s)]);

@@ -31,6 +31,8 @@ enum class Stage {
   result_picture,
   centroids_and_marks,
   whole_analysis,
+  whole_analysis_measured,
+  whole_analysis_by_rules,
   library_labelling
 };
 
@@ -46,6 +48,10 @@ const char* stage_name(Stage stage) {
       return "centroids_and_marks";
     case Stage::whole_analysis:
       return "whole_analysis";
+    case Stage::whole_analysis_measured:
+      return "whole_analysis_measured";
+    case Stage::whole_analysis_by_rules:
+      return "whole_analysis_by_rules";
     case Stage::library_labelling:
       return "connectedComponentsWithStats_1thread";
   }
@@ -114,6 +120,20 @@ void run_stage(Prepared& p, Stage stage, int strips, cv::Mat& scratch) {
     case Stage::whole_analysis:
       objcount::analyse_sample(ws, strips);
       break;
+    case Stage::whole_analysis_measured: {
+      objcount::ObjectRule measured;
+      measured.measure = true;
+      objcount::analyse_sample(ws, strips, measured);
+      break;
+    }
+    case Stage::whole_analysis_by_rules: {
+      // A rule that leaves nothing out, through the labelling of rules.
+      objcount::ObjectRule by_rules;
+      by_rules.rules.max_area = INT64_MAX;
+      by_rules.rules.no_limit = true;
+      objcount::analyse_sample(ws, strips, by_rules);
+      break;
+    }
     case Stage::library_labelling: {
       cv::Mat stats, centroids;
       objcount::threshold_red_plane(ws.Orig_image, ws.FinalLabel_image);
@@ -160,7 +180,8 @@ void measure(benchmark::State& state, PictureKind kind, double megapixels,
   if (p.result.outcome == objcount::LabellingOutcome::limit_reached) {
     state.SetLabel("stopped at the label limit");
   }
-  if (stage == Stage::whole_analysis) {
+  if (stage == Stage::whole_analysis ||
+      stage == Stage::whole_analysis_measured) {
     state.counters["peak_B_per_px"] = analysis_bytes_per_pixel(p);
   }
 }
@@ -172,7 +193,8 @@ int main(int argc, char** argv) {
   const Stage stages[] = {
       Stage::red_plane_and_threshold, Stage::threshold_and_labelling,
       Stage::library_labelling,       Stage::result_picture,
-      Stage::centroids_and_marks,     Stage::whole_analysis};
+      Stage::centroids_and_marks,     Stage::whole_analysis,
+      Stage::whole_analysis_measured, Stage::whole_analysis_by_rules};
   for (PictureKind kind : objcount_bench::ALL_KINDS) {
     for (double mp : sizes) {
       for (Stage stage : stages) {
