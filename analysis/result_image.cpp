@@ -1,5 +1,6 @@
 #include "analysis/result_image.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -86,11 +87,11 @@ PaintedAfter painted_after(const cv::Mat& image, cv::Point first,
 
 namespace {
 
-// Where a number drawn at first_pixels[k] lies: its bounds, and the pixels
-// it sets there.
+// Where a number drawn at first_pixels[k] lies: its bounds, and whether
+// it lies wholly inside the picture, where its pixels are found apart.
 struct NumberShape {
   cv::Rect bounds;
-  cv::Mat drawn;  // 8-bit, the bounds' size; none when near the edge
+  bool inside = false;
 };
 
 void label_text(std::size_t k, char (&text)[12]) {
@@ -99,29 +100,38 @@ void label_text(std::size_t k, char (&text)[12]) {
 
 // A number wholly inside the picture is drawn by the library exactly as it
 // would be in a picture of its bounds alone, moved by whole pixels; so its
-// shape can be found apart from the picture, on any thread.
-NumberShape shape_of(std::size_t k, cv::Point first, cv::Size picture) {
+// shape can be found apart from the picture, on any thread. Its pixels go
+// into `drawn` (the bounds' size, 8-bit); `canvas` is room to draw in, kept
+// from number to number.
+NumberShape shape_of(std::size_t k, cv::Point first, cv::Size picture,
+                     cv::Mat& canvas, cv::Mat& drawn) {
   char text[12];
   label_text(k, text);
-  NumberShape shape{label_number_bounds(text, first), {}};
+  NumberShape shape{label_number_bounds(text, first), false};
   if ((shape.bounds & cv::Rect(cv::Point(0, 0), picture)) != shape.bounds) {
     return shape;
   }
-  cv::Mat alone(shape.bounds.size(), CV_8UC3, cv::Scalar::all(0));
+  shape.inside = true;
+  if (canvas.rows < shape.bounds.height || canvas.cols < shape.bounds.width) {
+    canvas.create(std::max(canvas.rows, shape.bounds.height),
+                  std::max(canvas.cols, shape.bounds.width), CV_8UC3);
+  }
+  cv::Mat alone = canvas(cv::Rect(cv::Point(0, 0), shape.bounds.size()));
+  alone.setTo(cv::Scalar::all(0));
   draw_label_number(alone, text, first - shape.bounds.tl());
-  cv::extractChannel(alone, shape.drawn, 2);
+  cv::extractChannel(alone, drawn, 2);
   return shape;
 }
 
 // Sets the shape's pixels that come before `first` in scan order to the
 // number colour.
 void put_shape(cv::Mat& Result_image, const NumberShape& shape,
-               cv::Point first) {
+               const cv::Mat& drawn_pixels, cv::Point first) {
   const cv::Vec3b colour(0, 0, LABEL_NUMBER_COLOR_RED);
   for (int y = 0; y < shape.bounds.height; ++y) {
     const int i = shape.bounds.y + y;
     if (i > first.y) break;
-    const std::uint8_t* drawn = shape.drawn.ptr<std::uint8_t>(y);
+    const std::uint8_t* drawn = drawn_pixels.ptr<std::uint8_t>(y);
     cv::Vec3b* result = Result_image.ptr<cv::Vec3b>(i);
     for (int x = 0; x < shape.bounds.width; ++x) {
       const int j = shape.bounds.x + x;
@@ -159,26 +169,75 @@ void draw_at_the_edge(cv::Mat& Result_image, std::size_t k, cv::Point first) {
 
 }  // namespace
 
+namespace {
+
+// Numbers found apart at once, side by side: the room their pixels take
+// is kept from one batch to the next, and never grows with the count.
+constexpr std::size_t NUMBERS_AT_ONCE = 4096;
+// Each piece of the loop draws many numbers in the room it keeps; the
+// library's text drawing takes the heap's lock at every number, which
+// threads share.
+constexpr double NUMBER_STRIPES = 64;
+
+// The room for the pixels of the numbers first .. end-1, one row each, as
+// wide as the largest of their bounds.
+cv::Mat room_for(std::size_t first, std::size_t end) {
+  char text[12];
+  label_text(end - 1, text);  // the most digits
+  int widest = 0;
+  for (const char digit : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) {
+    std::fill(text, text + std::strlen(text), digit);
+    widest = std::max(widest, label_number_bounds(text, {0, 0}).area());
+  }
+  return cv::Mat(static_cast<int>(end - first), widest, CV_8UC1);
+}
+
+// The pixels of a number found apart, in its row of the room.
+cv::Mat drawn_in(cv::Mat& room, std::size_t row, const cv::Rect& bounds) {
+  return room.row(static_cast<int>(row))
+      .colRange(0, bounds.area())
+      .reshape(1, bounds.height);
+}
+
+}  // namespace
+
 // Every number is drawn in the same colour, so what the one scan leaves is
 // the same whatever order the numbers are drawn in: a pixel is the
 // number colour when some number covers it and was drawn after the scan
 // painted it, that is, when it comes before that number's first pixel.
 void draw_label_numbers(cv::Mat& Result_image,
                         const std::vector<cv::Point>& first_pixels) {
-  std::vector<NumberShape> shapes(first_pixels.size());
-  cv::parallel_for_(cv::Range(0, static_cast<int>(shapes.size())),
-                    [&](const cv::Range& range) {
-                      for (int k = range.start; k < range.end; ++k) {
-                        const auto n = static_cast<std::size_t>(k);
-                        shapes[n] =
-                            shape_of(n, first_pixels[n], Result_image.size());
-                      }
-                    });
-  for (std::size_t k = 0; k < shapes.size(); ++k) {
-    if (shapes[k].drawn.empty()) {
-      draw_at_the_edge(Result_image, k, first_pixels[k]);
-    } else {
-      put_shape(Result_image, shapes[k], first_pixels[k]);
+  std::vector<NumberShape> shapes;
+  for (std::size_t first = 0; first < first_pixels.size();
+       first += NUMBERS_AT_ONCE) {
+    const std::size_t end =
+        std::min(first_pixels.size(), first + NUMBERS_AT_ONCE);
+    cv::Mat room = room_for(first, end);
+    shapes.assign(end - first, NumberShape{});
+    cv::parallel_for_(
+        cv::Range(static_cast<int>(first), static_cast<int>(end)),
+        [&](const cv::Range& range) {
+          cv::Mat canvas;
+          for (int k = range.start; k < range.end; ++k) {
+            const auto n = static_cast<std::size_t>(k);
+            const std::size_t row = n - first;
+            char text[12];
+            label_text(n, text);
+            cv::Mat drawn =
+                drawn_in(room, row, label_number_bounds(text, first_pixels[n]));
+            shapes[row] = shape_of(n, first_pixels[n], Result_image.size(),
+                                   canvas, drawn);
+          }
+        },
+        NUMBER_STRIPES);
+    for (std::size_t k = first; k < end; ++k) {
+      const NumberShape& shape = shapes[k - first];
+      if (!shape.inside) {
+        draw_at_the_edge(Result_image, k, first_pixels[k]);
+      } else {
+        put_shape(Result_image, shape, drawn_in(room, k - first, shape.bounds),
+                  first_pixels[k]);
+      }
     }
   }
 }
