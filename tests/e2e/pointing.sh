@@ -5,7 +5,8 @@
 # another colour; over background, and with the pointer off both windows,
 # nothing is drawn. A drag that ends off both windows moves the views the
 # whole distance. A key still moves on, and the saved files are those of a
-# run without a display.
+# run without a display. Under --exclude-edges, a region cut by the border
+# is outlined as one left out.
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/x_server.sh"
 
@@ -155,6 +156,39 @@ for n in 1 2 3; do
   xdotool windowfocus "$ORIG" key space
 done
 expect_run_ended_as "pointing" "$folder" "$reference"
+
+# Under --exclude-edges a region cut by the border is outlined as one left
+# out, whole, and the region inside as counted.
+edges=$SCRATCH/edges
+mkdir -p "$edges/reference"
+convert -size 300x200 xc:black -fill red -draw "rectangle 130,85 169,114" \
+  -draw "rectangle 0,50 29,79" -type TrueColor "BMP3:$edges/Sample0.bmp"
+for n in 1 2 3; do cp "$edges/Sample0.bmp" "$edges/Sample$n.bmp"; done
+cp "$edges"/Sample?.bmp "$edges/reference"/
+run_headless "$edges/reference" --exclude-edges
+(cd "$edges" && exec "$OBJCOUNT" --exclude-edges </dev/null >stdout.txt 2>stderr.txt) &
+RUN_PID=$!
+# The first run's windows are gone, and their ids may come again.
+ORIG=$(wait_for_window Orig "") && RESULT=$(wait_for_window Result "") ||
+  { fail "--exclude-edges: no windows"; finish; }
+sleep 1
+# Each window is looked at with the pointer (and its tooltip) over the
+# other.
+xdotool mousemove --window "$RESULT" 10 60
+expect_ring "cut by the border, Orig" "$ORIG" "$SPECK_OUTLINE" 0 50 30 30
+xdotool mousemove --window "$ORIG" 10 60
+expect_ring "cut by the border, Result" "$RESULT" "$SPECK_OUTLINE" 0 50 30 30
+xdotool mousemove --window "$ORIG" 150 100
+expect_ring "--exclude-edges, counted" "$RESULT" "$REGION_OUTLINE" 130 85 40 30
+seen="$ORIG $RESULT"
+xdotool windowfocus "$RESULT" key space
+for n in 1 2 3; do
+  ORIG=$(wait_for_window Orig "$seen") || { fail "--exclude-edges: no Orig for $n"; break; }
+  seen="$seen $ORIG"
+  sleep 0.3
+  xdotool windowfocus "$ORIG" key space
+done
+expect_run_ended_as "--exclude-edges" "$edges" "$edges/reference"
 stop_desktop
 
 finish
