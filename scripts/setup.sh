@@ -188,6 +188,8 @@ case "${1:-}" in
     bash "$root/bench/compare.sh" "$build" "${2:-}"
     # What choosing each picture's level by Otsu's method costs.
     bash "$root/bench/red_auto.sh" "$build"
+    # What the table and the lifted limit cost.
+    bash "$root/bench/measures.sh" "$build"
     # What reading each kind of BMP costs.
     bash "$root/bench/bmp_reading.sh" "$build"
     bash "$root/bench/whole_run.sh" "$build"
