@@ -4,8 +4,9 @@
 // for the kinds the library reads right (uncompressed 8 and 24 bits with a
 // 40-byte header); any other file by the library, the way the run loads
 // it. A picture with 8-bit channels goes through the whole analysis of one
-// sample in one pass, and in 2, 3 and many strips side by side, which must
-// all give the same. The file's last two bytes also choose what counts as
+// sample in one pass, and in 2, 3 and many strips side by side, and
+// through the labelling of rules that leave nothing out, measured, which
+// must all give the same. The file's last two bytes also choose what counts as
 // object (a level, Otsu's, dark objects, the smallest area), so that every
 // option is fuzzed with the pictures.
 
@@ -137,6 +138,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         objcount::analyse_sample(ws, strips, rule);
     if (!same_analysis(one_pass, in_strips, labels, result, ws)) {
       __builtin_trap();  // the strips disagree with the one pass
+    }
+  }
+  // The labelling that applies rules, with none that leaves a region out,
+  // and measuring for the table, must change nothing.
+  objcount::ObjectRule by_rules = rule;
+  by_rules.rules.max_area = INT64_MAX;
+  by_rules.measure = true;
+  for (const int strips : {1, 3}) {
+    if (strips > ws.Orig_image.rows) continue;
+    const objcount::SampleResult ruled =
+        objcount::analyse_sample(ws, strips, by_rules);
+    if (!same_analysis(one_pass, ruled, labels, result, ws) ||
+        (ruled.outcome == objcount::LabellingOutcome::complete &&
+         ruled.measures.size() !=
+             static_cast<std::size_t>(ruled.region_count))) {
+      __builtin_trap();  // the rules' labelling disagrees with the one pass
     }
   }
   return 0;
