@@ -8,11 +8,11 @@
 // (Moore neighbour tracing, stopped by Jacob's criterion), so holes are
 // never entered. Background that reaches a hollow only diagonally, between
 // two pixels that touch at a corner, makes it no hole, and the trace goes
-// round its inside too, as the hole filling sees it. The chain is weighed as Vossepoel and Smeulders give
-// for 8-connected chain codes (1982): 0.980 per straight step, 1.406 per
-// diagonal step and -0.091 per change of direction. That length runs
-// through pixel centres; pi is added for the half pixel beyond them around
-// the outline. A lone pixel has no chain, and its length is 0.
+// round its inside too, as the hole filling sees it. The chain is weighed as
+// Vossepoel and Smeulders give for 8-connected chain codes (1982): 0.980 per
+// straight step, 1.406 per diagonal step and -0.091 per change of direction.
+// That length runs through pixel centres; pi is added for the half pixel beyond
+// them around the outline. A lone pixel has no chain, and its length is 0.
 
 #include <opencv2/core.hpp>
 

@@ -27,7 +27,8 @@ void add_colours(const std::uint8_t* pixel, int count, int channels,
   }
   if (channels == 3) {
     constexpr int LANES = cv::v_uint8::nlanes;
-    for (; j + LANES <= count; j += LANES, pixel += 3 * LANES) {
+    constexpr std::ptrdiff_t STEP = std::ptrdiff_t{3} * LANES;
+    for (; j + LANES <= count; j += LANES, pixel += STEP) {
       cv::v_uint8 blue, green, red;
       cv::v_load_deinterleave(pixel, blue, green, red);
       sums[0] += cv::v_reduce_sum(blue);

@@ -130,8 +130,8 @@ void take_sums(const LabelSums* sums, SampleResult& result) {
 // The result picture painted, and the centroids and areas taken; the
 // measures too where the rule asks for them, before the result is painted
 // over the picture they are taken from.
-void finish(WorkingSet& ws, int strips, const Labelled& labelled,
-            bool measure, SampleResult& result) {
+void finish(WorkingSet& ws, int strips, const Labelled& labelled, bool measure,
+            SampleResult& result) {
   const bool gathered_while_painting =
       measure && ws.FinalLabel_image.depth() == CV_8U && !labelled.one_pass;
   if (measure && !gathered_while_painting) {

@@ -11,8 +11,8 @@ void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
                       Gathering* gathering) {
   std::vector<SumsTable> strip_sums(static_cast<std::size_t>(strips));
   if (gathering != nullptr) {
-    gathering->tables = gather_tables(strips,
-                                      static_cast<int>(first_pixels.size()));
+    gathering->tables =
+        gather_tables(strips, static_cast<int>(first_pixels.size()));
   }
   for_each_strip(FinalLabel_image.rows, strips, [&](int s, StripRows r) {
     // Row by row, so that the painting and the sums read each label row
