@@ -70,8 +70,8 @@ void add_sums_of(const SumsTable& strip, SumsTable& sums) {
 // The integer quotient is the exact mean, truncated. (Why it equals the
 // truncated moment quotients is shown beside the moment-based oracle of
 // the tests.)
-void centroids_from_sums(const SumsTable& sums, int region_count,
-                         GravityTable& Gravity) {
+void centroids_from_sums(const LabelSums* sums, int region_count,
+                         cv::Point* Gravity) {
   for (int k = FIRST_LABEL; k <= region_count; ++k) {
     // Integer division truncates toward zero: the fraction is dropped.
     Gravity[k].x = static_cast<int>(sums[k].columns / sums[k].area);

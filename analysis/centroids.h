@@ -41,8 +41,9 @@ using SumsTable = LabelSums[256];
 void add_label_sums(const cv::Mat& FinalLabel_image, int top, int bottom,
                     SumsTable& sums);
 void add_sums_of(const SumsTable& strip, SumsTable& sums);
-void centroids_from_sums(const SumsTable& sums, int region_count,
-                         GravityTable& Gravity);
+// Both indexed by label, 1 .. region_count.
+void centroids_from_sums(const LabelSums* sums, int region_count,
+                         cv::Point* Gravity);
 
 // Draws a green 3 x 3 square at the centroid of each of labels
 // 1 .. region_count over whatever Result_image holds there; the square is

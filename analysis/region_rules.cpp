@@ -37,8 +37,8 @@ void threshold_filled(const cv::Mat& source, cv::Mat& mask, int strips,
   threshold_in_strips(source, inside, strips, level);
   cv::floodFill(framed, cv::Point(0, 0), cv::Scalar(REACHES_BORDER), nullptr,
                 cv::Scalar(), cv::Scalar(), 8);
+  // Object stays object, background the flood did not reach is a hole.
   cv::Mat table(1, 256, CV_8UC1, cv::Scalar(UNLABELLED_OBJECT));
-  table.at<std::uint8_t>(BACKGROUND) = UNLABELLED_OBJECT;
   table.at<std::uint8_t>(REACHES_BORDER) = BACKGROUND;
   cv::LUT(inside, table, mask);
 }

@@ -118,11 +118,9 @@ void find_otsu_level_if_background_counted(const WorkingSet& ws,
 void take_sums(const LabelSums* sums, SampleResult& result) {
   const auto entries = static_cast<std::size_t>(result.region_count) + 1;
   result.Gravity.assign(entries, cv::Point());
+  centroids_from_sums(sums, result.region_count, result.Gravity.data());
   result.Area.assign(entries, 0);
   for (std::size_t k = FIRST_LABEL; k < entries; ++k) {
-    // Integer division truncates toward zero: the fraction is dropped.
-    result.Gravity[k] = {static_cast<int>(sums[k].columns / sums[k].area),
-                         static_cast<int>(sums[k].rows / sums[k].area)};
     result.Area[k] = sums[k].area;
   }
 }
