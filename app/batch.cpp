@@ -135,12 +135,19 @@ std::optional<Stop> stop_for(const ObjectRule& rule,
 }
 
 // The options that would count with Otsu's method, for objects lighter or
-// darker than their background, the smallest area kept as it is.
+// darker than their background, the other rules kept as they are.
 std::string otsu_options(const ObjectRule& rule, bool dark) {
   std::string options = dark ? "--dark --red auto" : "--red auto";
   if (rule.min_area != MIN_AREA) {
     options += " --min-area " + std::to_string(rule.min_area);
   }
+  const RegionRules& rules = rule.rules;
+  if (rules.max_area) {
+    options += " --max-area " + std::to_string(*rules.max_area);
+  }
+  if (rules.exclude_edges) options += " --exclude-edges";
+  if (rules.fill_holes) options += " --fill-holes";
+  if (rules.no_limit) options += " --no-limit";
   return options;
 }
 

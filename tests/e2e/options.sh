@@ -67,6 +67,9 @@ expect_run "--dark --red 100 --min-area 0: the speck counts" "$light" 0 3 \
 expect_run "--dark --red 250 --min-area 10: all of it counts" "$light" 0 1 \
   "$(each_sample "region 1 covers 100 % of the picture, so its background is taken for an object; Otsu's method separates this picture at red 21: try objcount --dark --red auto --min-area 10 (--red auto --min-area 10 where the objects are the lighter part)")" \
   --dark --red 250 --min-area 10
+expect_run "the same, --fill-holes --no-limit: the way out keeps them" "$light" 0 1 \
+  "$(each_sample "region 1 covers 100 % of the picture, so its background is taken for an object; Otsu's method separates this picture at red 21: try objcount --dark --red auto --min-area 10 --fill-holes --no-limit (--red auto --min-area 10 --fill-holes --no-limit where the objects are the lighter part)")" \
+  --dark --red 250 --min-area 10 --fill-holes --no-limit
 expect_run "--dark --red 21: red below 21" "$light" 0 2 "$NO_DISPLAY" --dark --red 21
 expect_run "--dark --red 20: red below 20, none" "$light" 0 0 "$NO_DISPLAY" --dark --red 20
 
