@@ -270,9 +270,13 @@ def check_run(name, pictures, options, rule):
     if header != ("picture,label,area,x,y,left,top,width,height,red,green,"
                   "blue,perimeter,circularity\n"):
         fail(f"{name}: header {header!r}")
+    changed = False
     for n, (pixels, shapes) in enumerate(pictures):
         where = f"{name}, Sample{n}.bmp"
         labels, stats, order = expected_regions(pixels, **rule)
+        _, plain_stats, plain = expected_regions(pixels)
+        changed = changed or [tuple(stats[c]) for c in order] != [
+            tuple(plain_stats[c]) for c in plain]
         sums = label_sums(pixels, labels)
         mine = [r for r in rows if r["picture"] == f"Sample{n}.bmp"]
         if [int(r["label"]) for r in mine] != list(range(1, len(order) + 1)):
@@ -284,6 +288,10 @@ def check_run(name, pictures, options, rule):
         check_perimeters(where, mine, labels, stats, order, shapes)
         check_reports(where, folder, n, sums, stats, order)
         check_result_picture(where, folder, n, labels, order)
+    # Each rule leaves something out, or takes something in, on its
+    # pictures.
+    if rule and not changed:
+        fail(f"{name}: the pictures count the same without the options")
 
 
 def main():
