@@ -60,7 +60,8 @@ def colour_of(k):
 
 def discs_and_squares():
     """Discs of radius 10 to 34 centred on pixels and between them, and
-    squares of 40 to 80; with their true perimeters."""
+    squares of 40 to 80, with their true perimeters; regions of the sizes
+    the rules are set at."""
     canvas = np.zeros((700, 900, 3), np.uint8)
     shapes = []
     k = 0
@@ -74,6 +75,11 @@ def discs_and_squares():
     for n, side in enumerate((40, 47, 55, 64, 80)):
         square(canvas, 20 + 170 * n, 380 + 3 * n, side, colour_of(k), shapes)
         k += 1
+    # At the sizes' edges: 3000 pixels (--max-area 3000 keeps it), 50
+    # (erased) and 51 (kept).
+    canvas[520:570, 20:80] = colour_of(k)
+    canvas[520:525, 120:130] = colour_of(k + 1)
+    canvas[520:523, 160:177] = colour_of(k + 2)
     return canvas, shapes
 
 
