@@ -39,11 +39,15 @@ struct ObjectRule {
 
 // What the analysis takes per pixel under `rule` beyond the images of a
 // working set: under region rules, the regions before them (32 bits),
-// the frame the hole filling floods and a label image of up to 32 bits.
+// the library's tables of them, which a speckled picture fills with a
+// region every few pixels, the frame the hole filling floods, and a label
+// image of up to 32 bits where there is no limit.
 inline std::uint64_t more_bytes_per_pixel(const ObjectRule& rule) {
   if (!relabels(rule.rules) && !rule.rules.no_limit) return 0;
-  return 4U + (rule.rules.fill_holes ? 1U : 0U) +
-         (rule.rules.no_limit ? 4U : 0U);
+  constexpr std::uint64_t REGIONS_BEFORE_RULES = 4;
+  constexpr std::uint64_t TABLES_OF_REGIONS = 8;
+  return REGIONS_BEFORE_RULES + TABLES_OF_REGIONS +
+         (rule.rules.fill_holes ? 1U : 0U) + (rule.rules.no_limit ? 4U : 0U);
 }
 
 struct SampleResult {
