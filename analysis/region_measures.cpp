@@ -43,9 +43,8 @@ void add_colours(const std::uint8_t* pixel, int count, int channels,
   }
 }
 
-// Adds the run of the label's pixels on row i, columns from .. to-1.
-void add_run(Gathered& g, int i, int from, int to, const std::uint8_t* pixels,
-             int channels) {
+// Adds the span of columns from .. to-1 of row i, all of the label.
+void add_span(Gathered& g, int i, int from, int to) {
   if (g.area == 0) g.first = {from, i};
   const std::int64_t count = to - from;
   g.area += count;
@@ -55,6 +54,12 @@ void add_run(Gathered& g, int i, int from, int to, const std::uint8_t* pixels,
   g.right = std::max(g.right, to - 1);
   g.top = std::min(g.top, i);
   g.bottom = i;
+}
+
+// Adds the run of the label's pixels on row i, columns from .. to-1.
+void add_run(Gathered& g, int i, int from, int to, const std::uint8_t* pixels,
+             int channels) {
+  add_span(g, i, from, to);
   std::int64_t sums[3] = {0, 0, 0};
   add_colours(pixels + std::ptrdiff_t{channels} * from, to - from, channels,
               sums);
@@ -88,52 +93,134 @@ void gather_runs(const Label* row, const std::uint8_t* pixels, int i, int from,
   }
 }
 
-// Lanes 0, 1, 2 ... of a vector of bytes.
-cv::v_uint8 lane_numbers() {
-  std::uint8_t numbers[cv::v_uint8::nlanes];
-  for (int k = 0; k < cv::v_uint8::nlanes; ++k) {
-    numbers[k] = static_cast<std::uint8_t>(k);
+constexpr int LANES = cv::v_uint8::nlanes;
+constexpr int WIDE_LANES = cv::v_uint16::nlanes;
+
+// A block of LANES pixels of three channels is 3 x LANES bytes, which
+// widen into six vectors of 16-bit lanes; the channel of each lane is
+// fixed by its place in the block. Masks of those lanes, by channel.
+struct ChannelLanes {
+  cv::v_uint16 masks[6][3];
+};
+
+ChannelLanes channel_lanes() {
+  ChannelLanes lanes;
+  for (int v = 0; v < 6; ++v) {
+    for (int c = 0; c < 3; ++c) {
+      std::uint16_t mask[WIDE_LANES];
+      for (int k = 0; k < WIDE_LANES; ++k) {
+        const int byte = v * WIDE_LANES + k;
+        mask[k] = byte % 3 == c ? 0xFFFF : 0;
+      }
+      lanes.masks[v][c] = cv::vx_load(mask);
+    }
   }
-  return cv::vx_load(numbers);
+  return lanes;
 }
 
-// A row of 8-bit labels over three channels, many pixels a step where
-// they hold background and at most one label, as most do; the others a
-// run at a time.
+// Blocks of one label, side by side in a row and wholly that label,
+// their bytes summed lane by lane: a big region's inside costs a few
+// additions a block. At most 256 blocks, so that no lane overflows.
+struct WholeBlocks {
+  std::uint8_t label = 0;  // none
+  int from = 0;            // the first block's column
+  int blocks = 0;
+  cv::v_uint16 sums[6];
+};
+constexpr int MOST_WHOLE_BLOCKS = 256;
+
+void add_whole_block(WholeBlocks& whole, const std::uint8_t* pixels) {
+  for (int v = 0; v < 3; ++v) {
+    cv::v_uint16 low, high;
+    cv::v_expand(cv::vx_load(pixels + v * LANES), low, high);
+    whole.sums[2 * v] += low;
+    whole.sums[2 * v + 1] += high;
+  }
+  ++whole.blocks;
+}
+
+void flush_whole_blocks(WholeBlocks& whole, int i, const ChannelLanes& lanes,
+                        GatherTable& table) {
+  if (whole.blocks == 0) return;
+  Gathered& g = table[whole.label];
+  add_span(g, i, whole.from, whole.from + whole.blocks * LANES);
+  std::int64_t sums[3] = {0, 0, 0};
+  for (int v = 0; v < 6; ++v) {
+    for (int c = 0; c < 3; ++c) {
+      sums[c] += cv::v_reduce_sum(whole.sums[v] & lanes.masks[v][c]);
+    }
+    whole.sums[v] = cv::vx_setzero_u16();
+  }
+  g.blue += sums[0];
+  g.green += sums[1];
+  g.red += sums[2];
+  whole.blocks = 0;
+}
+
+// A block that holds background and one label.
+void add_block_of_one(const cv::v_uint8& mine, unsigned labelled, int i, int j,
+                      const std::uint8_t* pixels, Gathered& g) {
+  static const cv::v_uint8 numbers = [] {
+    std::uint8_t lane[LANES];
+    for (int k = 0; k < LANES; ++k) lane[k] = static_cast<std::uint8_t>(k);
+    return cv::vx_load(lane);
+  }();
+  const int first = __builtin_ctz(labelled);
+  const int count = __builtin_popcount(labelled);
+  if (g.area == 0) g.first = {j + first, i};
+  g.area += count;
+  g.columns += std::int64_t{count} * j + cv::v_reduce_sum(numbers & mine);
+  g.rows += std::int64_t{count} * i;
+  g.left = std::min(g.left, j + first);
+  g.right = std::max(g.right, j + 31 - __builtin_clz(labelled));
+  g.top = std::min(g.top, i);
+  g.bottom = i;
+  cv::v_uint8 blue, green, red;
+  cv::v_load_deinterleave(pixels, blue, green, red);
+  g.blue += cv::v_reduce_sum(blue & mine);
+  g.green += cv::v_reduce_sum(green & mine);
+  g.red += cv::v_reduce_sum(red & mine);
+}
+
+// A row of 8-bit labels over three channels, a block of LANES pixels a
+// step where it holds background and at most one label, as most do; the
+// others a run at a time.
 void gather_lanes(const std::uint8_t* row, const std::uint8_t* pixels, int i,
                   int cols, GatherTable& table) {
-  constexpr int LANES = cv::v_uint8::nlanes;
-  const cv::v_uint8 numbers = lane_numbers();
+  static const ChannelLanes lanes = channel_lanes();
+  constexpr unsigned EVERY_LANE = LANES >= 32 ? ~0U : (1U << (LANES % 32)) - 1;
   const cv::v_uint8 background = cv::vx_setzero_u8();
+  WholeBlocks whole;
+  for (cv::v_uint16& sum : whole.sums) sum = cv::vx_setzero_u16();
   int j = 0;
   for (; j + LANES <= cols; j += LANES) {
+    const std::uint8_t* block = pixels + std::ptrdiff_t{3} * j;
     const cv::v_uint8 labels = cv::vx_load(row + j);
     const auto labelled =
         static_cast<unsigned>(cv::v_signmask(labels != background));
-    if (labelled == 0) continue;
-    const int first = __builtin_ctz(labelled);
-    const std::uint8_t label = row[j + first];
-    const cv::v_uint8 mine = labels == cv::vx_setall_u8(label);
-    if (static_cast<unsigned>(cv::v_signmask(mine)) != labelled) {
-      gather_runs(row, pixels, i, j, j + LANES, 3, table);
+    const std::uint8_t label = row[j];
+    if (labelled == EVERY_LANE && whole.blocks > 0 && whole.label == label &&
+        whole.from + whole.blocks * LANES == j &&
+        whole.blocks < MOST_WHOLE_BLOCKS &&
+        cv::v_check_all(labels == cv::vx_setall_u8(label))) {
+      add_whole_block(whole, block);
       continue;
     }
-    cv::v_uint8 blue, green, red;
-    cv::v_load_deinterleave(pixels + std::ptrdiff_t{3} * j, blue, green, red);
-    Gathered& g = table[label];
-    const int count = __builtin_popcount(labelled);
-    if (g.area == 0) g.first = {j + first, i};
-    g.area += count;
-    g.columns += std::int64_t{count} * j + cv::v_reduce_sum(numbers & mine);
-    g.rows += std::int64_t{count} * i;
-    g.left = std::min(g.left, j + first);
-    g.right = std::max(g.right, j + 31 - __builtin_clz(labelled));
-    g.top = std::min(g.top, i);
-    g.bottom = i;
-    g.blue += cv::v_reduce_sum(blue & mine);
-    g.green += cv::v_reduce_sum(green & mine);
-    g.red += cv::v_reduce_sum(red & mine);
+    flush_whole_blocks(whole, i, lanes, table);
+    if (labelled == 0) continue;
+    const std::uint8_t one = row[j + __builtin_ctz(labelled)];
+    const cv::v_uint8 mine = labels == cv::vx_setall_u8(one);
+    if (static_cast<unsigned>(cv::v_signmask(mine)) != labelled) {
+      gather_runs(row, pixels, i, j, j + LANES, 3, table);
+    } else if (labelled == EVERY_LANE) {
+      whole.label = one;
+      whole.from = j;
+      add_whole_block(whole, block);
+    } else {
+      add_block_of_one(mine, labelled, i, j, block, table[one]);
+    }
   }
+  flush_whole_blocks(whole, i, lanes, table);
   gather_runs(row, pixels, i, j, cols, 3, table);
 }
 

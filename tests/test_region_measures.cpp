@@ -144,4 +144,29 @@ TEST(RegionMeasures, AreThoseOfTheRegionsPixels) {
   EXPECT_DOUBLE_EQ(m[0].blue, 21.5);
 }
 
+// Long runs of one label, many blocks of pixels side by side, more than a
+// 16-bit sum of each lane holds: the sums are exact.
+TEST(RegionMeasures, SumTheColoursOfLongRunsExactly) {
+  cv::Mat picture(4, 9000, CV_8UC3);
+  cv::randu(picture, 200, 256);  // light, so that a lane's sum runs high
+  picture.col(0).setTo(cv::Scalar::all(255));
+  cv::Mat labels = cv::Mat::zeros(picture.size(), CV_8UC1);
+  labels(cv::Rect(0, 1, 9000, 2)).setTo(1);
+  labels(cv::Rect(4000, 2, 37, 1)).setTo(2);
+  for (const int strips : {1, 2}) {
+    const std::vector<objcount::RegionMeasures> m =
+        objcount::measure_regions(labels, picture, 2, strips);
+    ASSERT_EQ(m.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+      const cv::Mat mine = labels == static_cast<int>(k) + 1;
+      const cv::Scalar mean = cv::mean(picture, mine);
+      EXPECT_EQ(m[k].area, cv::countNonZero(mine)) << k;
+      EXPECT_NEAR(m[k].blue, mean[0], 1e-9) << k;
+      EXPECT_NEAR(m[k].green, mean[1], 1e-9) << k;
+      EXPECT_NEAR(m[k].red, mean[2], 1e-9) << k;
+    }
+    EXPECT_EQ(m[0].box, cv::Rect(0, 1, 9000, 2));
+  }
+}
+
 }  // namespace
