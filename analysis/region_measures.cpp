@@ -130,7 +130,7 @@ struct WholeBlocks {
 constexpr int MOST_WHOLE_BLOCKS = 256;
 
 void add_whole_block(WholeBlocks& whole, const std::uint8_t* pixels) {
-  for (int v = 0; v < 3; ++v) {
+  for (std::size_t v = 0; v < 3; ++v) {
     cv::v_uint16 low, high;
     cv::v_expand(cv::vx_load(pixels + v * LANES), low, high);
     whole.sums[2 * v] += low;
