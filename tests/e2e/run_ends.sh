@@ -35,6 +35,15 @@ expect_eq "reference run: status" 0 "$RC"
 # both reports are the complete run's, cut after that many whole samples.
 samples_reported() {  # FOLDER LABEL
   local folder=$1 label=$2 file k blocks
+  # Ended before the reports were begun, or between the count report's
+  # header and the empty centroid report: no sample yet.
+  if [ ! -e "$folder/$gravity_report" ]; then
+    [ ! -e "$folder/$count_report" ] ||
+      expect_eq "$label: the count report alone" "$count_header" \
+        "$(cat "$folder/$count_report")"
+    echo 0
+    return
+  fi
   for file in "$count_report" "$gravity_report"; do
     [ -f "$folder/$file" ] || { fail "$label: no $file"; echo 0; return; }
     cmp -s -n "$(stat -c %s "$folder/$file")" "$folder/$file" "$reference/$file" ||

@@ -76,6 +76,24 @@ if [ -z "${E2E_RUN_SIZE:-}" ]; then
     return 1
   }
 
+  # How long the first picture takes to be written on this machine, from
+  # its unnamed file to its name: a run that waited for the writing would
+  # end about that long after the signal.
+  folder="$SCRATCH/large-unsignalled"
+  mkdir "$folder"
+  ln "$LARGE"/Sample?.bmp "$folder"/
+  write_ms=0
+  if start_while_writing "$folder"; then
+    begun=$EPOCHREALTIME
+    wait_for_file "$folder/Result0.bmp"
+    write_ms=$(awk -v s="$begun" -v e="$EPOCHREALTIME" 'BEGIN {printf "%d", (e - s) * 1000}')
+    kill -s TERM "$RUN_PID" 2>/dev/null
+    wait_for_run
+  fi
+  # At once: within 50 ms, or half the writing on a machine so slow that
+  # the writing takes over 100 ms.
+  most_ms=$((write_ms / 2 > 50 ? write_ms / 2 : 50))
+  echo "the first 48-MP picture written in $write_ms ms: a signal ends the run within $most_ms"
   for signal in INT TERM HUP QUIT; do
     : >"$SCRATCH/ends"
     for try in 1 2 3 4 5; do
@@ -104,8 +122,8 @@ if [ -z "${E2E_RUN_SIZE:-}" ]; then
     done
     median_ms=$(sort -n "$SCRATCH/ends" | sed -n 3p)
     echo "SIG$signal mid-write of a 48-MP picture: ended in $(tr '\n' ' ' <"$SCRATCH/ends")ms"
-    [ "${median_ms:-999}" -le 50 ] ||
-      fail "SIG$signal mid-write of a 48-MP picture: ended in ${median_ms:-no} ms (median), not within 50"
+    [ "${median_ms:-999}" -le "$most_ms" ] ||
+      fail "SIG$signal mid-write of a 48-MP picture: ended in ${median_ms:-no} ms (median), not within $most_ms"
   done
   rm -rf "$LARGE" "$large_reference" "$SCRATCH"/large-*
 fi
