@@ -188,7 +188,6 @@ void add_block_of_one(const cv::v_uint8& mine, unsigned labelled, int i, int j,
 void gather_lanes(const std::uint8_t* row, const std::uint8_t* pixels, int i,
                   int cols, GatherTable& table) {
   static const ChannelLanes lanes = channel_lanes();
-  constexpr unsigned EVERY_LANE = LANES >= 32 ? ~0U : (1U << (LANES % 32)) - 1;
   const cv::v_uint8 background = cv::vx_setzero_u8();
   WholeBlocks whole;
   for (cv::v_uint16& sum : whole.sums) sum = cv::vx_setzero_u16();
@@ -196,26 +195,26 @@ void gather_lanes(const std::uint8_t* row, const std::uint8_t* pixels, int i,
   for (; j + LANES <= cols; j += LANES) {
     const std::uint8_t* block = pixels + std::ptrdiff_t{3} * j;
     const cv::v_uint8 labels = cv::vx_load(row + j);
-    const auto labelled =
-        static_cast<unsigned>(cv::v_signmask(labels != background));
     const std::uint8_t label = row[j];
-    if (labelled == EVERY_LANE && whole.blocks > 0 && whole.label == label &&
-        whole.from + whole.blocks * LANES == j &&
-        whole.blocks < MOST_WHOLE_BLOCKS &&
-        cv::v_check_all(labels == cv::vx_setall_u8(label))) {
+    if (label != 0 && cv::v_check_all(labels == cv::vx_setall_u8(label))) {
+      if (whole.blocks == 0 || whole.label != label ||
+          whole.from + whole.blocks * LANES != j ||
+          whole.blocks == MOST_WHOLE_BLOCKS) {
+        flush_whole_blocks(whole, i, lanes, table);
+        whole.label = label;
+        whole.from = j;
+      }
       add_whole_block(whole, block);
       continue;
     }
     flush_whole_blocks(whole, i, lanes, table);
+    const auto labelled =
+        static_cast<unsigned>(cv::v_signmask(labels != background));
     if (labelled == 0) continue;
     const std::uint8_t one = row[j + __builtin_ctz(labelled)];
     const cv::v_uint8 mine = labels == cv::vx_setall_u8(one);
     if (static_cast<unsigned>(cv::v_signmask(mine)) != labelled) {
       gather_runs(row, pixels, i, j, j + LANES, 3, table);
-    } else if (labelled == EVERY_LANE) {
-      whole.label = one;
-      whole.from = j;
-      add_whole_block(whole, block);
     } else {
       add_block_of_one(mine, labelled, i, j, block, table[one]);
     }
