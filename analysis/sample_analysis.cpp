@@ -148,11 +148,10 @@ void finish(WorkingSet& ws, int strips, const Labelled& labelled, bool measure,
     draw_result_image(ws.FinalLabel_image, ws.Result_image);
     add_label_sums(ws.FinalLabel_image, 0, ws.FinalLabel_image.rows, sums);
   } else {
-    GravityTable Gravity;
     std::vector<GatherTable> tables;
     Gathering gathering{ws.Orig_image, tables};
     finish_in_strips(ws.FinalLabel_image, ws.Result_image, strips,
-                     labelled.first_pixels, Gravity, sums,
+                     labelled.first_pixels, sums,
                      gathered_while_painting ? &gathering : nullptr);
     if (gathered_while_painting) {
       result.measures =

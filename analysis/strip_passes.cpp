@@ -7,8 +7,7 @@ namespace objcount {
 
 void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
                       int strips, const std::vector<cv::Point>& first_pixels,
-                      GravityTable& Gravity, SumsTable& sums,
-                      Gathering* gathering) {
+                      SumsTable& sums, Gathering* gathering) {
   std::vector<SumsTable> strip_sums(static_cast<std::size_t>(strips));
   if (gathering != nullptr) {
     gathering->tables =
@@ -30,7 +29,6 @@ void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
   });
   draw_label_numbers(Result_image, first_pixels);
   for (const SumsTable& strip : strip_sums) add_sums_of(strip, sums);
-  centroids_from_sums(sums, static_cast<int>(first_pixels.size()), Gravity);
 }
 
 }  // namespace objcount

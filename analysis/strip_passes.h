@@ -25,10 +25,10 @@ struct Gathering {
 };
 
 // first_pixels[k - 1] is the first pixel of label k's region. The sums
-// of every label, added up over the strips, are left in `sums`.
+// of every label, added up over the strips, are left in `sums`, for the
+// centroids (centroids_from_sums).
 void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
                       int strips, const std::vector<cv::Point>& first_pixels,
-                      GravityTable& Gravity, SumsTable& sums,
-                      Gathering* gathering = nullptr);
+                      SumsTable& sums, Gathering* gathering = nullptr);
 
 }  // namespace objcount

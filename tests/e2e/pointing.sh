@@ -76,15 +76,37 @@ expect_tooltip_near() {  # LABEL X Y
   fail "$1: no tooltip at the pointer"
 }
 
-# The samples: 300 x 200, shown 1:1; a 40 x 30 red region at 130, 85 and a
-# 4 x 4 red speck at 20, 20, on black.
+# Four samples in FOLDER: 300 x 200 on black, shown 1:1, a 40 x 30 red
+# region at 130, 85 and one more red rectangle; and FOLDER/reference, the
+# same run without a display.
+samples_with() {  # FOLDER RECTANGLE [OPTION...]
+  local folder=$1 rectangle=$2
+  shift 2
+  mkdir -p "$folder/reference"
+  convert -size 300x200 xc:black -fill red -draw "rectangle 130,85 169,114" \
+    -draw "rectangle $rectangle" -type TrueColor "BMP3:$folder/Sample0.bmp"
+  for n in 1 2 3; do cp "$folder/Sample0.bmp" "$folder/Sample$n.bmp"; done
+  cp "$folder"/Sample?.bmp "$folder/reference"/
+  run_headless "$folder/reference" "$@"
+}
+
+# A key in each sample's windows in turn, from the first pair's on; then
+# the run must end with the files of the run without a display.
+press_through_samples() {  # LABEL FOLDER
+  local seen="$ORIG $RESULT" n
+  xdotool windowfocus "$RESULT" key space
+  for n in 1 2 3; do
+    ORIG=$(wait_for_window Orig "$seen") || { fail "$1: no Orig for $n"; break; }
+    seen="$seen $ORIG"
+    sleep 0.3
+    xdotool windowfocus "$ORIG" key space
+  done
+  expect_run_ended_as "$1" "$2" "$2/reference"
+}
+
+# The first samples' other rectangle: a 4 x 4 speck at 20, 20.
 folder=$(fresh_folder pointing)
-convert -size 300x200 xc:black -fill red -draw "rectangle 130,85 169,114" \
-  -draw "rectangle 20,20 23,23" -type TrueColor "BMP3:$folder/Sample0.bmp"
-for n in 1 2 3; do cp "$folder/Sample0.bmp" "$folder/Sample$n.bmp"; done
-reference="$folder/reference"
-mkdir "$reference" && cp "$folder"/Sample?.bmp "$reference"/
-run_headless "$reference"
+samples_with "$folder" "20,20 23,23"
 
 start_desktop 1920x1080 with-wm
 xdotool mousemove 0 0
@@ -147,25 +169,12 @@ shot_with "$ORIG" "$SCRATCH/dragged.png" "$REGION_OUTLINE" 0 || fail "dragged: t
 expect_eq "drag out of the window" "160x100+70+100" "$(box_of "$SCRATCH/dragged.png" "#FF0000")"
 
 # Keys still move on; the files are those of a headless run.
-seen="$ORIG $RESULT"
-xdotool windowfocus "$RESULT" key space
-for n in 1 2 3; do
-  ORIG=$(wait_for_window Orig "$seen") || { fail "no Orig for $n"; break; }
-  seen="$seen $ORIG"
-  sleep 0.3
-  xdotool windowfocus "$ORIG" key space
-done
-expect_run_ended_as "pointing" "$folder" "$reference"
+press_through_samples "pointing" "$folder"
 
 # Under --exclude-edges a region cut by the border is outlined as one left
 # out, whole, and the region inside as counted.
 edges=$SCRATCH/edges
-mkdir -p "$edges/reference"
-convert -size 300x200 xc:black -fill red -draw "rectangle 130,85 169,114" \
-  -draw "rectangle 0,50 29,79" -type TrueColor "BMP3:$edges/Sample0.bmp"
-for n in 1 2 3; do cp "$edges/Sample0.bmp" "$edges/Sample$n.bmp"; done
-cp "$edges"/Sample?.bmp "$edges/reference"/
-run_headless "$edges/reference" --exclude-edges
+samples_with "$edges" "0,50 29,79" --exclude-edges
 (cd "$edges" && exec "$OBJCOUNT" --exclude-edges </dev/null >stdout.txt 2>stderr.txt) &
 RUN_PID=$!
 # The first run's windows are gone, and their ids may come again.
@@ -180,15 +189,7 @@ xdotool mousemove --window "$ORIG" 10 60
 expect_ring "cut by the border, Result" "$RESULT" "$SPECK_OUTLINE" 0 50 30 30
 xdotool mousemove --window "$ORIG" 150 100
 expect_ring "--exclude-edges, counted" "$RESULT" "$REGION_OUTLINE" 130 85 40 30
-seen="$ORIG $RESULT"
-xdotool windowfocus "$RESULT" key space
-for n in 1 2 3; do
-  ORIG=$(wait_for_window Orig "$seen") || { fail "--exclude-edges: no Orig for $n"; break; }
-  seen="$seen $ORIG"
-  sleep 0.3
-  xdotool windowfocus "$ORIG" key space
-done
-expect_run_ended_as "--exclude-edges" "$edges" "$edges/reference"
+press_through_samples "--exclude-edges" "$edges"
 stop_desktop
 
 finish
