@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "analysis/abandoning.h"
 #include "analysis/image_conventions.h"
 #include "analysis/region_fill.h"
 
@@ -11,6 +12,9 @@ namespace objcount {
 namespace {
 
 using namespace region_fill;
+
+// A run no longer wanted is given up within this many rows.
+constexpr int ROWS_BETWEEN_LOOKS = 256;
 
 // Fills the region whose first pixel in scan order is (i, j) and whose run
 // on row i ends before column `end`; returns its area. A small region is
@@ -48,7 +52,9 @@ __attribute__((flatten)) LabellingResult label_components(
   FillQueue queue;
   SmallRegion small(min_area);
   const int cols = FinalLabel_image.cols;
+  const Abandoning abandoning = abandoning_now();
   for (int i = 0; i < FinalLabel_image.rows; ++i) {
+    if (i % ROWS_BETWEEN_LOOKS == 0) throw_if_abandoned(abandoning);
     std::uint8_t* row = FinalLabel_image.ptr<std::uint8_t>(i);
     // Fills change this row as the scan goes, so each search for the next
     // seed reads the row as it is at that moment.

@@ -172,15 +172,18 @@ SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
   prefer_large_pages(ws.Result_image);
   ws.Components_image.release();
   SampleResult result;
+  throw_if_abandoned();
   const Labelled labelled = label(ws, strips, rule, keep_components, result);
   result.outcome = labelled.labelling.outcome;
   if (result.outcome == LabellingOutcome::limit_reached) return result;
   result.region_count = labelled.labelling.region_count;
   find_otsu_level_if_background_counted(ws, labelled.labelling.largest_area,
                                         result);
+  throw_if_abandoned();
   finish(ws, strips, labelled, rule.measure, result);
   draw_centroid_marks(ws.Result_image, result.Gravity.data(),
                       result.region_count);
+  throw_if_abandoned();
   return result;
 }
 

@@ -89,6 +89,7 @@ inline bool covers_over_half(std::int64_t area, const cv::Mat& picture) {
 // share the original's pixels (paint_result_over_original).
 // Under region rules, `keep_components` keeps in ws.Components_image the
 // regions before the rules, for the windows to tell why one was left out.
+// Throws AnalysisAbandoned when the analysis is given up (abandoning.h).
 SampleResult analyse_sample(WorkingSet& ws, int strips,
                             const ObjectRule& rule = {},
                             bool keep_components = false);

@@ -22,6 +22,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "analysis/abandoning.h"
 #include "analysis/binarise.h"
 #include "analysis/labelling.h"
 
@@ -57,16 +58,21 @@ inline StripRows rows_of_strip(int rows, int s, int strips) {
 
 // Runs pass(s, its rows) for every strip s of `strips` over `rows` rows,
 // side by side; the callable is the body of the library's parallel loop.
+// An analysis given up (abandoning.h) starts no further strip, and throws
+// once the loop is done.
 template <typename Pass>
 void for_each_strip(int rows, int strips, const Pass& pass) {
+  const Abandoning abandoning = abandoning_now();
   cv::parallel_for_(
       cv::Range(0, strips),
       [&](const cv::Range& range) {
         for (int s = range.start; s < range.end; ++s) {
+          if (abandoning.holds()) return;
           pass(s, rows_of_strip(rows, s, strips));
         }
       },
       strips);
+  throw_if_abandoned(abandoning);
 }
 
 // Writes FinalLabel_image (one 8-bit channel, the size of Orig_image) as

@@ -1,23 +1,47 @@
 #include "app/analysis_order.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace objcount {
 
-AnalysisTurn::AnalysisTurn(AnalysisOrder& order, int n) : order_(order), n_(n) {
+namespace {
+
+bool cancelled_at(const void* context, int n) {
+  return is_cancelled(*static_cast<const AnalysisOrder*>(context), n);
+}
+
+}  // namespace
+
+AnalysisTurn::AnalysisTurn(AnalysisOrder& order, int n)
+    : order_(order), n_(n), abandon_({&order, n, cancelled_at}) {
   std::unique_lock<std::mutex> held(order_.lock);
-  order_.changed.wait(
-      held, [&] { return order_.next == n_ || n_ >= order_.cancelled_from; });
-  granted_ = n_ < order_.cancelled_from;
+  order_.waiting.insert(n_);
+  order_.changed.wait(held, [&] {
+    return is_cancelled(order_, n_) || (order_.running < order_.slots &&
+                                        *order_.waiting.begin() == n_);
+  });
+  order_.waiting.erase(n_);
+  granted_ = !is_cancelled(order_, n_);
+  if (granted_) {
+    ++order_.running;
+    if (!order_.label_images.empty()) {
+      label_image_ = std::move(order_.label_images.back());
+      order_.label_images.pop_back();
+    }
+  }
+  held.unlock();
+  // The next waiting may be the lowest now, with a slot free.
+  order_.changed.notify_all();
 }
 
 AnalysisTurn::~AnalysisTurn() {
   if (!granted_) return;
   {
     const std::lock_guard<std::mutex> held(order_.lock);
-    order_.next = n_ + 1;
-    if (stopped_) {
-      order_.cancelled_from = std::min(order_.cancelled_from, n_ + 1);
+    --order_.running;
+    if (!label_image_.empty()) {
+      order_.label_images.push_back(std::move(label_image_));
     }
   }
   order_.changed.notify_all();
@@ -26,21 +50,19 @@ AnalysisTurn::~AnalysisTurn() {
 void cancel_from(AnalysisOrder& order, int n) {
   {
     const std::lock_guard<std::mutex> held(order.lock);
-    order.cancelled_from = std::min(order.cancelled_from, n);
+    if (n < order.cancelled_from.load()) order.cancelled_from.store(n);
   }
   order.changed.notify_all();
 }
 
-bool is_cancelled(AnalysisOrder& order, int n) {
-  const std::lock_guard<std::mutex> held(order.lock);
-  return n >= order.cancelled_from;
+bool is_cancelled(const AnalysisOrder& order, int n) {
+  return n >= order.cancelled_from.load();
 }
 
-void start_over_at(AnalysisOrder& order, int n) {
+void start_over_at(AnalysisOrder& order) {
   {
     const std::lock_guard<std::mutex> held(order.lock);
-    order.next = n;
-    order.cancelled_from = INT_MAX;
+    order.cancelled_from.store(INT_MAX);
   }
   order.changed.notify_all();
 }

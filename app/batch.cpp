@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -24,6 +25,7 @@
 #include "report/table.h"
 #include "support/new_file.h"
 #include "support/process_setup.h"
+#include "support/progress.h"
 
 namespace objcount {
 
@@ -31,6 +33,14 @@ namespace {
 
 struct Run {
   ObjectRule rule;
+  std::vector<SampleNames> names;  // every picture, in order
+  // Pictures named on the command line, rather than the samples.
+  bool pictures_named = false;
+  // A picture that cannot be counted is left out, rather than a stop.
+  bool keep_going = false;
+  int left_out = 0;
+  // Esc was pressed: the rest are saved without windows.
+  bool windows_skipped = false;
   Reports reports;
   Table table;  // no path: none asked for
   // Started once the run is sized, after the reports are open.
@@ -103,7 +113,7 @@ void show_sample_windows(Run& run, const PreparedSample& sample,
   shown.Orig_image = sample.ws->Orig_image;
   shown.Result_image = sample.ws->Result_image;
   shown.FinalLabel_image = sample.ws->FinalLabel_image;
-  shown.Image_name = sample.names.Image_name;
+  shown.Image_name = sample.names.Image_name.c_str();
   shown.level = sample.result.level;
   shown.min_area = run.rule.min_area;
   shown.region_count = sample.result.region_count;
@@ -120,14 +130,16 @@ void show_sample_windows(Run& run, const PreparedSample& sample,
 // Why a prepared sample cannot be written, if it cannot.
 std::optional<Stop> stop_for(const ObjectRule& rule,
                              const PreparedSample& sample) {
-  const char* Image_name = sample.names.Image_name;
+  const char* Image_name = sample.names.Image_name.c_str();
   if (!sample.failure.empty())
     return sample_failure(Image_name, sample.failure);
   if (sample.loading == Loading::not_loaded) {
     return sample_not_found(
         Image_name, why_sample_not_loaded(Image_name, sample.not_loaded_why));
   }
-  if (sample.loading == Loading::not_8bit) return not_8bit(Image_name);
+  if (sample.loading == Loading::not_8bit) {
+    return not_8bit(Image_name, sample.ws->Orig_image);
+  }
   if (sample.result.outcome == LabellingOutcome::limit_reached) {
     return label_limit(Image_name, rule.min_area);
   }
@@ -185,7 +197,7 @@ void hint_at_background_counted(const ObjectRule& rule,
   std::fprintf(stderr,
                "objcount: %s: region %d covers %d %% of the picture, so its "
                "background is taken for an object; %s\n",
-               sample.names.Image_name, largest,
+               sample.names.Image_name.c_str(), largest,
                static_cast<int>(100 * largest_area / pixels),
                way_out(rule, result).c_str());
 }
@@ -203,12 +215,12 @@ void tell_otsu_level(const ObjectRule& rule, const PreparedSample& sample) {
     std::fprintf(stderr,
                  "objcount: %s: red is one value all over; Otsu's method has "
                  "nothing to separate, so there are no objects\n",
-                 sample.names.Image_name);
+                 sample.names.Image_name.c_str());
     return;
   }
   std::fprintf(stderr,
                "objcount: %s: objects where red is %s%d%s (Otsu's method)\n",
-               sample.names.Image_name, level.dark ? "below " : "", level.level,
+               sample.names.Image_name.c_str(), level.dark ? "below " : "", level.level,
                level.dark ? "" : " or more");
 }
 
@@ -230,17 +242,48 @@ std::optional<Stop> write_lines(Run& run, PreparedSample& sample) {
   return unwritten(run.table.path.c_str(), run.table.error);
 }
 
-// Sample n once the previous sample is complete: its stop, or its report
-// lines, then its result picture's name, after a key press in its windows
-// where they can be shown.
+// A picture that cannot be counted, left out: said on standard error.
+void leave_out(Run& run, const Stop& why) {
+  ++run.left_out;
+  std::fflush(stdout);
+  std::fprintf(stderr, "objcount: %s; left out\n",
+               (why.cause.empty() ? why.line : why.cause).c_str());
+}
 
+// Shows the picture's windows and waits for a key, unless Esc was
+// pressed before: with pictures named, Esc goes through the rest unshown.
+void show_and_wait(Run& run, const PreparedSample& sample, int n) {
+  if (run.windows_skipped) return;
+  SampleWindows windows;
+  show_sample_windows(run, sample, windows);
+  if (!windows.open()) return;
+  const bool more_to_come = n + 1 < static_cast<int>(run.names.size());
+  if (windows.module->wait_for_key() == ESCAPE_KEY && run.pictures_named &&
+      more_to_come) {
+    run.windows_skipped = true;
+    std::fflush(stdout);
+    std::fputs(
+        "objcount: Esc: the rest of the pictures are counted and saved "
+        "without being shown\n",
+        stderr);
+  }
+}
+
+// Picture n once the previous one is done with: its stop (or, with
+// --keep-going, the picture left out), or its report lines, then its
+// result picture's name, after a key press in its windows where they can
+// be shown.
 std::optional<Stop> commit_sample(Run& run, int n) {
   Pipeline& pipeline = *run.pipeline;
   PreparedSample sample = take(pipeline, n);
   std::optional<Stop> stop = stop_for(run.rule, sample);
   // Whether there are windows is settled, and said, before the lines.
-  if (!stop) ask_for_windows(run);
+  if (!stop && !run.windows_skipped) ask_for_windows(run);
   tell_otsu_level(run.rule, sample);
+  if (stop && run.keep_going) {
+    leave_out(run, *stop);
+    return std::nullopt;
+  }
   if (stop) return stop;
   const SampleResult& result = sample.result;
   add_sample_to_reports(run.reports, sample.names.Image_name,
@@ -252,13 +295,15 @@ std::optional<Stop> commit_sample(Run& run, int n) {
   stop = write_lines(run, sample);
   if (stop) return stop;
   hint_at_background_counted(run.rule, sample);
-  SampleWindows windows;
-  show_sample_windows(run, sample, windows);
-  if (windows.open()) windows.module->wait_for_key();
+  show_and_wait(run, sample, n);
   if (const int error = name_picture(pipeline, sample)) {
-    return unwritten(sample.names.Result_name, error);
+    return unwritten(sample.names.Result_name.c_str(), error);
   }
   return std::nullopt;
+}
+
+const char* image_name_of(const Run& run, int n) {
+  return run.names[static_cast<std::size_t>(n)].Image_name.c_str();
 }
 
 // A task of the run's pool that failed with nobody waiting for its outcome
@@ -266,19 +311,23 @@ std::optional<Stop> commit_sample(Run& run, int n) {
 std::optional<Stop> task_failure(Run& run, int n) {
   const std::exception_ptr failure = take_task_failure(*run.pipeline->pool);
   if (!failure) return std::nullopt;
-  return sample_failure(names_of_sample(n).Image_name, failure_reason(failure));
+  return sample_failure(image_name_of(run, n), failure_reason(failure));
 }
 
 // The library reports a picture too large for memory, and its own faults,
 // by throwing; either stops the run in order, never by an abort.
 std::optional<Stop> commit_sample_guarded(Run& run, int n) {
   if (std::optional<Stop> stop = task_failure(run, n)) return stop;
+  hide_progress();
+  std::optional<Stop> stop;
   try {
-    return commit_sample(run, n);
+    stop = commit_sample(run, n);
   } catch (...) {
-    return sample_failure(names_of_sample(n).Image_name,
+    stop = sample_failure(image_name_of(run, n),
                           failure_reason(std::current_exception()));
   }
+  if (!stop) show_progress(n + 1);
+  return stop;
 }
 
 // Where a display is named, the windows module and the toolkit's libraries
@@ -289,35 +338,40 @@ void start_windows_early(Run& run) {
   if (display_named()) find_out_about_windows(run);
 }
 
-// Samples are committed strictly in turn, and nothing after a stop. Later
-// samples are read, analysed and their pictures written meanwhile, as many
-// as the memory left holds; a stop cancels them at once.
+// Pictures are committed strictly in turn, and nothing after a stop.
+// Later pictures are read, analysed and their pictures written meanwhile,
+// as many as the memory left holds; a stop cancels them at once.
 std::optional<Stop> run_samples(Run& run) {
-  // With windows, each sample keeps its original and its own label image
+  // With windows, each picture keeps its original and its own label image
   // until its windows close, for what they show and tell at the pointer.
   const bool windows_likely = display_named();
   Preparation how;
   how.for_windows = windows_likely;
   how.rule = run.rule;
+  how.keep_going = run.keep_going;
   const RunPlan plan =
-      size_run(windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD,
+      size_run(run.names, windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD,
                windows_likely, more_bytes_per_pixel(run.rule));
   how.threads = plan.threads;
   try {
-    run.pipeline.emplace(plan, how);
+    run.pipeline.emplace(plan, how, run.names);
   } catch (...) {
-    return sample_failure(names_of_sample(0).Image_name,
+    return sample_failure(image_name_of(run, 0),
                           failure_reason(std::current_exception()));
   }
   start_windows_early(run);
-  for (int n = 0; n < SAMPLE_COUNT; ++n) {
+  const int count = static_cast<int>(run.names.size());
+  start_progress(count);
+  show_progress(0);
+  for (int n = 0; n < count; ++n) {
     if (std::optional<Stop> stop = commit_sample_guarded(run, n)) {
       run.pipeline.reset();
       return stop;
     }
   }
-  // A task that failed while the last sample was committed.
-  std::optional<Stop> stop = task_failure(run, SAMPLE_COUNT - 1);
+  hide_progress();
+  // A task that failed while the last picture was committed.
+  std::optional<Stop> stop = task_failure(run, count - 1);
   run.pipeline.reset();
   return stop;
 }
@@ -358,21 +412,39 @@ std::optional<Stop> take_folder() {
   return std::nullopt;
 }
 
-std::optional<Stop> run_in_folder(const ObjectRule& rule,
-                                  const std::string& table) {
+// What the run was asked for.
+struct RunRequest {
+  const ObjectRule& rule;
+  const std::string& table;
+  const std::vector<std::string>& pictures;
+  bool keep_going;
+};
+
+std::optional<Stop> run_in_folder(Run& run, const RunRequest& request) {
   if (std::optional<Stop> stop = take_folder()) return stop;
-  Run run;
-  run.rule = rule;
-  run.table.path = table;
+  run.rule = request.rule;
+  run.table.path = request.table;
+  run.names = names_of_run(request.pictures);
+  run.pictures_named = !request.pictures.empty();
+  run.keep_going = request.keep_going;
   return run_with_reports(run);
 }
 
 }  // namespace
 
-int run_batch(const ObjectRule& rule, const std::string& table) {
-  const std::optional<Stop> stop = run_in_folder(rule, table);
-  if (!stop) return 0;
-  print_stop(*stop);
+int run_batch(const ObjectRule& rule, const std::string& table,
+              const std::vector<std::string>& pictures, bool keep_going) {
+  Run run;
+  const std::optional<Stop> stop =
+      run_in_folder(run, {rule, table, pictures, keep_going});
+  hide_progress();
+  if (stop) {
+    print_stop(*stop);
+    return 1;
+  }
+  if (run.left_out == 0) return 0;
+  std::fprintf(stderr, "objcount: %d of %zu pictures left out\n",
+               run.left_out, run.names.size());
   return 1;
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "analysis/sample_analysis.h"
 
 namespace objcount {
 
-// Processes Sample0.bmp to Sample3.bmp of the working directory and returns
-// the exit status: 0 after the last sample, 1 after a stop, whose one-line
-// message is on standard output; `rule` says what counts as an object,
-// and `table` names the table of regions (none where empty). The reports
-// and the table hold whole samples either way.
-int run_batch(const ObjectRule& rule = {}, const std::string& table = {});
+// Processes `pictures` in order, or Sample0.bmp to Sample3.bmp of the
+// working directory where none is named, and returns the exit status: 0
+// after the last picture, 1 after a stop, whose one-line message is on
+// standard output, or, with `keep_going`, when a picture was left out
+// (each said on standard error, and their number last); `rule` says what
+// counts as an object, and `table` names the table of regions (none where
+// empty). The reports and the table hold whole pictures either way.
+int run_batch(const ObjectRule& rule = {}, const std::string& table = {},
+              const std::vector<std::string>& pictures = {},
+              bool keep_going = false);
 
 }  // namespace objcount

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include "app/names.h"
 
@@ -22,16 +25,17 @@ namespace {
 constexpr int STATUS_USAGE_ERROR = 2;
 
 const char* const USAGE =
-    "Usage: objcount [--red N | --red auto] [--dark] [--min-area N]\n"
-    "                [--max-area N] [--exclude-edges] [--fill-holes]\n"
-    "                [--no-limit] [--table FILE]\n"
+    "Usage: objcount [OPTION]... [PICTURE]...\n"
     "       objcount -h | --help | --version\n"
     "\n"
-    "Counts and locates the objects in Sample0.bmp ... Sample3.bmp of the\n"
-    "working directory: pixels with red 40 or more are object; regions of\n"
-    "them joined horizontally or vertically and larger than 50 pixels are\n"
-    "numbered in scan order and located by their centroids. A grey picture's\n"
-    "grey level stands in for red.\n"
+    "Counts and locates the objects in each PICTURE, in the order given, or\n"
+    "without one in Sample0.bmp ... Sample3.bmp of the working directory:\n"
+    "pixels with red 40 or more are object; regions of them joined\n"
+    "horizontally or vertically and larger than 50 pixels are numbered in\n"
+    "scan order and located by their centroids. A grey picture's grey level\n"
+    "stands in for red. A PICTURE may be of any format the library reads\n"
+    "(BMP, PNG, JPEG, TIFF ...) with 8 bits a channel; -- ends the options,\n"
+    "so that a picture's name may begin with -.\n"
     "\n"
     "Options:\n"
     "  --red N         object where red is N or more (0 to 255; default 40)\n"
@@ -52,28 +56,40 @@ const char* const USAGE =
     "  --table FILE    a CSV table of every counted region: its picture,\n"
     "                  number, area, centre, box, mean colour, perimeter\n"
     "                  and circularity\n"
+    "  --keep-going    a picture that cannot be counted (missing, not a\n"
+    "                  picture, not 8-bit, or over the limit) is left out,\n"
+    "                  said on standard error, and the run goes on\n"
     "  -h, --help      this text;  --version  the version\n"
     "\n"
     "Regions are judged in this order: holes filled, sizes, the border;\n"
     "those left are numbered in scan order.\n"
     "\n"
-    "Writes, replacing earlier ones:\n"
-    "  result(number of samples).txt  the number of regions per sample\n"
+    "Writes, in the working directory, replacing earlier ones:\n"
+    "  result(number of samples).txt  the number of regions per picture\n"
     "  result(gravity).txt            each region's number and centroid\n"
-    "  Result0.bmp ... Result3.bmp    the regions white on black, numbered\n"
+    "  Result0.bmp, Result1.bmp ...   the regions white on black, numbered:\n"
+    "                                 Result<n>.bmp for the n-th picture,\n"
+    "                                 counted from 0\n"
     "  FILE of --table                the table, where asked for\n"
+    "A picture may not be one of these files.\n"
     "\n"
-    "With a display, each sample is shown beside its result until a key is\n"
-    "pressed; without one (DISPLAY unset), nothing is shown. In the windows:\n"
+    "With a display, each picture is shown beside its result until a key\n"
+    "is pressed; without one (DISPLAY unset), nothing is shown. In the\n"
+    "windows:\n"
     "  mouse wheel    zoom both about the pointer\n"
     "  drag           move both views (left button)\n"
     "  double click   the whole picture again\n"
     "  pointing       outlines the region under the pointer and tells its\n"
     "                 number, area and centroid, or why nothing is counted\n"
-    "  any key        next sample; so does closing either window\n"
+    "  any key        next picture; so does closing either window\n"
+    "  Esc            with PICTUREs named: the rest are counted and saved\n"
+    "                 without being shown\n"
+    "On a terminal, a run of more than four pictures shows its progress on\n"
+    "standard error.\n"
     "\n"
-    "Exit status: 0 when all four samples are done, 1 when the run stops\n"
-    "early (one line on standard output says why), 2 for a wrong argument.\n";
+    "Exit status: 0 when every picture is done, 1 when the run stops early\n"
+    "(one line on standard output says why) or, with --keep-going, when a\n"
+    "picture was left out, 2 for a wrong argument.\n";
 
 enum Option : int {
   RED = 1000,
@@ -84,6 +100,7 @@ enum Option : int {
   FILL_HOLES,
   NO_LIMIT,
   TABLE,
+  KEEP_GOING,
   HELP,
   VERSION
 };
@@ -97,6 +114,7 @@ const option OPTIONS[] = {
     {"fill-holes", no_argument, nullptr, FILL_HOLES},
     {"no-limit", no_argument, nullptr, NO_LIMIT},
     {"table", required_argument, nullptr, TABLE},
+    {"keep-going", no_argument, nullptr, KEEP_GOING},
     {"help", no_argument, nullptr, HELP},
     {"version", no_argument, nullptr, VERSION},
     {nullptr, 0, nullptr, 0},
@@ -172,7 +190,34 @@ bool take_table(const char* value, CommandLine& line) {
   return true;
 }
 
-// What the options say together that none says alone.
+bool is_folder(const std::string& path) {
+  struct stat file {};
+  return ::stat(path.c_str(), &file) == 0 && S_ISDIR(file.st_mode);
+}
+
+// A picture the run cannot read, or would write over.
+bool pictures_agree(CommandLine& line, const std::vector<SampleNames>& names) {
+  for (const std::string& picture : line.pictures) {
+    if (is_folder(picture)) {
+      line.refusal = "'" + picture +
+                     "' is a folder, not a picture: name the pictures in it, "
+                     "as in objcount '" +
+                     picture + "'/*.jpg";
+      return false;
+    }
+    const std::string written =
+        written_file_named_by(picture, names, line.table);
+    if (!written.empty()) {
+      line.refusal = "picture '" + picture + "' is " + written +
+                     ", which this run writes: move the earlier results out "
+                     "of this folder, or run in another one";
+      return false;
+    }
+  }
+  return true;
+}
+
+// What the options and pictures say together that none says alone.
 bool options_agree(CommandLine& line) {
   const ObjectRule& rule = line.rule;
   if (rule.rules.max_area && *rule.rules.max_area <= rule.min_area) {
@@ -182,19 +227,22 @@ bool options_agree(CommandLine& line) {
                    " pixels or fewer are not counted (--min-area)";
     return false;
   }
+  const std::vector<SampleNames> names = names_of_run(line.pictures);
   if (!line.table.empty()) {
-    if (const char* run_file = run_file_named_by(line.table)) {
+    const std::string run_file = run_file_named_by(line.table, names);
+    if (!run_file.empty()) {
       line.refusal = "--table " + line.table + " would write over " + run_file +
                      ", which the run reads or writes";
       return false;
     }
   }
-  return true;
+  return pictures_agree(line, names);
 }
 
 bool takes_no_value(int option) {
   return option == DARK || option == EXCLUDE_EDGES || option == FILL_HOLES ||
-         option == NO_LIMIT || option == HELP || option == VERSION;
+         option == NO_LIMIT || option == KEEP_GOING || option == HELP ||
+         option == VERSION;
 }
 
 // What an option that getopt_long could not take was missing, or that it
@@ -248,6 +296,9 @@ bool take_option(int found, int argc, char** argv, CommandLine& line,
       return true;
     case TABLE:
       return take_table(optarg, line);
+    case KEEP_GOING:
+      line.keep_going = true;
+      return true;
     case 'h':
     case HELP:
       help = true;
@@ -276,11 +327,7 @@ CommandLine parse_command_line(int argc, char** argv) {
       return line;
     }
   }
-  if (optind < argc) {
-    line.request = Request::refused;
-    line.refusal = std::string("unrecognised argument '") + argv[optind] + "'";
-    return line;
-  }
+  line.pictures.assign(argv + optind, argv + argc);
   if (!help && !version && !options_agree(line)) {
     line.request = Request::refused;
     return line;

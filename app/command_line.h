@@ -1,13 +1,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "analysis/sample_analysis.h"
 
 namespace objcount {
 
 // What the command line asks for. A run takes options that set what
-// counts as an object, and no other arguments; help and version answer
+// counts as an object, then the pictures to count; help and version answer
 // alone. Anything wrong is refused before a file is touched, since a run
 // replaces earlier results.
 enum class Request { run, help, version, refused };
@@ -19,6 +20,10 @@ struct CommandLine {
   ObjectRule rule;
   // The table's file, where one is asked for.
   std::string table;
+  // As named, in order; none: the four samples.
+  std::vector<std::string> pictures;
+  // A picture that cannot be counted is left out rather than a stop.
+  bool keep_going = false;
   // Why the command line was refused: one line, without the program's name.
   std::string refusal;
 };
@@ -27,7 +32,9 @@ struct CommandLine {
 // "--red=108": --red N (0 .. 255) or --red auto, --dark, --min-area N
 // (0 or more), --max-area N (above the smallest area), --exclude-edges,
 // --fill-holes, --no-limit, --table FILE (no file the run reads or
-// writes), -h or --help, --version.
+// writes), --keep-going, -h or --help, --version; the arguments that are
+// not options (all after --) are the pictures, neither folders nor files
+// the run writes.
 CommandLine parse_command_line(int argc, char** argv);
 
 // Prints what the command line asks for (usage, version, or the refusal on

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   // sample frees serves the next on any thread.
   mallopt(M_ARENA_MAX, 1);
   try {
-    return objcount::run_batch(command_line.rule, command_line.table);
+    return objcount::run_batch(command_line.rule, command_line.table,
+                               command_line.pictures, command_line.keep_going);
   } catch (const std::bad_alloc&) {
     std::printf("objcount: out of memory\n");
     return 1;

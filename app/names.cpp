@@ -1,6 +1,5 @@
 #include "app/names.h"
 
-#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -49,16 +48,28 @@ std::string real_folder(const std::string& folder) {
   return real ? std::string(real.get()) : std::string();
 }
 
-// Whether `path` names `name` in the working folder.
-bool names_here(const std::string& path, const char* name) {
+// A path's folder (the working folder where it has none) and its last
+// part.
+struct PathParts {
+  std::string folder;
+  std::string base;
+};
+
+PathParts parts_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string base =
-      slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base != name) return false;
-  if (slash == std::string::npos) return true;
-  const std::string folder =
-      real_folder(slash == 0 ? "/" : path.substr(0, slash));
-  return !folder.empty() && folder == real_folder(".");
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Whether `path` and `name` name the same place, whether or not a file is
+// there.
+bool names_here(const std::string& path, const std::string& name) {
+  const PathParts one = parts_of(path);
+  const PathParts other = parts_of(name);
+  if (one.base != other.base) return false;
+  if (one.folder == other.folder) return true;
+  const std::string folder = real_folder(one.folder);
+  return !folder.empty() && folder == real_folder(other.folder);
 }
 
 bool same_file(const char* one, const char* other) {
@@ -70,48 +81,78 @@ bool same_file(const char* one, const char* other) {
 
 }  // namespace
 
-int earlier_result_read_by(int n) {
-  const SampleNames sample = names_of_sample(n);
+int earlier_result_read_by(const std::vector<SampleNames>& names, int n) {
+  const SampleNames& sample = names[static_cast<std::size_t>(n)];
+  const char* Image_name = sample.Image_name.c_str();
   struct stat link {};
-  const bool is_link =
-      ::lstat(sample.Image_name, &link) == 0 && S_ISLNK(link.st_mode);
-  const std::string target = is_link ? final_target(sample.Image_name) : "";
+  const bool is_link = ::lstat(Image_name, &link) == 0 && S_ISLNK(link.st_mode);
+  const std::string target = is_link ? final_target(Image_name) : "";
   for (int m = n - 1; m >= 0; --m) {
-    const SampleNames result = names_of_sample(m);
-    if ((is_link && names_here(target, result.Result_name)) ||
-        same_file(sample.Image_name, result.Result_name)) {
+    const std::string& Result_name =
+        names[static_cast<std::size_t>(m)].Result_name;
+    if ((is_link && names_here(target, Result_name)) ||
+        same_file(Image_name, Result_name.c_str())) {
       return m;
     }
   }
   return -1;
 }
 
-const char* run_file_named_by(const std::string& path) {
-  // Kept for the run: the name returned points into them.
-  static const std::array<SampleNames, SAMPLE_COUNT> samples = [] {
-    std::array<SampleNames, SAMPLE_COUNT> names;
-    for (int n = 0; n < SAMPLE_COUNT; ++n) {
-      names[static_cast<std::size_t>(n)] = names_of_sample(n);
+namespace {
+
+std::string first_named_by(const std::string& path,
+                           const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    if (names_here(path, file) || same_file(path.c_str(), file.c_str())) {
+      return file;
     }
-    return names;
-  }();
-  std::vector<const char*> files = {COUNT_REPORT_NAME, GRAVITY_REPORT_NAME};
-  for (const SampleNames& sample : samples) {
-    files.push_back(sample.Image_name);
-    files.push_back(sample.Result_name);
   }
-  for (const char* file : files) {
-    if (names_here(path, file) || same_file(path.c_str(), file)) return file;
+  return {};
+}
+
+std::vector<std::string> written_files(const std::vector<SampleNames>& names) {
+  std::vector<std::string> files = {COUNT_REPORT_NAME, GRAVITY_REPORT_NAME};
+  for (const SampleNames& picture : names) {
+    files.push_back(picture.Result_name);
   }
-  return nullptr;
+  return files;
+}
+
+}  // namespace
+
+std::string run_file_named_by(const std::string& path,
+                              const std::vector<SampleNames>& names) {
+  std::vector<std::string> files = written_files(names);
+  for (const SampleNames& picture : names) {
+    files.push_back(picture.Image_name);
+  }
+  return first_named_by(path, files);
+}
+
+std::string written_file_named_by(const std::string& path,
+                                  const std::vector<SampleNames>& names,
+                                  const std::string& table) {
+  std::vector<std::string> files = written_files(names);
+  if (!table.empty()) files.push_back(table);
+  return first_named_by(path, files);
 }
 
 SampleNames names_of_sample(int n) {
-  SampleNames names;
-  std::snprintf(names.Image_name, sizeof names.Image_name, "%s%d%s",
-                SAMPLE_PREFIX, n, NAME_EXT);
-  std::snprintf(names.Result_name, sizeof names.Result_name, "%s%d%s",
-                RESULT_PREFIX, n, NAME_EXT);
+  const std::string number = std::to_string(n);
+  return {SAMPLE_PREFIX + number + NAME_EXT, RESULT_PREFIX + number + NAME_EXT};
+}
+
+std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures) {
+  std::vector<SampleNames> names;
+  if (pictures.empty()) {
+    for (int n = 0; n < SAMPLE_COUNT; ++n) names.push_back(names_of_sample(n));
+    return names;
+  }
+  names.reserve(pictures.size());
+  for (const std::string& picture : pictures) {
+    names.push_back({picture, names_of_sample(static_cast<int>(names.size()))
+                                  .Result_name});
+  }
   return names;
 }
 

@@ -1,30 +1,49 @@
 #pragma once
+// The files a run reads and writes, by name.
+//
+//   names_of_sample         Sample<n>.bmp and Result<n>.bmp
+//   names_of_run            every picture of the run with its result's
+//                           name: the four samples where none is named
+//   earlier_result_read_by  the earlier picture whose result a picture is
+//   run_file_named_by       the file of the run a path names
+//   written_file_named_by   the file the run writes that a path names
 
 #include <string>
+#include <vector>
 
 namespace objcount {
 
-// Samples per run: Sample0.bmp to Sample3.bmp.
+// Samples of a run that names no picture: Sample0.bmp to Sample3.bmp.
 constexpr int SAMPLE_COUNT = 4;
 
-// The file names of one sample, in fixed buffers; every name the run
-// builds fits with room to spare.
+// The file names of one picture: as it was named (or Sample<n>.bmp), and
+// Result<n>.bmp, n its place in the run from 0.
 struct SampleNames {
-  char Image_name[100] = "";
-  char Result_name[100] = "";
+  std::string Image_name;
+  std::string Result_name;
 };
 
-// Sample<n>.bmp and Result<n>.bmp.
 SampleNames names_of_sample(int n);
 
-// The last sample before n whose result picture sample n's file is: the
+// The pictures as named, each with Result<n>.bmp by its place; the four
+// samples for none.
+std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures);
+
+// The last picture before n whose result picture picture n's file is: the
 // same file now, or a symbolic link that leads to that name in the
 // working folder (whether or not it is there yet); -1 for none.
-int earlier_result_read_by(int n);
+int earlier_result_read_by(const std::vector<SampleNames>& names, int n);
 
-// The file of the run that `path` names: a sample, a result picture or a
+// The file of the run that `path` names: a picture, a result picture or a
 // report, whether by its name in the working folder or by being the same
-// file (a hard link included); nullptr for none.
-const char* run_file_named_by(const std::string& path);
+// file (a hard link included); empty for none.
+std::string run_file_named_by(const std::string& path,
+                              const std::vector<SampleNames>& names);
+
+// The same for the files the run writes alone: the result pictures, the
+// reports and the table (none where empty).
+std::string written_file_named_by(const std::string& path,
+                                  const std::vector<SampleNames>& names,
+                                  const std::string& table);
 
 }  // namespace objcount

@@ -27,7 +27,8 @@ void prepare_and_write(Pipeline& pipeline, int n, WorkingSetLease ws,
   SharedWorkingSet pixels;
   try {
     PreparedSample sample =
-        prepare_sample(n, std::move(ws), pipeline.order, pipeline.how);
+        prepare_sample(n, pipeline.names[static_cast<std::size_t>(n)],
+                       std::move(ws), pipeline.order, pipeline.how);
     sample.picture = written.emplace().get_future();
     if (can_be_written(sample)) pixels = sample.ws;
     handed_over.set_value(std::move(sample));
@@ -62,6 +63,10 @@ void start_next(Pipeline& pipeline) {
       }));
 }
 
+int picture_count(const Pipeline& pipeline) {
+  return static_cast<int>(pipeline.names.size());
+}
+
 // A sample that is an earlier sample's result picture would be read as
 // the earlier run left it, were it read before this run names that
 // picture.
@@ -72,7 +77,7 @@ bool may_be_read_now(const Pipeline& pipeline, int n) {
 void prepare_up_to(Pipeline& pipeline, int last) {
   while (!pipeline.one_at_a_time && pipeline.next <= last &&
          pipeline.next <= pipeline.first_missing &&
-         pipeline.next < SAMPLE_COUNT &&
+         pipeline.next < picture_count(pipeline) &&
          may_be_read_now(pipeline, pipeline.next)) {
     start_next(pipeline);
   }
@@ -86,19 +91,20 @@ void wait_for_whole(SampleAhead& sample) {
 
 // The samples after the one being committed are cancelled and waited for,
 // the working sets kept are freed, and from now on each sample is prepared
-// on this thread when it is taken, starting with sample `restart`.
-void go_one_at_a_time(Pipeline& pipeline, int restart) {
+// on this thread when it is taken.
+void go_one_at_a_time(Pipeline& pipeline) {
   cancel_from(pipeline.order, pipeline.taken + 1);
   for (SampleAhead& sample : pipeline.ahead) wait_for_whole(sample);
   pipeline.ahead.clear();
   stop_keeping(*pipeline.working_sets);
   pipeline.one_at_a_time = true;
-  start_over_at(pipeline.order, restart);
+  start_over_at(pipeline.order);
 }
 
 PreparedSample prepare_here(Pipeline& pipeline, int n) {
   pipeline.next = std::max(pipeline.next, n + 1);
-  return prepare_sample(n, lease_working_set(pipeline.working_sets),
+  return prepare_sample(n, pipeline.names[static_cast<std::size_t>(n)],
+                        lease_working_set(pipeline.working_sets),
                         pipeline.order, pipeline.how);
 }
 
@@ -113,20 +119,22 @@ PreparedSample take_prepared(Pipeline& pipeline, int n) {
 
 // Threads for the samples in flight (those ahead and the one being
 // committed, whose picture may still be written), for the library's loops
-// on the one being analysed besides the thread analysing it, and one for
-// the windows' scaling. With none ahead, the calling thread prepares and
-// writes each sample.
+// on the ones being analysed besides the threads analysing them, and one
+// for the windows' scaling. With none ahead, the calling thread prepares
+// and writes each sample.
 PoolSettings pool_settings(const RunPlan& plan, bool for_windows) {
   PoolSettings settings;
-  settings.threads = (plan.depth > 0 ? plan.depth + 1 : 0) + plan.threads - 1 +
-                     (for_windows ? 1 : 0);
+  settings.threads = (plan.depth > 0 ? plan.depth + 1 : 0) +
+                     plan.analyses * (plan.threads - 1) + (for_windows ? 1 : 0);
   return settings;
 }
 
 }  // namespace
 
-Pipeline::Pipeline(const RunPlan& plan, const Preparation& preparation)
+Pipeline::Pipeline(const RunPlan& plan, const Preparation& preparation,
+                   std::vector<SampleNames> pictures)
     : how(preparation),
+      names(std::move(pictures)),
       depth(plan.depth),
       first_missing(plan.first_missing),
       reads_result(plan.reads_result),
@@ -134,6 +142,9 @@ Pipeline::Pipeline(const RunPlan& plan, const Preparation& preparation)
       working_sets(make_working_sets()),
       pool(make_pool(pool_settings(plan, how.for_windows))),
       loops(pool.get(), plan.threads) {
+  order.slots = plan.analyses;
+  reads_result.resize(names.size(), -1);
+  if (how.keep_going) first_missing = picture_count(*this);
   // Without a thread, samples are prepared as they are taken.
   if (pool_threads(*pool) == 0) one_at_a_time = true;
   prepare_up_to(*this, depth);
@@ -156,12 +167,16 @@ PreparedSample take(Pipeline& pipeline, int n) {
   const bool cancelled = sample.loading == Loading::cancelled;
   if (cancelled || (!pipeline.one_at_a_time && may_have_run_short(sample))) {
     sample = PreparedSample{};
-    go_one_at_a_time(pipeline, n);
+    go_one_at_a_time(pipeline);
     sample = prepare_here(pipeline, n);
   }
-  if (!can_be_written(sample)) return sample;
+  // Past a picture that stops the run nothing more is prepared; one left
+  // out, the run goes on.
+  if (!can_be_written(sample) && !pipeline.how.keep_going) return sample;
   // A sample missing at the start is there after all.
-  if (n >= pipeline.first_missing) pipeline.first_missing = SAMPLE_COUNT;
+  if (n >= pipeline.first_missing) {
+    pipeline.first_missing = picture_count(pipeline);
+  }
   prepare_up_to(pipeline, n + pipeline.depth);
   return sample;
 }
@@ -174,7 +189,7 @@ bool free_disk_space(Pipeline& pipeline, PreparedSample& sample, int error) {
     return false;
   }
   let_go_now(pipeline.replaced.files);
-  go_one_at_a_time(pipeline, pipeline.taken + 1);
+  go_one_at_a_time(pipeline);
   if (picture_written) (void)sample.picture.get();
   return true;
 }
@@ -188,7 +203,7 @@ int name_picture(Pipeline& pipeline, PreparedSample& sample) {
     written = write_picture(*sample.ws);
   }
   if (written.error != 0) return written.error;
-  const char* Result_name = sample.names.Result_name;
+  const char* Result_name = sample.names.Result_name.c_str();
   HeldFile before = hold_named_file(Result_name);
   if (const int error = name_new_file(written.file, Result_name)) return error;
   keep_replaced(pipeline.replaced.files, std::move(before));

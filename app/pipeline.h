@@ -29,10 +29,10 @@
 // name and discarded. Then the pool's threads are joined and the earlier
 // pictures let go of.
 
-#include <array>
 #include <deque>
 #include <future>
 #include <memory>
+#include <vector>
 
 #include "app/analysis_order.h"
 #include "app/run_plan.h"
@@ -79,19 +79,21 @@ struct EarlierFiles {
 // finds itself cancelled) and joins its threads, and only then are the
 // samples ahead, the working sets and the earlier files let go of.
 struct Pipeline {
-  Pipeline(const RunPlan& plan, const Preparation& preparation);
+  Pipeline(const RunPlan& plan, const Preparation& preparation,
+           std::vector<SampleNames> pictures);
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
   Preparation how;
+  std::vector<SampleNames> names;  // of every picture, in order
   int depth = 0;
-  // Nothing after it is prepared ahead: the first sample whose file was
+  // Nothing after it is prepared ahead: the first picture whose file was
   // not there as the run started.
   int first_missing = 0;
-  // For each sample, the earlier sample whose result picture it is (by its
-  // name, or as the same file), or -1: it is read only once that picture
-  // is named, never ahead.
-  std::array<int, SAMPLE_COUNT> reads_result{};
+  // For each picture, the earlier picture whose result picture it is (by
+  // its name, or as the same file), or -1: it is read only once that
+  // picture is named, never ahead.
+  std::vector<int> reads_result;
   int named = -1;  // the last sample whose picture has its name
   bool one_at_a_time = false;
   int next = 0;    // the first sample neither started nor taken

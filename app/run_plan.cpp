@@ -1,6 +1,7 @@
 #include "app/run_plan.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "app/names.h"
 #include "picture_files/library_reader.h"
@@ -74,14 +75,23 @@ RunPlan fit_threads(RunPlan plan, const ThreadFigures& figures,
   return plan;
 }
 
-RunPlan size_run(int wanted_depth, bool with_windows,
-                 std::uint64_t more_bytes_per_pixel) {
+RunPlan share_threads(RunPlan plan, int wanted) {
+  plan.analyses = std::max(1, std::min(wanted, plan.depth + 1));
+  plan.threads = std::max(1, plan.threads / plan.analyses);
+  return plan;
+}
+
+int depth_for_decoding(int processors) { return std::max(0, processors - 1); }
+
+RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
+                 bool with_windows, std::uint64_t more_bytes_per_pixel) {
   std::uint64_t largest = 0;
   bool library_needed = false;
-  int first_missing = SAMPLE_COUNT;
-  for (int n = 0; n < SAMPLE_COUNT; ++n) {
+  int first_missing = INT_MAX;
+  const int count = static_cast<int>(names.size());
+  for (int n = 0; n < count; ++n) {
     const SampleFileEstimate estimate =
-        estimate_sample(names_of_sample(n).Image_name);
+        estimate_sample(names[static_cast<std::size_t>(n)].Image_name.c_str());
     if (estimate.working_set == 0) first_missing = std::min(first_missing, n);
     largest = std::max(
         largest, estimate.working_set + estimate.pixels * more_bytes_per_pixel);
@@ -91,12 +101,21 @@ RunPlan size_run(int wanted_depth, bool with_windows,
   const MemoryFigures figures = measure_memory();
   const ThreadFigures threads = measure_threads();
   const int processors = processors_allowed();
+  // With windows, a person looks at each picture far longer than any
+  // takes to read.
+  if (library_needed && !with_windows) {
+    wanted_depth = std::max(wanted_depth, depth_for_decoding(processors));
+  }
+  wanted_depth = std::min(wanted_depth, std::max(0, count - 1));
   RunPlan plan =
       fit_threads(plan_run(figures, largest, processors, wanted_depth), threads,
                   with_windows);
+  plan = share_threads(plan, ANALYSES_AT_ONCE);
   plan.first_missing = first_missing;
-  for (int n = 0; n < SAMPLE_COUNT; ++n) {
-    plan.reads_result[static_cast<std::size_t>(n)] = earlier_result_read_by(n);
+  plan.reads_result.resize(names.size());
+  for (int n = 0; n < count; ++n) {
+    plan.reads_result[static_cast<std::size_t>(n)] =
+        earlier_result_read_by(names, n);
   }
   return plan;
 }

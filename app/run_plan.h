@@ -14,8 +14,9 @@
 //                     start (pure)
 //   size_run          the plan for this run's samples and this machine
 
-#include <array>
+#include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "app/names.h"
 #include "picture_files/sample_file.h"
@@ -34,17 +35,17 @@ SampleFileEstimate estimate_sample(const char* Image_name);
 constexpr std::uint64_t PARALLEL_THREAD_BYTES = POOL_STACK_BYTES;
 
 struct RunPlan {
-  int threads = 1;  // analysing each sample
-  int depth = 0;    // samples prepared ahead; 0: one at a time
-  // The first sample whose file was not there when the run was sized:
+  int threads = 1;   // analysing each picture
+  int depth = 0;     // pictures prepared ahead; 0: one at a time
+  int analyses = 1;  // pictures analysed at once
+  // The first picture whose file was not there when the run was sized:
   // nothing after it is prepared ahead, since the run is likely to stop
   // there.
-  int first_missing = SAMPLE_COUNT;
-  // For each sample, the earlier sample whose result picture it is, or -1
-  // (earlier_result_read_by).
-  std::array<int, SAMPLE_COUNT> reads_result = {-1, -1, -1, -1};
+  int first_missing = INT_MAX;
+  // For each picture, the earlier picture whose result picture it is, or
+  // -1 (earlier_result_read_by).
+  std::vector<int> reads_result;
 };
-static_assert(SAMPLE_COUNT == 4, "reads_result starts with one -1 a sample");
 
 // All `processors` analyse a sample unless an address-space limit leaves
 // less than twice their stacks and two working sets; then one does. The
@@ -80,12 +81,29 @@ constexpr int WINDOW_TOOLKIT_THREADS = 4;
 RunPlan fit_threads(RunPlan plan, const ThreadFigures& figures,
                     bool with_windows);
 
-// The plan for Sample0.bmp .. Sample3.bmp as they are now, at most
-// `wanted_depth` samples ahead, the window toolkit's threads counted when
-// `with_windows`. The codec library's reader is loaded first when a
-// sample needs it, so that the address space it takes is counted. The
-// analysis may take `more_bytes_per_pixel` beyond a working set.
-RunPlan size_run(int wanted_depth, bool with_windows,
-                 std::uint64_t more_bytes_per_pixel = 0);
+// Pictures are analysed side by side, up to this many at once, each
+// with its share of the threads: a single picture's strips do not keep
+// every processor of a large machine busy, and two analyses need two
+// label images.
+constexpr int ANALYSES_AT_ONCE = 2;
+
+// The analysis threads shared out between up to `wanted` analyses at
+// once, never more than the pictures in flight: each has at least one
+// (pure).
+RunPlan share_threads(RunPlan plan, int wanted);
+
+// A picture the codec library decodes takes one thread for far longer
+// than its analysis takes all of them: several are read at once, one for
+// each processor, so that a run over many keeps every processor busy.
+int depth_for_decoding(int processors);
+
+// The plan for the pictures as they are now, at most `wanted_depth`
+// pictures ahead (more where the library decodes them), the window
+// toolkit's threads counted when `with_windows`. The codec library's
+// reader is loaded first when a picture needs it, so that the address
+// space it takes is counted. The analysis may take
+// `more_bytes_per_pixel` beyond a working set.
+RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
+                 bool with_windows, std::uint64_t more_bytes_per_pixel = 0);
 
 }  // namespace objcount

@@ -22,9 +22,10 @@ namespace objcount {
 namespace {
 
 std::atomic<int> analyses{0};
+std::atomic<int> finished_after_stop{0};
 
 // The label image the order lends, the working set's for one turn and
-// given back however the turn ends (made anew when the sample's size
+// given back however the turn ends (made anew when the picture's size
 // differed): one of the two owns it at any time.
 struct LentLabels {
   AnalysisTurn& turn;
@@ -49,25 +50,30 @@ SampleResult analyse(WorkingSet& ws, AnalysisTurn& turn,
   return analyse_sample(ws, strips, how.rule);
 }
 
-// Reads and analyses the sample; throws what the library or memory throws.
+// Whether the picture stops the run, once read and analysed.
+bool stops_the_run(const PreparedSample& prepared) {
+  return !prepared.failure.empty() || prepared.loading != Loading::loaded ||
+         prepared.result.outcome != LabellingOutcome::complete;
+}
+
+// Reads and analyses the picture; throws what the library or memory throws.
 void read_and_analyse(int n, WorkingSet& ws, AnalysisOrder& order,
                       const Preparation& how, PreparedSample& prepared) {
   if (is_cancelled(order, n)) {
     prepared.loading = Loading::cancelled;
     return;
   }
-  // Before the sample is read: an earlier picture that this one replaces
+  const char* Image_name = prepared.names.Image_name.c_str();
+  // Before the picture is read: an earlier picture that this one replaces
   // gives back the memory it is cached in, a millisecond or two of work,
-  // for the sample and its picture to take, rather than memory the system
+  // for the picture and its result to take, rather than memory the system
   // has not touched for a while (which a virtual machine may have handed
   // back to its host, and is then many times slower to touch).
-  drop_if_replaced_anyway(prepared.names.Result_name);
-  const bool loaded = load_sample(prepared.names.Image_name, ws.Orig_image,
-                                  prepared.not_loaded_why);
-  // Every sample read takes its turn, so that what stops the run at it
-  // is known before any later sample is analysed.
-  AnalysisTurn turn(order, n);
-  if (!turn.granted()) {
+  drop_if_replaced_anyway(prepared.names.Result_name.c_str());
+  const bool loaded =
+      load_sample(Image_name, ws.Orig_image, prepared.not_loaded_why);
+  // A read cannot be broken off; what it read is let go of once it is done.
+  if (is_cancelled(order, n)) {
     prepared.loading = Loading::cancelled;
     return;
   }
@@ -76,30 +82,43 @@ void read_and_analyse(int n, WorkingSet& ws, AnalysisOrder& order,
     prepared.loading = Loading::not_8bit;
     return;
   }
+  AnalysisTurn turn(order, n);
+  if (!turn.granted()) {
+    prepared.loading = Loading::cancelled;
+    return;
+  }
   prepared.loading = Loading::loaded;
   if (!how.for_windows) paint_result_over_original(ws);
   ++analyses;
   prepared.result = analyse(ws, turn, how);
-  if (prepared.result.outcome == LabellingOutcome::complete) {
-    turn.went_through();
+  // Given up at its strips once the run was cancelled before it, an
+  // analysis that still ran to its end is counted for the tests.
+  if (is_cancelled(order, n)) {
+    ++finished_after_stop;
+    prepared.loading = Loading::cancelled;
   }
 }
 
 }  // namespace
 
-PreparedSample prepare_sample(int n, WorkingSetLease ws, AnalysisOrder& order,
+PreparedSample prepare_sample(int n, const SampleNames& names,
+                              WorkingSetLease ws, AnalysisOrder& order,
                               const Preparation& how) {
   PreparedSample prepared;
-  prepared.names = names_of_sample(n);
+  prepared.names = names;
   try {
     read_and_analyse(n, *ws, order, how, prepared);
+  } catch (const AnalysisAbandoned&) {
+    prepared.loading = Loading::cancelled;
   } catch (...) {
     prepared.failure = failure_reason(std::current_exception());
   }
-  // A failure above stops the run at this sample: a turn it had begun
-  // ended as a stop, and a failure before its turn (in its read) cancels
-  // every later turn here.
-  if (!prepared.failure.empty()) cancel_from(order, n + 1);
+  // A picture that stops the run ends every later picture's preparation
+  // here and now, where the run does not go on past such pictures.
+  if (!how.keep_going && prepared.loading != Loading::cancelled &&
+      stops_the_run(prepared)) {
+    cancel_from(order, n + 1);
+  }
   prepared.ws = std::move(ws);
   return prepared;
 }
@@ -121,6 +140,8 @@ WrittenPicture write_picture(const WorkingSet& ws) {
 
 int analyses_begun() { return analyses.load(); }
 
+int analyses_finished_after_stop() { return finished_after_stop.load(); }
+
 // Running short of memory, the library's reader reports a file it cannot
 // read; a file that is not there at all is simply missing, and a BMP that
 // the program's own reader refused says why.
@@ -128,7 +149,7 @@ bool may_have_run_short(const PreparedSample& sample) {
   return !sample.failure.empty() ||
          (sample.loading == Loading::not_loaded &&
           sample.not_loaded_why.empty() &&
-          ::access(sample.names.Image_name, F_OK) == 0);
+          ::access(sample.names.Image_name.c_str(), F_OK) == 0);
 }
 
 }  // namespace objcount

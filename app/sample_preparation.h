@@ -3,9 +3,11 @@
 // picture written into a new file under no name: the work of one sample,
 // wherever it runs.
 //
-//   prepare_sample    reads and analyses sample n in its turn of the
-//                     analysis order; a sample whose turn will never come
-//                     (a stop before it) is not read, or not read further
+//   prepare_sample    reads and analyses picture n in its turn of the
+//                     analysis order; a picture whose turn will never come
+//                     (a stop before it) is not read, or not analysed, and
+//                     its analysis is given up should the stop come while
+//                     it runs
 //   write_picture     a sample's result picture, whole under no name
 //   may_have_run_short
 //                     a failure that a shortage of memory could explain
@@ -53,16 +55,22 @@ struct Preparation {
   // label image is the one the analysis order lends.
   bool for_windows = false;
   ObjectRule rule;
+  // A picture that cannot be counted is left out: it cancels no other.
+  bool keep_going = false;
 };
 
-PreparedSample prepare_sample(int n, WorkingSetLease ws, AnalysisOrder& order,
+PreparedSample prepare_sample(int n, const SampleNames& names,
+                              WorkingSetLease ws, AnalysisOrder& order,
                               const Preparation& how);
 bool can_be_written(const PreparedSample& sample);
 // The result picture of a sample that can be written.
 WrittenPicture write_picture(const WorkingSet& ws);
 bool may_have_run_short(const PreparedSample& sample);
 
-// The analyses begun in this process, for the tests to count.
+// The analyses begun in this process, and those that ran to their end
+// although the run had stopped before their picture, for the tests to
+// count.
 int analyses_begun();
+int analyses_finished_after_stop();
 
 }  // namespace objcount

@@ -7,6 +7,8 @@
 #include <exception>
 #include <string>
 
+#include <opencv2/core.hpp>
+
 namespace objcount {
 
 struct Stop {
@@ -20,7 +22,8 @@ Stop report_not_opened(const char* file_name, int error);
 // system's error number.
 Stop unwritten(const char* file_name, int error);
 Stop sample_not_found(const char* Image_name, const std::string& why);
-Stop not_8bit(const char* Image_name);
+// A picture whose channels are not of 8 bits, as `Orig_image` holds it.
+Stop not_8bit(const char* Image_name, const cv::Mat& Orig_image);
 Stop label_limit(const char* Image_name, std::int64_t min_area);
 // A failure inside the image library while working on a sample, or memory
 // that ran out.

@@ -23,7 +23,9 @@ namespace objcount {
 constexpr const char* WINDOWS_MODULE_FILE = "objcount-windows.so";
 constexpr const char* WINDOWS_MODULE_ENTRY = "objcount_windows_module";
 // Raised whenever the table changes, so a stale module is refused.
-constexpr int WINDOWS_MODULE_VERSION = 5;
+constexpr int WINDOWS_MODULE_VERSION = 6;
+
+constexpr int ESCAPE_KEY = 27;
 
 // Work the windows hand to the run's threads: `run` queues `task` on
 // `threads`, or runs it at once where there are none. With no `run`, the
@@ -73,9 +75,10 @@ struct WindowsModule {
   // over either, both outline what it points at and a readout says what
   // that is. `display` is the connection the program holds.
   void (*show_windows)(const ShownSample& sample, Display* display);
-  // Returns after a key press in either window, or once either window has
-  // been closed.
-  void (*wait_for_key)();
+  // Returns after a key press in either window, with the key's code as
+  // the toolkit gives it (ESCAPE_KEY for Esc), or once either window has
+  // been closed, with -1.
+  int (*wait_for_key)();
   void (*close_windows)();
 };
 

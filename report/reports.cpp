@@ -6,13 +6,23 @@ namespace objcount {
 
 namespace {
 
-// The report as `text`, whole, under `name`.
-bool replaced(Reports& reports, const char* name, const std::string& text) {
-  reports.error = replace_with_text(name, text, reports.text_refused);
-  return reports.error == 0;
-}
-
 std::string decimal(int value) { return std::to_string(value); }
+
+// The report's file brought up to its text: made with it at first,
+// appended to after.
+bool up_to_date(Reports& reports, const char* name, GrowingFile& file,
+                std::string& text) {
+  if (file.fd < 0) {
+    reports.error =
+        start_growing_file(file, name, text, reports.text_refused);
+  } else {
+    reports.error = append_to_file(file, text);
+    reports.text_refused = reports.error != 0;
+  }
+  if (reports.error != 0) return false;
+  text.clear();
+  return true;
+}
 
 }  // namespace
 
@@ -22,10 +32,9 @@ const char* open_reports(Reports& reports) {
   return write_reports(reports);
 }
 
-void add_sample_to_reports(Reports& reports, const char* Image_name,
+void add_sample_to_reports(Reports& reports, const std::string& Image_name,
                            const cv::Point* centroids, int region_count) {
-  const std::string head =
-      std::string(Image_name) + ", " + decimal(region_count) + "\n";
+  const std::string head = Image_name + ", " + decimal(region_count) + "\n";
   reports.gravity_text += head + "Lable, X, Y\n";
   for (int k = 0; k < region_count; ++k) {
     reports.gravity_text += decimal(k + 1) + ", " + decimal(centroids[k].x) +
@@ -33,37 +42,24 @@ void add_sample_to_reports(Reports& reports, const char* Image_name,
   }
   reports.gravity_text += "\n";
   reports.count_text += head;
-  reports.count_written = false;
-  reports.gravity_written = false;
 }
-
-namespace {
-
-// The report's file brought up to its text, unless it holds it already.
-bool up_to_date(Reports& reports, const char* name, const std::string& text,
-                bool& written) {
-  if (!written) written = replaced(reports, name, text);
-  return written;
-}
-
-}  // namespace
 
 const char* write_reports(Reports& reports) {
   // The count report's header comes first of all; after it, each sample
   // reaches the centroid report first. An ending signal finds both
   // reports with the sample or neither.
   const NamingsTogether both;
-  if (reports.gravity_text.empty() &&
-      !up_to_date(reports, COUNT_REPORT_NAME, reports.count_text,
-                  reports.count_written)) {
+  if (reports.count_file.fd < 0 &&
+      !up_to_date(reports, COUNT_REPORT_NAME, reports.count_file,
+                  reports.count_text)) {
     return COUNT_REPORT_NAME;
   }
-  if (!up_to_date(reports, GRAVITY_REPORT_NAME, reports.gravity_text,
-                  reports.gravity_written)) {
+  if (!up_to_date(reports, GRAVITY_REPORT_NAME, reports.gravity_file,
+                  reports.gravity_text)) {
     return GRAVITY_REPORT_NAME;
   }
-  if (!up_to_date(reports, COUNT_REPORT_NAME, reports.count_text,
-                  reports.count_written)) {
+  if (!up_to_date(reports, COUNT_REPORT_NAME, reports.count_file,
+                  reports.count_text)) {
     return COUNT_REPORT_NAME;
   }
   return nullptr;

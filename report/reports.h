@@ -1,13 +1,16 @@
 #pragma once
-// The two text reports. Each is written whole into a new file and named
-// over the one before (see support/new_file.h), at the start with its
-// header and then after each sample: whenever a report has its name, it
-// holds its header and whole samples, and the centroid report takes a
-// sample before the count report does.
+// The two text reports. Each is made whole at the start, with its header,
+// replacing the one before (see support/new_file.h), and each picture's
+// text is then appended to it (support/growing_file.h), the centroid
+// report's before the count report's: the reports hold their header and
+// whole pictures, and the centroid report takes a picture before the
+// count report does. Each byte is written once, however many the pictures.
 
 #include <string>
 
 #include <opencv2/core.hpp>
+
+#include "support/growing_file.h"
 
 namespace objcount {
 
@@ -15,11 +18,11 @@ constexpr const char* COUNT_REPORT_NAME = "result(number of samples).txt";
 constexpr const char* GRAVITY_REPORT_NAME = "result(gravity).txt";
 
 struct Reports {
+  GrowingFile count_file;
+  GrowingFile gravity_file;
+  // Text not in its file yet.
   std::string count_text;
   std::string gravity_text;
-  // Whether each file holds its text as it stands.
-  bool count_written = false;
-  bool gravity_written = false;
   // The system's error number of the last report that could not be
   // written (0: none yet), and whether it failed in taking its text
   // rather than in being made or named.
@@ -36,10 +39,10 @@ const char* open_reports(Reports& reports);
 // Adds the sample's block to the centroid report's text and its line to
 // the count report's: `region_count` regions whose centroids (x = column,
 // y = row) are centroids[0] for label 1 up to centroids[region_count - 1].
-void add_sample_to_reports(Reports& reports, const char* Image_name,
+void add_sample_to_reports(Reports& reports, const std::string& Image_name,
                            const cv::Point* centroids, int region_count);
 
-// Writes each report whose file does not hold its text yet, the centroid
+// Writes the text each report's file does not hold yet, the centroid
 // report first. Returns the name of the first that could not be written
 // (why, in reports.error; its file keeps what it held, and the count
 // report is not tried after the centroid report fails), or nullptr. May

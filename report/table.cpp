@@ -70,21 +70,26 @@ std::string table_rows(const std::string& picture,
 
 bool open_table(Table& table) {
   table.text = TABLE_HEADER;
-  table.written = false;
+  table.file = GrowingFile{};
   return write_table(table);
 }
 
 void add_sample_to_table(Table& table, const std::string& picture,
                          const std::vector<RegionMeasures>& measures) {
   table.text += table_rows(picture, measures);
-  table.written = false;
 }
 
 bool write_table(Table& table) {
-  if (table.written) return true;
-  table.error = replace_with_text(table.path, table.text, table.text_refused);
-  table.written = table.error == 0;
-  return table.written;
+  if (table.file.fd < 0) {
+    table.error = start_growing_file(table.file, table.path, table.text,
+                                     table.text_refused);
+  } else {
+    table.error = append_to_file(table.file, table.text);
+    table.text_refused = table.error != 0;
+  }
+  if (table.error != 0) return false;
+  table.text.clear();
+  return true;
 }
 
 }  // namespace objcount

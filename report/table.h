@@ -1,10 +1,9 @@
 #pragma once
 // The table of every counted region: a CSV file (RFC 4180: a header row,
 // commas between fields, a field holding a comma, a quote or a line end
-// quoted, lines ended by \n), written whole into a new file and named over
-// the one before, as the reports are: at the start with its header, then
-// after each sample, so that whenever it has its name it holds whole
-// samples.
+// quoted, lines ended by \n), made whole with its header, replacing the
+// one before, then each picture's rows appended, as the reports are: it
+// holds whole pictures.
 //
 //   table_text_of    the rows of one sample
 //   write_table      the file brought up to its text
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "analysis/region_measures.h"
+#include "support/growing_file.h"
 
 namespace objcount {
 
@@ -25,8 +25,8 @@ constexpr const char* TABLE_HEADER =
 
 struct Table {
   std::string path;  // none: no table in this run
-  std::string text;
-  bool written = false;
+  GrowingFile file;
+  std::string text;  // not in the file yet
   int error = 0;  // the system's error number of the last failed write
   bool text_refused = false;
 };

@@ -176,7 +176,7 @@ TEST(RunEnds, APipelineThatFailsToBeMadeCancelsWhatItQueued) {
     {
       const objcount_test::FailingAllocation failing(nth);
       try {
-        pipeline.emplace(plan, how);
+        pipeline.emplace(plan, how, objcount::names_of_run({}));
       } catch (const std::bad_alloc&) {
         ++threw;
         EXPECT_EQ(cv::getNumThreads(), 1) << nth;

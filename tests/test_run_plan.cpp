@@ -96,7 +96,9 @@ struct ThreadLimitCase {
 // means fewer ahead, down to one at a time (on the main thread, with the
 // library's threads), and then on one thread.
 TEST(RunPlan, AProcessLimitLeavesTheLibraryOnlyTheThreadsLeft) {
-  const RunPlan wanted{16, 2};
+  RunPlan wanted;
+  wanted.threads = 16;
+  wanted.depth = 2;
   const ThreadLimitCase cases[] = {
       {"no limit", {}, false, 16, 2},
       {"plenty", {1000, {}}, true, 16, 2},
@@ -111,6 +113,32 @@ TEST(RunPlan, AProcessLimitLeavesTheLibraryOnlyTheThreadsLeft) {
     const RunPlan plan = fit_threads(wanted, c.figures, c.with_windows);
     EXPECT_EQ(plan.threads, c.threads) << c.what;
     EXPECT_EQ(plan.depth, c.depth) << c.what;
+  }
+}
+
+// The threads shared out between the analyses at once: never more
+// analyses than pictures in flight, and at least one thread each.
+TEST(RunPlan, TheThreadsAreSharedBetweenTheAnalysesAtOnce) {
+  struct ShareCase {
+    int threads, depth, wanted;
+    int analyses, each;
+  };
+  const ShareCase cases[] = {
+      {15, 2, 2, 2, 7},  // four samples on fifteen processors
+      {2, 2, 2, 2, 1},   // two processors: one pass each, side by side
+      {1, 2, 2, 2, 1},   // one: still at least one thread each
+      {15, 0, 2, 1, 15}, // one at a time: every thread for it
+      {15, 1, 4, 2, 7},  // no more analyses than pictures in flight
+      {16, 14, 4, 4, 4},
+  };
+  for (const ShareCase& c : cases) {
+    RunPlan plan;
+    plan.threads = c.threads;
+    plan.depth = c.depth;
+    const RunPlan shared = share_threads(plan, c.wanted);
+    EXPECT_EQ(shared.analyses, c.analyses) << c.threads << " " << c.depth;
+    EXPECT_EQ(shared.threads, c.each) << c.threads << " " << c.depth;
+    EXPECT_EQ(shared.depth, c.depth);
   }
 }
 

@@ -36,8 +36,10 @@ constexpr int MOVE_ATTEMPTS = 3;
 constexpr Milliseconds RECHECK_AFTER(100);
 
 void let_toolkit_work(WindowsState& state) {
-  if (cv::waitKey(SETTLE_POLL_MS) >= 0 || take_key_pressed(state.zoom)) {
+  const int key = cv::waitKey(SETTLE_POLL_MS);
+  if (key >= 0 || take_key_pressed(state.zoom)) {
     state.key_pressed_early = true;
+    state.early_key = key;
   }
 }
 
@@ -259,6 +261,7 @@ void show_windows(WindowsState& state, const ShownSample& sample,
   const cv::Mat& Result_image = sample.Result_image;
   state.display = display;
   state.key_pressed_early = false;
+  state.early_key = -1;
   state.previous_ids = state.current_ids;
   state.current_ids = PairIds{};
   const PairPictures full_size{Orig_image, Result_image};
@@ -296,15 +299,18 @@ void show_windows(WindowsState& state, const ShownSample& sample,
   start_zooming(state.zoom, full_size, fitted, facts_of(sample));
 }
 
-void wait_for_key(WindowsState& state) {
+int wait_for_key(WindowsState& state) {
+  int key = state.early_key;
   if (!state.key_pressed_early) {
-    while (cv::waitKey(KEY_POLL_MS) < 0 && !take_key_pressed(state.zoom)) {
+    while ((key = cv::waitKey(KEY_POLL_MS)) < 0 &&
+           !take_key_pressed(state.zoom)) {
       if (!window_open(ORIG_WINDOW) || !window_open(RESULT_WINDOW)) break;
     }
   }
   // The pictures are the run's again: the result picture, written while
   // the windows stood, is about to take its name.
   stop_zooming(state.zoom);
+  return key;
 }
 
 void close_windows(WindowsState& state) {

@@ -34,13 +34,14 @@ struct WindowsState {
   // A key pressed while the windows were being placed; it is the sample's
   // key press.
   bool key_pressed_early = false;
+  int early_key = -1;  // its code, as the toolkit gives it
   PairZoom zoom;
 };
 
 void handle_toolkit_failures();
 void show_windows(WindowsState& state, const ShownSample& sample,
                   Display* display);
-void wait_for_key(WindowsState& state);
+int wait_for_key(WindowsState& state);
 void close_windows(WindowsState& state);
 
 }  // namespace objcount

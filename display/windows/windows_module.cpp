@@ -16,7 +16,7 @@ void show_windows(const objcount::ShownSample& sample, Display* display) {
   objcount::show_windows(state(), sample, display);
 }
 
-void wait_for_key() { objcount::wait_for_key(state()); }
+int wait_for_key() { return objcount::wait_for_key(state()); }
 
 void close_windows() { objcount::close_windows(state()); }
 

@@ -16,7 +16,7 @@ void show_windows(const objcount::ShownSample&, Display*) {
   ++objcount_test_windows_shown;
 }
 
-void wait_for_key() {}
+int wait_for_key() { return ' '; }
 
 void close_windows() { ++objcount_test_windows_closed; }
 

@@ -1,0 +1,97 @@
+#include "support/growing_file.h"
+
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include "support/new_file.h"
+#include "support/whole_io.h"
+
+namespace objcount {
+
+namespace {
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool write_text(int fd, const std::string& text) {
+  iovec whole = {const_cast<char*>(text.data()), text.size()};
+  return write_pieces(fd, &whole, text.empty() ? 0 : 1);
+}
+
+void close_file(GrowingFile& file) {
+  if (file.fd >= 0) ::close(std::exchange(file.fd, -1));
+  file.size = 0;
+}
+
+}  // namespace
+
+GrowingFile::GrowingFile(GrowingFile&& other) noexcept
+    : fd(std::exchange(other.fd, -1)), size(std::exchange(other.size, 0)) {}
+
+GrowingFile& GrowingFile::operator=(GrowingFile&& other) noexcept {
+  if (this != &other) {
+    close_file(*this);
+    fd = std::exchange(other.fd, -1);
+    size = std::exchange(other.size, 0);
+  }
+  return *this;
+}
+
+GrowingFile::~GrowingFile() { close_file(*this); }
+
+int start_growing_file(GrowingFile& file, const std::string& path,
+                       const std::string& text, bool& text_refused) {
+  close_file(file);
+  text_refused = false;
+  NewFile made;
+  if (const int error = begin_new_file(
+          made, NewFileKind::unnamed_where_possible, folder_of(path))) {
+    return error;
+  }
+  errno = 0;
+  if (!write_text(made.fd, text)) {
+    text_refused = true;
+    return errno != 0 ? errno : EIO;
+  }
+  // Naming closes the descriptor it was written through; this one stays
+  // with the file whatever name it has.
+  const int kept = ::fcntl(made.fd, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0) return errno;
+  if (const int error = name_new_file(made, path.c_str())) {
+    ::close(kept);
+    return error;
+  }
+  file.fd = kept;
+  file.size = static_cast<off_t>(text.size());
+  return 0;
+}
+
+int append_to_file(GrowingFile& file, const std::string& text) {
+  if (file.fd < 0) return EBADF;
+  if (text.empty()) return 0;
+  const auto length = static_cast<off_t>(text.size());
+  // Where the file system cannot set room aside, a write the disk cannot
+  // take whole is cut off below.
+  if (::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, file.size, length) != 0 &&
+      errno != EOPNOTSUPP) {
+    return errno;
+  }
+  errno = 0;
+  if (::lseek(file.fd, file.size, SEEK_SET) < 0 || !write_text(file.fd, text)) {
+    const int error = errno != 0 ? errno : EIO;
+    // Should even that fail, the next piece is written over the part.
+    [[maybe_unused]] const int cut = ::ftruncate(file.fd, file.size);
+    return error;
+  }
+  file.size += length;
+  return 0;
+}
+
+}  // namespace objcount

@@ -1,0 +1,42 @@
+#pragma once
+// A file of the run that grows: made whole under its name once, as a new
+// file (new_file.h) that replaces what the name held, then each piece of
+// text appended in place, so that a run over many pictures writes each
+// byte once. Room for a piece is taken before it is written, and a piece
+// the disk cannot take is cut off again, so that the file only ever holds
+// whole pieces; the file's descriptor is kept for the appending.
+//
+//   start_growing_file   `text` as a new file named `path`
+//   append_to_file       `text` after what the file holds
+//
+// A kill that comes inside the one write of a piece may, as the system
+// treats a write it is made to break off, leave part of that piece.
+
+#include <string>
+
+#include <sys/types.h>
+
+namespace objcount {
+
+struct GrowingFile {
+  int fd = -1;  // -1: not started
+  off_t size = 0;
+
+  GrowingFile() = default;
+  GrowingFile(GrowingFile&& other) noexcept;
+  GrowingFile& operator=(GrowingFile&& other) noexcept;
+  GrowingFile(const GrowingFile&) = delete;
+  GrowingFile& operator=(const GrowingFile&) = delete;
+  ~GrowingFile();
+};
+
+// 0, or the system's error number; `text_refused` tells whether the file
+// could not take the text, rather than not be made or named. On a
+// failure the name holds what it held.
+int start_growing_file(GrowingFile& file, const std::string& path,
+                       const std::string& text, bool& text_refused);
+
+// 0, or the system's error number (the file holds what it held then).
+int append_to_file(GrowingFile& file, const std::string& text);
+
+}  // namespace objcount
