@@ -252,9 +252,10 @@ void leave_out(Run& run, const Stop& why) {
 
 // Shows the picture's windows and waits for a key, unless Esc was
 // pressed before: with pictures named, Esc goes through the rest unshown.
-void show_and_wait(Run& run, const PreparedSample& sample, int n) {
+// The windows stand until `windows` goes.
+void show_and_wait(Run& run, const PreparedSample& sample, int n,
+                   SampleWindows& windows) {
   if (run.windows_skipped) return;
-  SampleWindows windows;
   show_sample_windows(run, sample, windows);
   if (!windows.open()) return;
   const bool more_to_come = n + 1 < static_cast<int>(run.names.size());
@@ -295,7 +296,8 @@ std::optional<Stop> commit_sample(Run& run, int n) {
   stop = write_lines(run, sample);
   if (stop) return stop;
   hint_at_background_counted(run.rule, sample);
-  show_and_wait(run, sample, n);
+  SampleWindows windows;
+  show_and_wait(run, sample, n, windows);
   if (const int error = name_picture(pipeline, sample)) {
     return unwritten(sample.names.Result_name.c_str(), error);
   }

@@ -199,18 +199,21 @@ bool is_folder(const std::string& path) {
 bool pictures_agree(CommandLine& line, const std::vector<SampleNames>& names) {
   for (const std::string& picture : line.pictures) {
     if (is_folder(picture)) {
-      line.refusal = "'" + picture +
-                     "' is a folder, not a picture: name the pictures in it, "
-                     "as in objcount '" +
-                     picture + "'/*.jpg";
+      line.refusal = picture +
+                     " is a folder, not a picture: name the pictures in it, "
+                     "as in objcount " +
+                     picture + "/*.jpg";
       return false;
     }
     const std::string written =
         written_file_named_by(picture, names, line.table);
     if (!written.empty()) {
-      line.refusal = "picture '" + picture + "' is " + written +
-                     ", which this run writes: move the earlier results out "
-                     "of this folder, or run in another one";
+      line.refusal =
+          "picture " + picture +
+          (picture == written ? " is written by this run"
+                              : " is " + written + ", which this run writes") +
+          ": move the earlier results out of this folder, or run in another "
+          "one";
       return false;
     }
   }

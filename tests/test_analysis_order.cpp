@@ -3,7 +3,9 @@
 // that ends every later turn, tells the waiters at once and gives up the
 // analyses running for later pictures.
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -17,55 +19,70 @@
 namespace objcount {
 namespace {
 
-// Pictures 5 down to 0 ask for a turn one after the other while the first
-// holds its own, so that all wait together: they are granted lowest first,
-// never more than `slots` at once, and with more slots than one some run
-// side by side.
-std::vector<int> turns_taken(int slots, bool& overlapped, int& most_inside) {
+// Pictures 5 down to 0 ask for a turn one after the other, so that the
+// first `slots` get one and the rest wait together; then the holders are
+// let go one at a time, each only once the one let go before has made
+// room for the next. Returns the pictures in the order they were granted.
+std::vector<int> turns_taken(int slots, int& most_inside) {
   AnalysisOrder order;
   order.slots = slots;
   std::mutex lock;
+  std::condition_variable changed;
   std::vector<int> turns;
   int inside = 0;
+  int released = 0;  // holders let go so far, in the order they came in
   most_inside = 0;
-  std::promise<void> all_waiting;
-  std::shared_future<void> go = all_waiting.get_future().share();
   std::vector<std::thread> pictures;
   for (const int n : {5, 4, 3, 2, 1, 0}) {
     pictures.emplace_back([&, n] {
       const AnalysisTurn turn(order, n);
       EXPECT_TRUE(turn.granted());
-      {
-        const std::lock_guard<std::mutex> held(lock);
-        turns.push_back(n);
-        most_inside = std::max(most_inside, ++inside);
-      }
-      go.wait();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      const std::lock_guard<std::mutex> held(lock);
+      std::unique_lock<std::mutex> held(lock);
+      const int place = static_cast<int>(turns.size());
+      turns.push_back(n);
+      most_inside = std::max(most_inside, ++inside);
+      changed.notify_all();
+      changed.wait(held, [&] { return released > place; });
       --inside;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Each asks only once the one before holds its turn or waits.
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const std::lock_guard<std::mutex> held_order(order.lock);
+      const std::lock_guard<std::mutex> held(lock);
+      if (static_cast<int>(turns.size() + order.waiting.size()) ==
+          static_cast<int>(pictures.size())) {
+        break;
+      }
+    }
   }
-  all_waiting.set_value();
+  for (int next = 0; next < 6; ++next) {
+    std::unique_lock<std::mutex> held(lock);
+    // The one let go before has left, and its room is taken.
+    changed.wait(held, [&] {
+      return static_cast<int>(turns.size()) == std::min(6, slots + next);
+    });
+    ++released;
+    changed.notify_all();
+  }
   for (std::thread& picture : pictures) picture.join();
-  overlapped = most_inside > 1;
   return turns;
 }
 
 TEST(AnalysisOrder, AtMostSoManyAtOnceTheLowestWaitingFirst) {
   for (const int slots : {1, 2, 3}) {
     SCOPED_TRACE(slots);
-    bool overlapped = false;
     int most_inside = 0;
-    const std::vector<int> turns = turns_taken(slots, overlapped, most_inside);
+    const std::vector<int> turns = turns_taken(slots, most_inside);
     ASSERT_EQ(turns.size(), 6U);
     // The first `slots` came as they asked (5, then 4 ...); the others
     // waited, and went lowest first.
-    std::vector<int> waited(turns.begin() + slots, turns.end());
+    const std::vector<int> came(turns.begin(), turns.begin() + slots);
+    const std::vector<int> waited(turns.begin() + slots, turns.end());
+    EXPECT_EQ(came.front(), 5);
     EXPECT_TRUE(std::is_sorted(waited.begin(), waited.end()));
-    EXPECT_LE(most_inside, slots);
-    EXPECT_EQ(overlapped, slots > 1);
+    EXPECT_EQ(waited.front(), 0);
+    EXPECT_EQ(most_inside, slots);
   }
 }
 

@@ -3,7 +3,9 @@
 #include <set>
 #include <string>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/names.h"
 #include "report/reports.h"
@@ -72,7 +74,8 @@ TEST(Reports, FailToOpenWhereAFolderHasTheReportsName) {
 
 // A sample whose block the centroid report cannot take reaches neither
 // report, and each keeps the whole samples it held; written again once it
-// can be, each takes the sample once.
+// can be, each takes the sample once. The centroid report's file is made
+// to refuse writes by a descriptor that is only open for reading.
 TEST(Reports, ASampleTheCentroidReportCannotTakeIsInNeitherUntilWritten) {
   ScratchFolder folder;
   objcount::Reports reports;
@@ -80,22 +83,19 @@ TEST(Reports, ASampleTheCentroidReportCannotTakeIsInNeitherUntilWritten) {
   const cv::Point centroid[] = {{3, 4}};
   objcount::add_sample_to_reports(reports, "Sample0.bmp", centroid, 1);
   ASSERT_EQ(objcount::write_reports(reports), nullptr);
-  std::filesystem::remove(objcount::GRAVITY_REPORT_NAME);
-  std::filesystem::create_directory(objcount::GRAVITY_REPORT_NAME);
+  const int writable = reports.gravity_file.fd;
+  reports.gravity_file.fd = ::open(objcount::GRAVITY_REPORT_NAME, O_RDONLY);
+  ASSERT_GE(reports.gravity_file.fd, 0);
   objcount::add_sample_to_reports(reports, "Sample1.bmp", centroid, 1);
   EXPECT_STREQ(objcount::write_reports(reports), objcount::GRAVITY_REPORT_NAME);
-  EXPECT_EQ(reports.error, EISDIR);
+  EXPECT_EQ(reports.error, EBADF);
   EXPECT_EQ(file_text(objcount::COUNT_REPORT_NAME),
             "Image file name, number of sample\nSample0.bmp, 1\n");
-  // Nothing of the new text is left beside them.
-  std::set<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    left.insert(entry.path().filename().string());
-  }
-  EXPECT_EQ(left, (std::set<std::string>{objcount::COUNT_REPORT_NAME,
-                                         objcount::GRAVITY_REPORT_NAME}));
+  EXPECT_EQ(file_text(objcount::GRAVITY_REPORT_NAME),
+            "Sample0.bmp, 1\nLable, X, Y\n1, 3, 4\n\n");
 
-  std::filesystem::remove(objcount::GRAVITY_REPORT_NAME);
+  ::close(reports.gravity_file.fd);
+  reports.gravity_file.fd = writable;
   EXPECT_EQ(objcount::write_reports(reports), nullptr);
   EXPECT_EQ(file_text(objcount::COUNT_REPORT_NAME),
             "Image file name, number of sample\nSample0.bmp, 1\n"
@@ -103,6 +103,9 @@ TEST(Reports, ASampleTheCentroidReportCannotTakeIsInNeitherUntilWritten) {
   EXPECT_EQ(file_text(objcount::GRAVITY_REPORT_NAME),
             "Sample0.bmp, 1\nLable, X, Y\n1, 3, 4\n\n"
             "Sample1.bmp, 1\nLable, X, Y\n1, 3, 4\n\n");
+  // Written again, nothing is repeated.
+  EXPECT_EQ(objcount::write_reports(reports), nullptr);
+  EXPECT_EQ(file_text(objcount::COUNT_REPORT_NAME).size(), 64U);
 }
 
 TEST(Names, FollowTheSampleIndex) {

@@ -1,9 +1,9 @@
-// The order in which a whole run names its files, in every way it ends,
-// seen from inside the process, through wrappers around the two calls
-// that name a file (linkat, rename). When the count report is named with
-// a sample's line ("L"), the result pictures there are noted; when a
-// result picture is named ("R"), the samples whose lines the report
-// holds. Each wrapper first holds its thread back a little, long enough
+// The order in which a whole run names its files and writes its lines, in
+// every way it ends, seen from inside the process, through wrappers around
+// the two calls that name a file (linkat, rename) and the one that writes
+// (writev). When the count report takes a sample's line ("L"), the result
+// pictures there are noted; when a result picture is named ("R"), the
+// samples whose lines the report holds. Each wrapper first holds its thread back a little, long enough
 // for a step out of turn on another thread to show. Sample k's lines must
 // come after Result(k-1).bmp has its name, Result k after them, and
 // nothing after a stop, however far later samples were prepared ahead.
@@ -18,7 +18,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "app/batch.h"
@@ -79,6 +81,7 @@ void note_named(const char* name) {
 extern "C" int __real_linkat(int from_folder, const char* from, int to_folder,
                              const char* to, int flags);
 extern "C" int __real_rename(const char* from, const char* to);
+extern "C" ssize_t __real_writev(int fd, const iovec* pieces, int count);
 
 extern "C" int __wrap_linkat(int from_folder, const char* from, int to_folder,
                              const char* to, int flags) {
@@ -93,6 +96,28 @@ extern "C" int __wrap_rename(const char* from, const char* to) {
   const int renamed = __real_rename(from, to);
   if (watching && renamed == 0) note_named(to);
   return renamed;
+}
+namespace {
+
+// Whether `fd` is the count report's file under its name.
+bool is_count_report(int fd) {
+  struct stat written {};
+  struct stat named {};
+  return ::fstat(fd, &written) == 0 &&
+         ::stat(objcount::COUNT_REPORT_NAME, &named) == 0 &&
+         written.st_dev == named.st_dev && written.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+extern "C" ssize_t __wrap_writev(int fd, const iovec* pieces, int count) {
+  const bool to_report = watching && is_count_report(fd);
+  if (to_report) std::this_thread::sleep_for(HOLD_BACK);
+  const ssize_t written = __real_writev(fd, pieces, count);
+  if (to_report && written > 0) {
+    note_named(objcount::COUNT_REPORT_NAME);
+  }
+  return written;
 }
 // NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
 
@@ -114,37 +139,32 @@ struct OrderCase {
   const char* events;
   int status;
   const char* stop_line;
-  // Samples analysed: none after one that stops the run as it is read or
-  // analysed (-1: a stop later in a sample's commit, by which time the
-  // samples after it may have been analysed already).
-  int analysed;
 };
 
 const OrderCase ORDER_CASES[] = {
     {"complete run", [] {},
      "L0[] R0[L0] L1[R0] R1[L0 L1] L2[R0 R1] R2[L0 L1 L2] L3[R0 R1 R2] "
      "R3[L0 L1 L2 L3] end[L0 L1 L2 L3]",
-     0, "", 4},
+     0, ""},
     {"Sample2.bmp missing", [] { std::filesystem::remove("Sample2.bmp"); },
-     "L0[] R0[L0] L1[R0] R1[L0 L1] end[L0 L1]", 1, "not found image!\n", 2},
+     "L0[] R0[L0] L1[R0] R1[L0 L1] end[L0 L1]", 1, "not found image!\n"},
     {"Sample0.bmp missing", [] { std::filesystem::remove("Sample0.bmp"); },
-     "end[]", 1, "not found image!\n", 0},
+     "end[]", 1, "not found image!\n"},
     {"a 255th region in Sample0.bmp",
-     [] { write_sample(0, grid_of_squares(255)); }, "end[]", 1, "limit\n", 1},
+     [] { write_sample(0, grid_of_squares(255)); }, "end[]", 1, "limit\n"},
     {"a 255th region in Sample1.bmp",
      [] { write_sample(1, grid_of_squares(255)); }, "L0[] R0[L0] end[L0]", 1,
-     "limit\n", 2},
+     "limit\n"},
     {"a 255th region in Sample2.bmp",
      [] { write_sample(2, grid_of_squares(255)); },
-     "L0[] R0[L0] L1[R0] R1[L0 L1] end[L0 L1]", 1, "limit\n", 3},
+     "L0[] R0[L0] L1[R0] R1[L0 L1] end[L0 L1]", 1, "limit\n"},
     {"Sample3.bmp not a picture",
      [] { std::ofstream("Sample3.bmp") << "not a picture\n"; },
      "L0[] R0[L0] L1[R0] R1[L0 L1] L2[R0 R1] R2[L0 L1 L2] end[L0 L1 L2]", 1,
-     "not found image!\n", 3},
+     "not found image!\n"},
     {"Result1.bmp a folder",
      [] { std::filesystem::create_directory("Result1.bmp"); },
-     "L0[] R0[L0] L1[R0] end[L0 L1]", 1, "Result1.bmp: cannot be written\n",
-     -1},
+     "L0[] R0[L0] L1[R0] end[L0 L1]", 1, "Result1.bmp: cannot be written\n"},
 };
 
 TEST(WriteOrder, EachSampleInTurnAndNothingAfterAStop) {
@@ -159,9 +179,10 @@ TEST(WriteOrder, EachSampleInTurnAndNothingAfterAStop) {
     events.clear();
     watching = true;
     testing::internal::CaptureStdout();
-    const int analysed_before = objcount::analyses_begun();
+    const int finished_before = objcount::analyses_finished_after_stop();
     const int status = objcount::run_batch();
-    const int analysed = objcount::analyses_begun() - analysed_before;
+    const int finished_after_stop =
+        objcount::analyses_finished_after_stop() - finished_before;
     const std::string stop_line = testing::internal::GetCapturedStdout();
     watching = false;
     events += "end" + lines_written();
@@ -169,9 +190,9 @@ TEST(WriteOrder, EachSampleInTurnAndNothingAfterAStop) {
     EXPECT_EQ(events, order_case.events);
     EXPECT_EQ(status, order_case.status);
     EXPECT_EQ(stop_line, order_case.stop_line);
-    if (order_case.analysed >= 0) {
-      EXPECT_EQ(analysed, order_case.analysed);
-    }
+    // Later samples may be analysed beside the one that stops the run,
+    // but none runs to its end once the run has stopped.
+    EXPECT_EQ(finished_after_stop, 0);
   }
 }
 

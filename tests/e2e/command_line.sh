@@ -1,16 +1,18 @@
 # The command line: help and version answer and write nothing; a wrong
-# option, a wrong value or an argument is refused with status 2 and one
-# line on standard error naming what was wrong, before a file is touched:
-# the results of an earlier run stay as they were. A table is refused the
-# name of any file the run reads or writes, and any other name of one.
+# option or a wrong value is refused with status 2 and one line on
+# standard error naming what was wrong, before a file is touched: the
+# results of an earlier run stay as they were. A table is refused the name
+# of any file the run reads or writes, and any other name of one; a
+# picture, any file the run writes, and a folder.
 . "$(dirname "$0")/common.sh"
 
 # The build passes its one version in VERSION.
 VERSION=${VERSION:?}
-usage_first_line="Usage: objcount [--red N | --red auto] [--dark] [--min-area N]"
+usage_first_line="Usage: objcount [OPTION]... [PICTURE]..."
 red_takes="a level from 0 to 255, or auto"
 area_takes="a number of pixels, 0 or more"
 see=" (see objcount --help)"
+move_away="move the earlier results out of this folder, or run in another one"
 
 # ARGUMENTS ; status ; first line of standard output ; standard error
 cases="
@@ -31,8 +33,15 @@ cases="
 --dark=yes               ; 2 ; ; objcount: --dark takes no value$see
 --verbose                ; 2 ; ; objcount: unrecognised option '--verbose'$see
 -x                       ; 2 ; ; objcount: unrecognised option '-x'$see
---red 100 Sample0.bmp    ; 2 ; ; objcount: unrecognised argument 'Sample0.bmp'$see
--                        ; 2 ; ; objcount: unrecognised argument '-'$see
+Result0.bmp              ; 2 ; ; objcount: picture Result0.bmp is written by this run: $move_away$see
+Sample0.bmp Sample1.bmp ./Result2.bmp ; 2 ; ; objcount: picture ./Result2.bmp is Result2.bmp, which this run writes: $move_away$see
+Sample0.bmp ../here/Result0.bmp --red 9 ; 2 ; ; objcount: picture ../here/Result0.bmp is Result0.bmp, which this run writes: $move_away$see
+result(gravity).txt      ; 2 ; ; objcount: picture result(gravity).txt is written by this run: $move_away$see
+Sample3.bmp result-copy.bmp ; 2 ; ; objcount: picture result-copy.bmp is Result0.bmp, which this run writes: $move_away$see
+--table t.csv Sample0.bmp t.csv ; 2 ; ; objcount: --table t.csv would write over t.csv, which the run reads or writes$see
+--keep-going Sample0.bmp sub ; 2 ; ; objcount: sub is a folder, not a picture: name the pictures in it, as in objcount sub/*.jpg$see
+--keep-going=1           ; 2 ; ; objcount: --keep-going takes no value$see
+--table x.png x.png      ; 2 ; ; objcount: --table x.png would write over x.png, which the run reads or writes$see
 --max-area 50            ; 2 ; ; objcount: --max-area 50 counts nothing: regions of 50 pixels or fewer are not counted (--min-area)$see
 --max-area 9 --min-area 9 ; 2 ; ; objcount: --max-area 9 counts nothing: regions of 9 pixels or fewer are not counted (--min-area)$see
 --max-area 5x            ; 2 ; ; objcount: --max-area takes a number of pixels, not '5x'$see
@@ -64,8 +73,11 @@ while IFS=';' read -r arguments status first_line error; do
   folder="$SCRATCH/case-$RANDOM/here"
   mkdir -p "$(dirname "$folder")"
   cp -a "$earlier" "$folder"
-  # Another name of a sample, which a table must not take either.
+  # Another name of a sample, which a table must not take either, and
+  # of a result picture, which a picture must not be; a folder.
   ln "$folder/Sample0.bmp" "$folder/sample.bmp"
+  ln "$folder/Result0.bmp" "$folder/result-copy.bmp"
+  mkdir "$folder/sub"
   before=$(cd "$folder" && ls -l --time-style=full-iso && md5sum -- *)
   # Word splitting of the arguments is meant.
   # shellcheck disable=SC2086
@@ -84,7 +96,7 @@ run_headless "$(fresh_folder help-text)" --help
 for word in Sample0.bmp "result(number of samples).txt" "result(gravity).txt" \
   Result0.bmp "Exit status" "--red N" "--red auto" "--dark" "--min-area N" \
   "Otsu's method" "--max-area N" --exclude-edges --fill-holes --no-limit \
-  "--table FILE"; do
+  "--table FILE" PICTURE --keep-going Esc "Result<n>.bmp" -- progress; do
   grep -qF -- "$word" <<<"$OUT" || fail "--help does not mention $word"
 done
 

@@ -89,12 +89,15 @@ expect_complete_before() {  # FOLDER K
     "$(grep -c '^$' "$folder/$gravity_report")"
 }
 
-# The calls that give a file its name, to be traced for write_events.
-NAMING_CALLS=linkat,rename,renameat,renameat2
+# The calls that give a file its name or write a report's lines, to be
+# traced with -y (descriptors shown with their paths) for write_events.
+NAMING_CALLS=linkat,rename,renameat,renameat2,writev
 
-# The namings in an strace log as events: "L<k>" for the count report
-# named with sample k's line (it is named once with its header first, then
-# once a sample), "R<k>" for Result<k>.bmp named. Only namings that took.
+# The namings and report lines in an strace log as events: "L<k>" for
+# sample k's line appended to the count report (whose file is the one its
+# header was written to, before it had a name; strace shows a file made
+# without a name by its inode), "R<k>" for Result<k>.bmp named. Only calls
+# that took.
 write_events() {  # TRACE
   awk -v report="$count_report" '
     # A call other threads interrupted, put together again.
@@ -102,13 +105,21 @@ write_events() {  # TRACE
     /<\.\.\. [a-z0-9]+ resumed>/ {
       thread = $1
       sub(/^[0-9]+ +<\.\.\. [a-z0-9]+ resumed>/, ""); $0 = begun[thread] $0 }
+    /^[0-9]+ +writev\([0-9]+</ && !/ = -1 / {
+      path = $0
+      sub(/^[0-9]+ +writev\([0-9]+</, "", path)
+      sub(/>.*/, "", path)
+      if ($0 ~ /iov_base="Image file name, number of/) { header = path; next }
+      n = split(path, parts, "/")
+      if (path == header || parts[n] == report) printf "L%d ", lines++
+      next
+    }
     / = 0$/ && /^[0-9]+ +(linkat|rename|renameat|renameat2)\(/ {
       target = $0
       sub(/ = 0$/, "", target)
       n = split(target, quoted, "\"")
       name = quoted[n - 1]
-      if (name == report) { if (counts++ > 0) printf "L%d ", counts - 2 }
-      else if (name ~ /^Result[0-9]\.bmp$/) printf "R%s ", substr(name, 7, 1)
+      if (name ~ /^Result[0-9]\.bmp$/) printf "R%s ", substr(name, 7, 1)
     }' "$1"
 }
 
@@ -116,7 +127,7 @@ write_events() {  # TRACE
 # With a limit, the run gets that many megabytes of address space.
 headless_events() {  # FOLDER [MEGABYTES]
   (cd "$1" && { [ -z "${2:-}" ] || ulimit -v $(($2 * 1024)); } &&
-    env -u DISPLAY strace -f -qq -e signal=none \
+    env -u DISPLAY strace -f -qq -y -e signal=none \
       -e trace=$NAMING_CALLS,mmap,brk -o "$SCRATCH/trace" \
       "$OBJCOUNT" </dev/null >/dev/null 2>&1)
   write_events "$SCRATCH/trace"

@@ -127,7 +127,7 @@ press_until_gone() {  # WINDOW
 # system calls of runs whose keys are pressed as soon as each Orig window
 # is seen (see write_events). Sets RC and EVENTS.
 windowed_run() {  # FOLDER PRESSES
-  (cd "$1" && exec timeout 120 strace -f -qq -e signal=none -e trace=$NAMING_CALLS \
+  (cd "$1" && exec timeout 120 strace -f -qq -y -e signal=none -e trace=$NAMING_CALLS \
     -o "$SCRATCH/trace" "$OBJCOUNT" </dev/null >stdout.txt 2>stderr.txt) &
   RUN_PID=$!
   local seen="" id
