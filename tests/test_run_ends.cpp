@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "app/batch.h"
 #include "app/names.h"
 #include "app/pipeline.h"
+#include "app/sample_preparation.h"
 #include "display/windows_module.h"
 #include "failing_allocation.h"
 #include "picture_files/plain_bmp.h"
@@ -133,6 +135,69 @@ TEST(RunEnds, ASampleWhoseWritingThrowsClosesItsWindows) {
   EXPECT_TRUE(std::filesystem::exists("Result0.bmp"));
   EXPECT_EQ(objcount_test_windows_shown, 2);
   EXPECT_EQ(objcount_test_windows_closed, objcount_test_windows_shown);
+}
+
+// Pictures of red specks at random, so many regions that an analysis is
+// busy for a while, none of over 50 pixels; with `limit`, 255 squares of
+// 64 pixels below them, which stop the run.
+cv::Mat busy_picture(bool limit) {
+  cv::Mat picture = objcount_test::black_picture(3000, 4000);
+  cv::Mat specks(picture.size(), CV_8UC1);
+  cv::RNG random(7);
+  random.fill(specks, cv::RNG::UNIFORM, 0, 100);
+  picture.setTo(cv::Scalar(0, 0, 255), specks < 35);
+  if (limit) {
+    const cv::Mat squares = objcount_test::grid_of_squares(255);
+    picture(cv::Rect(0, 3000 - squares.rows - 2, squares.cols + 2,
+                     squares.rows + 2))
+        .setTo(cv::Scalar::all(0));
+    squares.copyTo(picture(
+        cv::Rect(0, 3000 - squares.rows, squares.cols, squares.rows)));
+  }
+  return picture;
+}
+
+void write_picture(const std::string& name, const cv::Mat& picture) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(objcount::write_plain_bmp(fd, picture));
+  ::close(fd);
+}
+
+// With pictures analysed side by side, a stop at picture n lets no later
+// analysis run to its end, counted through the seam: one already running
+// is given up at its next strip. Each picture keeps its analysis busy
+// long enough that a later one is under way when picture n stops at the
+// limit, which some later analysis begun shows.
+TEST(RunEnds, AStopAtAPictureLetsNoLaterAnalysisFinish) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const cv::Mat busy = busy_picture(false);
+  const cv::Mat stops = busy_picture(true);
+  int begun_past_stops = 0;
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    // A folder of its own: the run holds its folder's lock to the end.
+    const objcount_test::ScratchFolder folder;
+    write_picture("busy.bmp", busy);
+    write_picture("stops.bmp", stops);
+    std::vector<std::string> pictures(6, "busy.bmp");
+    pictures[static_cast<std::size_t>(n)] = "stops.bmp";
+    const int begun_before = objcount::analyses_begun();
+    const int finished_before = objcount::analyses_finished_after_stop();
+    testing::internal::CaptureStdout();
+    const int status = objcount::run_batch({}, {}, pictures);
+    const std::string stop_line = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(stop_line, "limit\n");
+    EXPECT_EQ(objcount::analyses_finished_after_stop() - finished_before, 0);
+    begun_past_stops += objcount::analyses_begun() - begun_before - (n + 1);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(std::filesystem::exists("Result" + std::to_string(k) + ".bmp"),
+                k < n);
+    }
+  }
+  EXPECT_GT(begun_past_stops, 0);
 }
 
 // A failure no one foresaw in a picture written on the run's pool stops
