@@ -3,7 +3,8 @@
 # exactly the loaded and the result picture; nothing is saved before the
 # key; a key press, or a window closed as a window manager closes it, moves
 # on; four of them end the run with status 0. Writes come in the same order
-# as without windows.
+# as without windows. With pictures named, Esc goes through the rest
+# unshown.
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/x_server.sh"
 
@@ -163,6 +164,57 @@ expect_eq "Result1.bmp a folder: count report" \
 cmp -s "$folder/Result0.bmp" "$reference/Result0.bmp" ||
   fail "Result1.bmp a folder: Result0.bmp differs"
 [ -e "$folder/Result2.bmp" ] && fail "Result1.bmp a folder: Result2.bmp written"
+
+# Presses Escape in the first pair of a run over ARGUMENTS in FOLDER, then
+# any key in each pair that comes up after, until the run ends. Sets RC,
+# and AFTER to the pairs that came up after the Escape.
+escape_first() {  # FOLDER ARGUMENTS...
+  local folder=$1 orig result seen=""
+  AFTER=0
+  shift
+  (cd "$folder" && exec "$OBJCOUNT" "$@" </dev/null >stdout.txt 2>stderr.txt) &
+  RUN_PID=$!
+  orig=$(wait_for_window Orig "") && result=$(wait_for_window Result "") ||
+    fail "escape: no first pair"
+  seen="$orig $result"
+  xdotool windowfocus "$result" key Escape
+  for _ in $(seq 200); do
+    kill -0 "$RUN_PID" 2>/dev/null || break
+    for orig in $(xdotool search --onlyvisible --name '^Orig$' 2>/dev/null); do
+      case " $seen " in *" $orig "*) continue ;; esac
+      seen="$seen $orig"
+      AFTER=$((AFTER + 1))
+      press_until_gone "$orig"
+    done
+    sleep 0.1
+  done
+  kill -0 "$RUN_PID" 2>/dev/null && fail "escape: the run did not end"
+  wait "$RUN_PID"
+  RC=$?
+  RUN_PID=""
+}
+
+# With pictures named, Esc goes through the rest without windows, saying
+# so, and every picture is still counted and saved.
+escaped=$(fresh_folder escaped)
+escape_first "$escaped" Sample0.bmp Sample1.bmp Sample2.bmp
+expect_eq "Esc with pictures: status" 0 "$RC"
+expect_eq "Esc with pictures: pairs shown after it" 0 "$AFTER"
+grep -qx "objcount: Esc: the rest of the pictures are counted and saved without being shown" \
+  "$escaped/stderr.txt" || fail "Esc with pictures: not said"
+for n in 0 1 2; do
+  cmp -s "$escaped/Result$n.bmp" "$reference/Result$n.bmp" ||
+    fail "Esc with pictures: Result$n.bmp differs"
+done
+expect_eq "Esc with pictures: count report" \
+  "$(head -n 4 "$reference/$count_report")" "$(cat "$escaped/$count_report")"
+
+# Without them, Esc moves on like any other key.
+escaped=$(fresh_folder escaped-samples)
+escape_first "$escaped"
+expect_eq "Esc with the samples: status" 0 "$RC"
+expect_eq "Esc with the samples: pairs shown after it" 3 "$AFTER"
+grep -q "Esc" "$escaped/stderr.txt" && fail "Esc with the samples: said"
 
 if [ "$FAILURES" -ne 0 ]; then
   echo "--- objcount's standard error:" >&2
