@@ -18,8 +18,8 @@ AnalysisTurn::AnalysisTurn(AnalysisOrder& order, int n)
   std::unique_lock<std::mutex> held(order_.lock);
   order_.waiting.insert(n_);
   order_.changed.wait(held, [&] {
-    return is_cancelled(order_, n_) || (order_.running < order_.slots &&
-                                        *order_.waiting.begin() == n_);
+    return is_cancelled(order_, n_) ||
+           (order_.running < order_.slots && *order_.waiting.begin() == n_);
   });
   order_.waiting.erase(n_);
   granted_ = !is_cancelled(order_, n_);

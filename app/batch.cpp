@@ -220,8 +220,8 @@ void tell_otsu_level(const ObjectRule& rule, const PreparedSample& sample) {
   }
   std::fprintf(stderr,
                "objcount: %s: objects where red is %s%d%s (Otsu's method)\n",
-               sample.names.Image_name.c_str(), level.dark ? "below " : "", level.level,
-               level.dark ? "" : " or more");
+               sample.names.Image_name.c_str(), level.dark ? "below " : "",
+               level.level, level.dark ? "" : " or more");
 }
 
 // The reports, then the table, brought up to their text.
@@ -445,8 +445,8 @@ int run_batch(const ObjectRule& rule, const std::string& table,
     return 1;
   }
   if (run.left_out == 0) return 0;
-  std::fprintf(stderr, "objcount: %d of %zu pictures left out\n",
-               run.left_out, run.names.size());
+  std::fprintf(stderr, "objcount: %d of %zu pictures left out\n", run.left_out,
+               run.names.size());
   return 1;
 }
 

@@ -199,10 +199,11 @@ bool is_folder(const std::string& path) {
 bool pictures_agree(CommandLine& line, const std::vector<SampleNames>& names) {
   for (const std::string& picture : line.pictures) {
     if (is_folder(picture)) {
-      line.refusal = picture +
-                     " is a folder, not a picture: name the pictures in it, "
-                     "as in objcount " +
-                     picture + "/*.jpg";
+      line.refusal = picture;
+      line.refusal +=
+          " is a folder, not a picture: name the pictures in it, as in "
+          "objcount ";
+      line.refusal += picture + "/*.jpg";
       return false;
     }
     const std::string written =

@@ -142,7 +142,8 @@ SampleNames names_of_sample(int n) {
   return {SAMPLE_PREFIX + number + NAME_EXT, RESULT_PREFIX + number + NAME_EXT};
 }
 
-std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures) {
+std::vector<SampleNames> names_of_run(
+    const std::vector<std::string>& pictures) {
   std::vector<SampleNames> names;
   if (pictures.empty()) {
     for (int n = 0; n < SAMPLE_COUNT; ++n) names.push_back(names_of_sample(n));
@@ -150,8 +151,8 @@ std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures) 
   }
   names.reserve(pictures.size());
   for (const std::string& picture : pictures) {
-    names.push_back({picture, names_of_sample(static_cast<int>(names.size()))
-                                  .Result_name});
+    names.push_back(
+        {picture, names_of_sample(static_cast<int>(names.size())).Result_name});
   }
   return names;
 }

@@ -33,12 +33,14 @@ Stop sample_not_found(const char* Image_name, const std::string& why) {
 
 Stop not_8bit(const char* Image_name, const cv::Mat& Orig_image) {
   const auto bits = static_cast<int>(8 * Orig_image.elemSize1());
-  const char* kind = Orig_image.depth() == CV_32F || Orig_image.depth() == CV_64F
-                         ? " of floating point"
-                         : "";
+  const char* kind =
+      Orig_image.depth() == CV_32F || Orig_image.depth() == CV_64F
+          ? " of floating point"
+          : "";
   return {std::string(Image_name) + ": not an 8-bit image",
           std::string(Image_name) + ": " + std::to_string(bits) + " bits" +
-              kind + " a channel; only pictures of 8 bits a channel are "
+              kind +
+              " a channel; only pictures of 8 bits a channel are "
               "counted"};
 }
 

@@ -13,8 +13,7 @@ std::string decimal(int value) { return std::to_string(value); }
 bool up_to_date(Reports& reports, const char* name, GrowingFile& file,
                 std::string& text) {
   if (file.fd < 0) {
-    reports.error =
-        start_growing_file(file, name, text, reports.text_refused);
+    reports.error = start_growing_file(file, name, text, reports.text_refused);
   } else {
     reports.error = append_to_file(file, text);
     reports.text_refused = reports.error != 0;

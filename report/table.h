@@ -27,7 +27,7 @@ struct Table {
   std::string path;  // none: no table in this run
   GrowingFile file;
   std::string text;  // not in the file yet
-  int error = 0;  // the system's error number of the last failed write
+  int error = 0;     // the system's error number of the last failed write
   bool text_refused = false;
 };
 

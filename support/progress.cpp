@@ -35,8 +35,8 @@ void start_progress(int total) {
 void show_progress(int done) {
   Progress& line = progress();
   if (!line.on) return;
-  const std::string text = std::string(CLEAR_LINE) + "objcount: " +
-                           std::to_string(done) + " of " +
+  const std::string text = std::string(CLEAR_LINE) +
+                           "objcount: " + std::to_string(done) + " of " +
                            std::to_string(line.total) + " pictures";
   std::fputs(text.c_str(), stderr);
   line.shown = true;

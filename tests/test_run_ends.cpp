@@ -151,8 +151,8 @@ cv::Mat busy_picture(bool limit) {
     picture(cv::Rect(0, 3000 - squares.rows - 2, squares.cols + 2,
                      squares.rows + 2))
         .setTo(cv::Scalar::all(0));
-    squares.copyTo(picture(
-        cv::Rect(0, 3000 - squares.rows, squares.cols, squares.rows)));
+    squares.copyTo(
+        picture(cv::Rect(0, 3000 - squares.rows, squares.cols, squares.rows)));
   }
   return picture;
 }

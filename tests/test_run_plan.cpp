@@ -124,11 +124,11 @@ TEST(RunPlan, TheThreadsAreSharedBetweenTheAnalysesAtOnce) {
     int analyses, each;
   };
   const ShareCase cases[] = {
-      {15, 2, 2, 2, 7},  // four samples on fifteen processors
-      {2, 2, 2, 2, 1},   // two processors: one pass each, side by side
-      {1, 2, 2, 2, 1},   // one: still at least one thread each
-      {15, 0, 2, 1, 15}, // one at a time: every thread for it
-      {15, 1, 4, 2, 7},  // no more analyses than pictures in flight
+      {15, 2, 2, 2, 7},   // four samples on fifteen processors
+      {2, 2, 2, 2, 1},    // two processors: one pass each, side by side
+      {1, 2, 2, 2, 1},    // one: still at least one thread each
+      {15, 0, 2, 1, 15},  // one at a time: every thread for it
+      {15, 1, 4, 2, 7},   // no more analyses than pictures in flight
       {16, 14, 4, 4, 4},
   };
   for (const ShareCase& c : cases) {

@@ -3,10 +3,11 @@
 // the two calls that name a file (linkat, rename) and the one that writes
 // (writev). When the count report takes a sample's line ("L"), the result
 // pictures there are noted; when a result picture is named ("R"), the
-// samples whose lines the report holds. Each wrapper first holds its thread back a little, long enough
-// for a step out of turn on another thread to show. Sample k's lines must
-// come after Result(k-1).bmp has its name, Result k after them, and
-// nothing after a stop, however far later samples were prepared ahead.
+// samples whose lines the report holds. Each wrapper first holds its thread
+// back a little, long enough for a step out of turn on another thread to show.
+// Sample k's lines must come after Result(k-1).bmp has its name, Result k after
+// them, and nothing after a stop, however far later samples were prepared
+// ahead.
 
 #include <chrono>
 #include <cstdlib>
