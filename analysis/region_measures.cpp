@@ -7,6 +7,7 @@
 #include <opencv2/core/hal/intrin.hpp>
 
 #include "analysis/outline_length.h"
+#include "analysis/parallel_pieces.h"
 #include "analysis/strip_labelling.h"
 #include "analysis/wide_labels.h"
 #include "analysis/word_bytes.h"
@@ -302,16 +303,19 @@ std::vector<RegionMeasures> measures_from(
     for (std::size_t k = 0; k < entries; ++k) add_strip(table[k], whole[k]);
   }
   std::vector<RegionMeasures> measures(static_cast<std::size_t>(region_count));
-  cv::parallel_for_(cv::Range(0, region_count), [&](const cv::Range& range) {
-    for (int k = range.start; k < range.end; ++k) {
-      const Gathered& g = whole[static_cast<std::size_t>(k) + 1];
-      RegionMeasures& m = measures[static_cast<std::size_t>(k)];
-      m = measures_of(g);
-      if (g.area > 0) {
-        m.perimeter = outline_length(FinalLabel_image, k + 1, g.first);
-      }
-    }
-  });
+  // Enough pieces for the threads that finish early to take on more.
+  constexpr int MEASURE_PIECES = 64;
+  for_each_piece(
+      cv::Range(0, region_count), MEASURE_PIECES, [&](int first, int end) {
+        for (int k = first; k < end; ++k) {
+          const Gathered& g = whole[static_cast<std::size_t>(k) + 1];
+          RegionMeasures& m = measures[static_cast<std::size_t>(k)];
+          m = measures_of(g);
+          if (g.area > 0) {
+            m.perimeter = outline_length(FinalLabel_image, k + 1, g.first);
+          }
+        }
+      });
   return measures;
 }
 

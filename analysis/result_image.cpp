@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "analysis/image_conventions.h"
+#include "analysis/parallel_pieces.h"
 
 namespace objcount {
 
@@ -177,7 +178,7 @@ constexpr std::size_t NUMBERS_AT_ONCE = 4096;
 // Each piece of the loop draws many numbers in the room it keeps; the
 // library's text drawing takes the heap's lock at every number, which
 // threads share.
-constexpr double NUMBER_STRIPES = 64;
+constexpr int NUMBER_STRIPES = 64;
 
 // The room for the pixels of the numbers first .. end-1, one row each, as
 // wide as the largest of their bounds.
@@ -214,11 +215,11 @@ void draw_label_numbers(cv::Mat& Result_image,
         std::min(first_pixels.size(), first + NUMBERS_AT_ONCE);
     cv::Mat room = room_for(first, end);
     shapes.assign(end - first, NumberShape{});
-    cv::parallel_for_(
+    for_each_piece(
         cv::Range(static_cast<int>(first), static_cast<int>(end)),
-        [&](const cv::Range& range) {
+        NUMBER_STRIPES, [&](int first_number, int end_number) {
           cv::Mat canvas;
-          for (int k = range.start; k < range.end; ++k) {
+          for (int k = first_number; k < end_number; ++k) {
             const auto n = static_cast<std::size_t>(k);
             const std::size_t row = n - first;
             char text[12];
@@ -228,8 +229,7 @@ void draw_label_numbers(cv::Mat& Result_image,
             shapes[row] = shape_of(n, first_pixels[n], Result_image.size(),
                                    canvas, drawn);
           }
-        },
-        NUMBER_STRIPES);
+        });
     for (std::size_t k = first; k < end; ++k) {
       const NumberShape& shape = shapes[k - first];
       if (!shape.inside) {

@@ -25,6 +25,7 @@
 #include "analysis/abandoning.h"
 #include "analysis/binarise.h"
 #include "analysis/labelling.h"
+#include "analysis/parallel_pieces.h"
 
 namespace objcount {
 
@@ -57,21 +58,18 @@ inline StripRows rows_of_strip(int rows, int s, int strips) {
 }
 
 // Runs pass(s, its rows) for every strip s of `strips` over `rows` rows,
-// side by side; the callable is the body of the library's parallel loop.
+// side by side (parallel_pieces.h).
 // An analysis given up (abandoning.h) starts no further strip, and throws
 // once the loop is done.
 template <typename Pass>
 void for_each_strip(int rows, int strips, const Pass& pass) {
   const Abandoning abandoning = abandoning_now();
-  cv::parallel_for_(
-      cv::Range(0, strips),
-      [&](const cv::Range& range) {
-        for (int s = range.start; s < range.end; ++s) {
-          if (abandoning.holds()) return;
-          pass(s, rows_of_strip(rows, s, strips));
-        }
-      },
-      strips);
+  for_each_piece(cv::Range(0, strips), strips, [&](int first, int end) {
+    for (int s = first; s < end; ++s) {
+      if (abandoning.holds()) return;
+      pass(s, rows_of_strip(rows, s, strips));
+    }
+  });
   throw_if_abandoned(abandoning);
 }
 

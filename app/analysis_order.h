@@ -1,8 +1,11 @@
 #pragma once
 // The pictures' analyses: up to `slots` at once, the picture the run
 // needs soonest (the lowest number) first among those waiting, each on a
-// label image lent for its turn and kept for the next. Each analysis takes
-// its share of the run's threads (threads/library_loops.h).
+// label image lent for its turn and kept for the next. The last free slot
+// is kept for the lowest picture in flight that is not being analysed, so
+// that a later picture read sooner never keeps the one the run waits for
+// from its turn. Each analysis takes its share of the run's threads
+// (threads/library_loops.h).
 //
 // A stop ends the order: once the run is cancelled from picture n, no
 // turn of n or a later picture comes, whoever waits for one is told so at
@@ -10,6 +13,8 @@
 // next strip of rows (analysis/abandoning.h). The order knows nothing of
 // files.
 //
+//   enter_order      picture n is in flight: it will ask for a turn, or
+//   leave_order      say it needs none, once it has had it or will not
 //   AnalysisTurn     picture n's turn, waited for as it is made and held
 //                    while it exists; granted() false when the order was
 //                    cancelled first. While it is held, the analyses this
@@ -35,8 +40,9 @@ namespace objcount {
 struct AnalysisOrder {
   std::mutex lock;
   std::condition_variable changed;
-  int slots = 1;  // analyses at once
-  int running = 0;
+  int slots = 1;            // analyses at once
+  std::set<int> in_flight;  // entered and not left
+  std::set<int> running;
   std::set<int> waiting;
   std::atomic<int> cancelled_from{INT_MAX};  // the first picture without a turn
   std::vector<cv::Mat> label_images;         // kept between turns
@@ -61,6 +67,8 @@ struct AnalysisTurn {
   AbandonWhen abandon_;
 };
 
+void enter_order(AnalysisOrder& order, int n);
+void leave_order(AnalysisOrder& order, int n);
 void cancel_from(AnalysisOrder& order, int n);
 bool is_cancelled(const AnalysisOrder& order, int n);
 void start_over_at(AnalysisOrder& order);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "analysis/parallel_pieces.h"
 #include "app/names.h"
 #include "support/new_file.h"
 
@@ -16,6 +17,18 @@ namespace {
 // written beside this one.
 bool short_of_room(int error) { return error == ENOSPC || error == EDQUOT; }
 
+// Picture n prepared: in flight in the analysis order while it is.
+PreparedSample prepare_in_order(Pipeline& pipeline, int n, WorkingSetLease ws) {
+  struct InFlight {
+    AnalysisOrder& order;
+    int n;
+    ~InFlight() { leave_order(order, n); }
+  };
+  const InFlight in_flight{pipeline.order, n};
+  return prepare_sample(n, pipeline.names[static_cast<std::size_t>(n)],
+                        std::move(ws), pipeline.order, pipeline.how);
+}
+
 // Sample n, read and analysed, is handed over first; its picture is
 // written after, unless the run was cancelled before sample n was taken.
 // A sample's fate is decided before it is handed over: the batch never
@@ -26,9 +39,7 @@ void prepare_and_write(Pipeline& pipeline, int n, WorkingSetLease ws,
   std::optional<std::promise<WrittenPicture>> written;
   SharedWorkingSet pixels;
   try {
-    PreparedSample sample =
-        prepare_sample(n, pipeline.names[static_cast<std::size_t>(n)],
-                       std::move(ws), pipeline.order, pipeline.how);
+    PreparedSample sample = prepare_in_order(pipeline, n, std::move(ws));
     sample.picture = written.emplace().get_future();
     if (can_be_written(sample)) pixels = sample.ws;
     handed_over.set_value(std::move(sample));
@@ -53,6 +64,7 @@ void prepare_and_write(Pipeline& pipeline, int n, WorkingSetLease ws,
 
 void start_next(Pipeline& pipeline) {
   const int n = pipeline.next++;
+  enter_order(pipeline.order, n);
   std::promise<PreparedSample> handed_over;
   pipeline.ahead.push_back({n, handed_over.get_future()});
   run_in_pool(
@@ -103,9 +115,9 @@ void go_one_at_a_time(Pipeline& pipeline) {
 
 PreparedSample prepare_here(Pipeline& pipeline, int n) {
   pipeline.next = std::max(pipeline.next, n + 1);
-  return prepare_sample(n, pipeline.names[static_cast<std::size_t>(n)],
-                        lease_working_set(pipeline.working_sets),
-                        pipeline.order, pipeline.how);
+  enter_order(pipeline.order, n);
+  return prepare_in_order(pipeline, n,
+                          lease_working_set(pipeline.working_sets));
 }
 
 PreparedSample take_prepared(Pipeline& pipeline, int n) {
@@ -143,6 +155,9 @@ Pipeline::Pipeline(const RunPlan& plan, const Preparation& preparation,
       pool(make_pool(pool_settings(plan, how.for_windows))),
       loops(pool.get(), plan.threads) {
   order.slots = plan.analyses;
+  // The analyses side by side each run their strips on their share of the
+  // pool's threads.
+  set_piece_runner(run_loop_on_pool);
   reads_result.resize(names.size(), -1);
   if (how.keep_going) first_missing = picture_count(*this);
   // Without a thread, samples are prepared as they are taken.

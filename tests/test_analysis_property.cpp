@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "analysis/parallel_pieces.h"
 #include "analysis_fixture.h"
 #include "literal_method.h"
 #include "threads/library_loops.h"
@@ -26,6 +27,7 @@ struct LoopsOnThePool : testing::Environment {
     settings.threads = 3;
     pool = objcount::make_pool(settings);
     objcount::run_library_loops_in(pool.get(), 4);
+    objcount::set_piece_runner(objcount::run_loop_on_pool);
     ASSERT_EQ(cv::getNumThreads(), 4);
   }
   void TearDown() override {

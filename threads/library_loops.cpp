@@ -115,26 +115,34 @@ std::shared_ptr<Loop> new_loop(int pieces, LoopBody body, void* data,
   return loop;
 }
 
+}  // namespace
+
+void run_loop_on_pool(int pieces, LoopBody body, void* data) {
+  ThreadPool* pool = loops_pool.load();
+  const int threads = cap_here();
+  const int helpers =
+      pool == nullptr
+          ? 0
+          : std::min({pieces - 1, pool_threads(*pool), threads - 1});
+  std::shared_ptr<Loop> loop =
+      helpers > 0 ? new_loop(pieces, body, data, threads) : nullptr;
+  if (loop == nullptr) {
+    body(0, pieces, data);
+    return;
+  }
+  queue_helpers(*pool, loop, helpers);
+  take_pieces(*loop);
+  std::unique_lock<std::mutex> held(loop->lock);
+  loop->all_done.wait(held, [&] { return loop->done == loop->pieces; });
+  if (loop->failure) std::rethrow_exception(loop->failure);
+}
+
+namespace {
+
 // The library's interface for a parallel backend is a class of its own.
 struct PoolLoops final : cv::parallel::ParallelForAPI {
   void parallel_for(int pieces, LoopBody body, void* data) override {
-    ThreadPool* pool = loops_pool.load();
-    const int threads = cap_here();
-    const int helpers =
-        pool == nullptr
-            ? 0
-            : std::min({pieces - 1, pool_threads(*pool), threads - 1});
-    std::shared_ptr<Loop> loop =
-        helpers > 0 ? new_loop(pieces, body, data, threads) : nullptr;
-    if (loop == nullptr) {
-      body(0, pieces, data);
-      return;
-    }
-    queue_helpers(*pool, loop, helpers);
-    take_pieces(*loop);
-    std::unique_lock<std::mutex> held(loop->lock);
-    loop->all_done.wait(held, [&] { return loop->done == loop->pieces; });
-    if (loop->failure) std::rethrow_exception(loop->failure);
+    run_loop_on_pool(pieces, body, data);
   }
   int getThreadNum() const override { return slot_in_loop; }
   int getNumThreads() const override {

@@ -16,6 +16,11 @@
 //   LoopThreads            the loops this thread starts take `threads`
 //                          threads at most, its own among them, for as
 //                          long as it lives
+//   run_loop_on_pool       a loop of the program's own, as the library's
+//                          run: the library runs one of its loops at a
+//                          time in the whole process, while loops of the
+//                          program's own started on several threads at
+//                          once each take their share
 //
 // Within a loop, the library's thread number is the thread's place in that
 // loop (0 for the caller, 1 up for the pool's threads helping it), always
@@ -34,6 +39,12 @@ struct LibraryLoopsInPool {
   LibraryLoopsInPool(const LibraryLoopsInPool&) = delete;
   LibraryLoopsInPool& operator=(const LibraryLoopsInPool&) = delete;
 };
+
+// Runs body(first, end, data) over pieces 0 .. pieces - 1 on the calling
+// thread and the pool's threads, within the calling thread's cap;
+// rethrows the first failure of a piece.
+void run_loop_on_pool(int pieces, void (*body)(int first, int end, void* data),
+                      void* data);
 
 struct LoopThreads {
   explicit LoopThreads(int threads);
