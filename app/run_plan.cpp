@@ -83,6 +83,11 @@ RunPlan share_threads(RunPlan plan, int wanted) {
 
 int depth_for_decoding(int processors) { return std::max(0, processors - 1); }
 
+int analyses_at_once(int processors, bool decoding) {
+  if (!decoding) return ANALYSES_AT_ONCE;
+  return std::max(ANALYSES_AT_ONCE, (processors + 3) / 4);
+}
+
 RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
                  bool with_windows, std::uint64_t more_bytes_per_pixel) {
   std::uint64_t largest = 0;
@@ -110,7 +115,8 @@ RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
   RunPlan plan =
       fit_threads(plan_run(figures, largest, processors, wanted_depth), threads,
                   with_windows);
-  plan = share_threads(plan, ANALYSES_AT_ONCE);
+  plan = share_threads(
+      plan, analyses_at_once(processors, library_needed && !with_windows));
   plan.first_missing = first_missing;
   plan.reads_result.resize(names.size());
   for (int n = 0; n < count; ++n) {

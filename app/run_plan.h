@@ -81,11 +81,15 @@ constexpr int WINDOW_TOOLKIT_THREADS = 4;
 RunPlan fit_threads(RunPlan plan, const ThreadFigures& figures,
                     bool with_windows);
 
-// Pictures are analysed side by side, up to this many at once, each
-// with its share of the threads: a single picture's strips do not keep
-// every processor of a large machine busy, and two analyses need two
-// label images.
+// Pictures are analysed side by side, each with its share of the
+// threads: a single picture's strips do not keep every processor of a
+// large machine busy. Two at once where the pictures are read quickly
+// (BMPs), since each analysis needs a label image of its own; where the
+// library decodes them, as many pictures are in flight as there are
+// processors, and one analysis for every four processors keeps the
+// decoders fed (pure).
 constexpr int ANALYSES_AT_ONCE = 2;
+int analyses_at_once(int processors, bool decoding);
 
 // The analysis threads shared out between up to `wanted` analyses at
 // once, never more than the pictures in flight: each has at least one

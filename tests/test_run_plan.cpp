@@ -142,6 +142,15 @@ TEST(RunPlan, TheThreadsAreSharedBetweenTheAnalysesAtOnce) {
   }
 }
 
+TEST(RunPlan, MoreAnalysesAtOnceWhereTheLibraryDecodesThePictures) {
+  EXPECT_EQ(analyses_at_once(15, false), 2);
+  EXPECT_EQ(analyses_at_once(2, false), 2);
+  EXPECT_EQ(analyses_at_once(15, true), 4);
+  EXPECT_EQ(analyses_at_once(64, true), 16);
+  EXPECT_EQ(analyses_at_once(4, true), 2);
+  EXPECT_EQ(analyses_at_once(1, true), 2);
+}
+
 // A file in the test's working folder, removed when it goes.
 struct ScratchFile {
   std::string name;
