@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "picture_files/bmp_reader.h"
 #include "picture_files/library_reader.h"
+#include "picture_files/picture_header.h"
 
 namespace objcount {
 
@@ -30,6 +32,12 @@ SampleFileEstimate estimate_sample_file(const char* Image_name) {
   const std::optional<BmpDimensions>& bmp = look.readable;
   // A BMP the reader refuses needs no other reader.
   if (!bmp) {
+    const std::optional<HeaderDimensions> header =
+        look.bmp ? std::nullopt : header_dimensions(Image_name);
+    if (header) {
+      const std::uint64_t pixels = header->width * header->height;
+      return {image_bytes(pixels, header->channels) + file_size, true, pixels};
+    }
     return {image_bytes(file_size / 3, 3) + BMP_READ_CHUNK_BYTES, !look.bmp,
             file_size / 3};
   }

@@ -18,8 +18,9 @@ namespace objcount {
 // look at its header.
 struct SampleFileEstimate {
   // The images of its working set and the reading buffers, from the
-  // picture's header where the file is a BMP; otherwise as if the file held
-  // its pixels uncompressed. 0 for a file that is not there.
+  // picture's header where the file is a BMP, a PNG or a JPEG (with the
+  // file itself, which the library reads whole); otherwise as if the file
+  // held its pixels uncompressed. 0 for a file that is not there.
   std::uint64_t working_set = 0;
   // The file is there and is not a BMP: the codec library reads it.
   bool through_library = false;

@@ -178,8 +178,27 @@ TEST(RunPlan, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
     std::fclose(file);
     return static_cast<std::uint64_t>(size);
   }();
+  // A PNG's size is in its header; the library reads the file whole.
   EXPECT_EQ(estimate_sample(compressed.name.c_str()).working_set,
-            png_bytes / 3 * 7 + overhead);
+            std::uint64_t{500000} * 7 + png_bytes + POOL_STACK_BYTES);
+  EXPECT_EQ(estimate_sample(compressed.name.c_str()).pixels, 500000U);
+  // So is a JPEG's, after whatever segments come first, grey or colour;
+  // a file of another kind is taken as if it held its pixels plainly.
+  const ScratchFile photo{"budget-photo.jpg"};
+  const ScratchFile grey_photo{"budget-grey.jpg"};
+  const ScratchFile other{"budget-other.webp"};
+  ASSERT_TRUE(cv::imwrite(photo.name, cv::Mat(300, 400, CV_8UC3, 7)));
+  ASSERT_TRUE(cv::imwrite(grey_photo.name, cv::Mat(30, 20, CV_8UC1, 7)));
+  {
+    std::FILE* file = std::fopen(other.name.c_str(), "wb");
+    std::fputs("RIFF0000WEBPVP8 not really", file);
+    std::fclose(file);
+  }
+  EXPECT_EQ(estimate_sample(photo.name.c_str()).pixels, 120000U);
+  EXPECT_EQ(estimate_sample(grey_photo.name.c_str()).pixels, 600U);
+  EXPECT_GT(estimate_sample(photo.name.c_str()).working_set,
+            std::uint64_t{120000} * 7);
+  EXPECT_EQ(estimate_sample(other.name.c_str()).pixels, 26U / 3);
   EXPECT_EQ(estimate_sample("budget-no-such-file.bmp").working_set, 0U);
   EXPECT_EQ(estimate_sample(".").working_set, 0U);
   // Only the compressed picture needs the codec library.
