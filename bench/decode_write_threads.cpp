@@ -50,7 +50,8 @@ std::vector<char> bmp_of(const cv::Mat& picture) {
     cv::merge(std::vector<cv::Mat>(3, picture), colour);
   for (std::uint32_t i = 0; i < height; ++i) {
     std::memcpy(bytes.data() + 54 + static_cast<std::size_t>(row_bytes) * i,
-                colour.ptr(static_cast<int>(height - 1 - i)), 3 * width);
+                colour.ptr(static_cast<int>(height - 1 - i)),
+                std::size_t{3} * width);
   }
   return bytes;
 }

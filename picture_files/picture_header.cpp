@@ -13,7 +13,7 @@ namespace {
 // A JPEG's frame header comes after its first segments, which an EXIF
 // block holds to 64 KiB; more than that is looked through only where
 // needed.
-constexpr std::size_t HEADER_LOOK_BYTES = 256 * 1024;
+constexpr std::size_t HEADER_LOOK_BYTES = std::size_t{256} << 10;
 
 std::uint32_t big_endian(const unsigned char* at, int bytes) {
   std::uint32_t value = 0;
