@@ -206,19 +206,17 @@ bool pictures_agree(CommandLine& line, const std::vector<SampleNames>& names) {
       line.refusal += picture + "/*.jpg";
       return false;
     }
-    const std::string written =
-        written_file_named_by(picture, names, line.table);
-    if (!written.empty()) {
-      line.refusal =
-          "picture " + picture +
-          (picture == written ? " is written by this run"
-                              : " is " + written + ", which this run writes") +
-          ": move the earlier results out of this folder, or run in another "
-          "one";
-      return false;
-    }
   }
-  return true;
+  std::string picture;
+  const std::string written =
+      written_file_named_by(line.pictures, names, line.table, picture);
+  if (written.empty()) return true;
+  line.refusal =
+      "picture " + picture +
+      (picture == written ? " is written by this run"
+                          : " is " + written + ", which this run writes") +
+      ": move the earlier results out of this folder, or run in another one";
+  return false;
 }
 
 // What the options and pictures say together that none says alone.

@@ -1,10 +1,13 @@
 #include "app/names.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -72,69 +75,120 @@ bool names_here(const std::string& path, const std::string& name) {
   return !folder.empty() && folder == real_folder(other.folder);
 }
 
-bool same_file(const char* one, const char* other) {
-  struct stat a {};
-  struct stat b {};
-  return ::stat(one, &a) == 0 && ::stat(other, &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+// Files looked up at once by name and by being the same file, each path
+// looked at once: a run over thousands of pictures must not stat every
+// pair of them.
+struct FileIndex {
+  std::vector<std::string> files;
+  std::multimap<std::string, std::size_t> by_base;
+  std::map<std::pair<dev_t, ino_t>, std::size_t> by_inode;
+};
 
-}  // namespace
-
-int earlier_result_read_by(const std::vector<SampleNames>& names, int n) {
-  const SampleNames& sample = names[static_cast<std::size_t>(n)];
-  const char* Image_name = sample.Image_name.c_str();
-  struct stat link {};
-  const bool is_link = ::lstat(Image_name, &link) == 0 && S_ISLNK(link.st_mode);
-  const std::string target = is_link ? final_target(Image_name) : "";
-  for (int m = n - 1; m >= 0; --m) {
-    const std::string& Result_name =
-        names[static_cast<std::size_t>(m)].Result_name;
-    if ((is_link && names_here(target, Result_name)) ||
-        same_file(Image_name, Result_name.c_str())) {
-      return m;
+FileIndex index_of(std::vector<std::string> files) {
+  FileIndex index;
+  index.files = std::move(files);
+  for (std::size_t k = 0; k < index.files.size(); ++k) {
+    index.by_base.emplace(parts_of(index.files[k]).base, k);
+    struct stat file {};
+    if (::stat(index.files[k].c_str(), &file) == 0) {
+      index.by_inode.emplace(std::make_pair(file.st_dev, file.st_ino), k);
     }
   }
-  return -1;
+  return index;
 }
 
-namespace {
+constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 
-std::string first_named_by(const std::string& path,
-                           const std::vector<std::string>& files) {
-  for (const std::string& file : files) {
-    if (names_here(path, file) || same_file(path.c_str(), file.c_str())) {
-      return file;
+// The first of the index's files that `path` names by name, and the one
+// it is the same file as (NONE for none).
+std::size_t named_by_name(const FileIndex& index, const std::string& path) {
+  std::size_t found = NONE;
+  const auto range = index.by_base.equal_range(parts_of(path).base);
+  for (auto at = range.first; at != range.second; ++at) {
+    if (at->second < found && names_here(path, index.files[at->second])) {
+      found = at->second;
     }
   }
-  return {};
+  return found;
 }
 
-std::vector<std::string> written_files(const std::vector<SampleNames>& names) {
+std::size_t same_file_as(const FileIndex& index, const std::string& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return NONE;
+  const auto at = index.by_inode.find(std::make_pair(file.st_dev, file.st_ino));
+  return at == index.by_inode.end() ? NONE : at->second;
+}
+
+std::string first_named_by(const FileIndex& index, const std::string& path) {
+  const std::size_t found =
+      std::min(named_by_name(index, path), same_file_as(index, path));
+  return found == NONE ? std::string() : index.files[found];
+}
+
+std::vector<std::string> written_files(const std::vector<SampleNames>& names,
+                                       const std::string& table) {
   std::vector<std::string> files = {COUNT_REPORT_NAME, GRAVITY_REPORT_NAME};
   for (const SampleNames& picture : names) {
     files.push_back(picture.Result_name);
   }
+  if (!table.empty()) files.push_back(table);
   return files;
+}
+
+// Of the result pictures of `index` (picture m's at place m), the last
+// before n that picture n's file is.
+int earlier_result(const FileIndex& results, const SampleNames& sample, int n) {
+  const char* Image_name = sample.Image_name.c_str();
+  struct stat link {};
+  const bool is_link = ::lstat(Image_name, &link) == 0 && S_ISLNK(link.st_mode);
+  int found = -1;
+  for (const std::size_t m :
+       {is_link ? named_by_name(results, final_target(Image_name)) : NONE,
+        same_file_as(results, Image_name)}) {
+    if (m != NONE && static_cast<int>(m) < n) {
+      found = std::max(found, static_cast<int>(m));
+    }
+  }
+  return found;
 }
 
 }  // namespace
 
+std::vector<int> earlier_results_read(const std::vector<SampleNames>& names) {
+  std::vector<std::string> results;
+  results.reserve(names.size());
+  for (const SampleNames& picture : names) {
+    results.push_back(picture.Result_name);
+  }
+  const FileIndex index = index_of(std::move(results));
+  std::vector<int> earlier(names.size(), -1);
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    earlier[n] = earlier_result(index, names[n], static_cast<int>(n));
+  }
+  return earlier;
+}
+
 std::string run_file_named_by(const std::string& path,
                               const std::vector<SampleNames>& names) {
-  std::vector<std::string> files = written_files(names);
+  std::vector<std::string> files = written_files(names, {});
   for (const SampleNames& picture : names) {
     files.push_back(picture.Image_name);
   }
-  return first_named_by(path, files);
+  return first_named_by(index_of(std::move(files)), path);
 }
 
-std::string written_file_named_by(const std::string& path,
+std::string written_file_named_by(const std::vector<std::string>& paths,
                                   const std::vector<SampleNames>& names,
-                                  const std::string& table) {
-  std::vector<std::string> files = written_files(names);
-  if (!table.empty()) files.push_back(table);
-  return first_named_by(path, files);
+                                  const std::string& table, std::string& path) {
+  const FileIndex index = index_of(written_files(names, table));
+  for (const std::string& candidate : paths) {
+    std::string written = first_named_by(index, candidate);
+    if (!written.empty()) {
+      path = candidate;
+      return written;
+    }
+  }
+  return {};
 }
 
 SampleNames names_of_sample(int n) {

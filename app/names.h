@@ -4,7 +4,7 @@
 //   names_of_sample         Sample<n>.bmp and Result<n>.bmp
 //   names_of_run            every picture of the run with its result's
 //                           name: the four samples where none is named
-//   earlier_result_read_by  the earlier picture whose result a picture is
+//   earlier_results_read    the earlier picture whose result each picture is
 //   run_file_named_by       the file of the run a path names
 //   written_file_named_by   the file the run writes that a path names
 
@@ -29,10 +29,11 @@ SampleNames names_of_sample(int n);
 // samples for none.
 std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures);
 
-// The last picture before n whose result picture picture n's file is: the
-// same file now, or a symbolic link that leads to that name in the
-// working folder (whether or not it is there yet); -1 for none.
-int earlier_result_read_by(const std::vector<SampleNames>& names, int n);
+// For each picture n, the last picture before it whose result picture
+// n's file is: the same file now, or a symbolic link that leads to that
+// name in the working folder (whether or not it is there yet); -1 for
+// none.
+std::vector<int> earlier_results_read(const std::vector<SampleNames>& names);
 
 // The file of the run that `path` names: a picture, a result picture or a
 // report, whether by its name in the working folder or by being the same
@@ -40,10 +41,12 @@ int earlier_result_read_by(const std::vector<SampleNames>& names, int n);
 std::string run_file_named_by(const std::string& path,
                               const std::vector<SampleNames>& names);
 
-// The same for the files the run writes alone: the result pictures, the
-// reports and the table (none where empty).
-std::string written_file_named_by(const std::string& path,
+// The first of `paths` that names a file the run writes alone (the
+// result pictures, the reports and the table, none where empty) in the
+// same ways: that file, with the path in `path`; empty for none. Each
+// path is looked at once, however many there are.
+std::string written_file_named_by(const std::vector<std::string>& paths,
                                   const std::vector<SampleNames>& names,
-                                  const std::string& table);
+                                  const std::string& table, std::string& path);
 
 }  // namespace objcount

@@ -118,11 +118,7 @@ RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
   plan = share_threads(
       plan, analyses_at_once(processors, library_needed && !with_windows));
   plan.first_missing = first_missing;
-  plan.reads_result.resize(names.size());
-  for (int n = 0; n < count; ++n) {
-    plan.reads_result[static_cast<std::size_t>(n)] =
-        earlier_result_read_by(names, n);
-  }
+  plan.reads_result = earlier_results_read(names);
   return plan;
 }
 

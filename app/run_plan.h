@@ -43,7 +43,7 @@ struct RunPlan {
   // there.
   int first_missing = INT_MAX;
   // For each picture, the earlier picture whose result picture it is, or
-  // -1 (earlier_result_read_by).
+  // -1 (earlier_results_read).
   std::vector<int> reads_result;
 };
 

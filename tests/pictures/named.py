@@ -9,7 +9,8 @@ error that matter, both reports (each picture under its name as given),
 and the result pictures: Result<n>.bmp for the n-th picture counted, its
 pure white only over counted regions and in every one of them, none for a
 picture left out or after a stop. Then the progress of a run on many
-pictures, under a pseudo-terminal and without one.
+pictures, under a pseudo-terminal and without one, and the bytes a run
+over a thousand pictures writes.
 
     python3 named.py OBJCOUNT SCRATCH_FOLDER
 """
@@ -260,9 +261,43 @@ def check_progress():
     shutil.rmtree(folder)
 
 
+def check_linear_writes():
+    """Over a thousand pictures, the bytes the run writes stay those of its
+    files: each report line is written once, not the whole report again
+    for every picture (which would be some 15 MB here). Counted from the
+    system calls, with strace."""
+    folder = os.path.join(SCRATCH, "thousand")
+    os.makedirs(folder)
+    picture = np.zeros((12, 12, 3), np.uint8)
+    picture[2:10, 2:10, 0] = 255  # one region of 64 pixels
+    Image.fromarray(picture).save(os.path.join(folder, "p.png"))
+    pictures = ["p.png"] * 1000
+    environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    trace = os.path.join(SCRATCH, "writes.trace")
+    done = subprocess.run(
+        ["strace", "-f", "-qq", "-e", "signal=none",
+         "-e", "trace=write,writev,pwrite64,pwritev", "-o", trace, OBJCOUNT]
+        + pictures, cwd=folder, env=environment, capture_output=True,
+        stdin=subprocess.DEVNULL, timeout=280)
+    expect("a thousand pictures: status", 0, done.returncode)
+    written = 0
+    with open(trace) as calls:
+        for call in calls:
+            found = re.search(r"= (\d+)$", call.strip())
+            if found:
+                written += int(found.group(1))
+    files = sum(os.path.getsize(os.path.join(folder, name))
+                for name in os.listdir(folder) if name != "p.png")
+    if written > files + 100_000:
+        fail(f"a thousand pictures: {written} bytes written for {files} "
+             "bytes of files")
+    shutil.rmtree(folder)
+
+
 for case in CASES:
     run_case(*case)
 check_progress()
+check_linear_writes()
 
 if FAILURES:
     print(f"{len(FAILURES)} check(s) failed", file=sys.stderr)
