@@ -184,6 +184,13 @@ PreparedSample take(Pipeline& pipeline, int n) {
     sample = PreparedSample{};
     go_one_at_a_time(pipeline);
     sample = prepare_here(pipeline, n);
+    // Alone it failed all the same: the picture is at fault, not the
+    // memory the others held, and a run that leaves it out goes on as it
+    // was planned.
+    if (pipeline.how.keep_going && !can_be_written(sample)) {
+      pipeline.one_at_a_time =
+          pipeline.depth == 0 || pool_threads(*pipeline.pool) == 0;
+    }
   }
   // Past a picture that stops the run nothing more is prepared; one left
   // out, the run goes on.

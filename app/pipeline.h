@@ -13,7 +13,8 @@
 //                     that failed beside others, perhaps for want of the
 //                     memory they held, is prepared again with nothing
 //                     else in flight, and from then on the run goes one
-//                     sample at a time
+//                     sample at a time (unless it fails alone too, and
+//                     the run leaves it out)
 //   free_disk_space   after a write that failed with `error`, when that
 //                     means a full disk: drops what the samples after the
 //                     one being committed and the earlier pictures hold on
