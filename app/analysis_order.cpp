@@ -88,9 +88,11 @@ bool is_cancelled(const AnalysisOrder& order, int n) {
 }
 
 void start_over_at(AnalysisOrder& order) {
+  std::vector<cv::Mat> freed;
   {
     const std::lock_guard<std::mutex> held(order.lock);
     order.cancelled_from.store(INT_MAX);
+    freed.swap(order.label_images);
   }
   order.changed.notify_all();
 }

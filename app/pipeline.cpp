@@ -162,6 +162,10 @@ Pipeline::Pipeline(const RunPlan& plan, const Preparation& preparation,
   if (how.keep_going) first_missing = picture_count(*this);
   // Without a thread, samples are prepared as they are taken.
   if (pool_threads(*pool) == 0) one_at_a_time = true;
+  // A run planned one picture at a time is short of memory: a picture's
+  // working set is freed once it is done with, for the next to take
+  // afresh (the library's reader decodes into a picture of its own).
+  if (one_at_a_time) stop_keeping(*working_sets);
   prepare_up_to(*this, depth);
 }
 

@@ -92,6 +92,7 @@ RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
                  bool with_windows, std::uint64_t more_bytes_per_pixel) {
   std::uint64_t largest = 0;
   bool library_needed = false;
+  bool sizes_known = true;
   int first_missing = INT_MAX;
   const int count = static_cast<int>(names.size());
   for (int n = 0; n < count; ++n) {
@@ -101,22 +102,25 @@ RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
     largest = std::max(
         largest, estimate.working_set + estimate.pixels * more_bytes_per_pixel);
     library_needed = library_needed || estimate.through_library;
+    sizes_known =
+        sizes_known && (estimate.from_header || estimate.working_set == 0);
   }
   if (library_needed) load_library_reader();
   const MemoryFigures figures = measure_memory();
   const ThreadFigures threads = measure_threads();
   const int processors = processors_allowed();
   // With windows, a person looks at each picture far longer than any
-  // takes to read.
-  if (library_needed && !with_windows) {
+  // takes to read; and a picture whose size its file does not tell may
+  // take far more memory than the plan can know.
+  const bool decoding = library_needed && !with_windows && sizes_known;
+  if (decoding) {
     wanted_depth = std::max(wanted_depth, depth_for_decoding(processors));
   }
   wanted_depth = std::min(wanted_depth, std::max(0, count - 1));
   RunPlan plan =
       fit_threads(plan_run(figures, largest, processors, wanted_depth), threads,
                   with_windows);
-  plan = share_threads(
-      plan, analyses_at_once(processors, library_needed && !with_windows));
+  plan = share_threads(plan, analyses_at_once(processors, decoding));
   plan.first_missing = first_missing;
   plan.reads_result = earlier_results_read(names);
   return plan;

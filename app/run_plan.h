@@ -102,7 +102,8 @@ RunPlan share_threads(RunPlan plan, int wanted);
 int depth_for_decoding(int processors);
 
 // The plan for the pictures as they are now, at most `wanted_depth`
-// pictures ahead (more where the library decodes them), the window
+// pictures ahead (more where the library decodes them and their headers
+// tell their sizes), the window
 // toolkit's threads counted when `with_windows`. The codec library's
 // reader is loaded first when a picture needs it, so that the address
 // space it takes is counted. The analysis may take

@@ -36,7 +36,8 @@ SampleFileEstimate estimate_sample_file(const char* Image_name) {
         look.bmp ? std::nullopt : header_dimensions(Image_name);
     if (header) {
       const std::uint64_t pixels = header->width * header->height;
-      return {image_bytes(pixels, header->channels) + file_size, true, pixels};
+      return {image_bytes(pixels, header->channels) + file_size, true, pixels,
+              true};
     }
     return {image_bytes(file_size / 3, 3) + BMP_READ_CHUNK_BYTES, !look.bmp,
             file_size / 3};
@@ -47,7 +48,7 @@ SampleFileEstimate estimate_sample_file(const char* Image_name) {
   const std::uint64_t reading =
       bmp->compressed ? file_size + (bmp->channels == 3 ? pixels : 0)
                       : BMP_READ_CHUNK_BYTES;
-  return {image_bytes(pixels, bmp->channels) + reading, false, pixels};
+  return {image_bytes(pixels, bmp->channels) + reading, false, pixels, true};
 }
 
 bool load_sample(const char* Image_name, cv::Mat& Orig_image,

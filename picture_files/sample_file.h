@@ -26,6 +26,8 @@ struct SampleFileEstimate {
   bool through_library = false;
   // The picture's pixels, as the estimate takes them.
   std::uint64_t pixels = 0;
+  // Whether they come from the picture's header, not from the file's size.
+  bool from_header = false;
 };
 
 SampleFileEstimate estimate_sample_file(const char* Image_name);

@@ -199,6 +199,10 @@ TEST(RunPlan, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
   EXPECT_GT(estimate_sample(photo.name.c_str()).working_set,
             std::uint64_t{120000} * 7);
   EXPECT_EQ(estimate_sample(other.name.c_str()).pixels, 26U / 3);
+  // Only a size from a header lets the run plan many pictures at once.
+  EXPECT_TRUE(estimate_sample(photo.name.c_str()).from_header);
+  EXPECT_TRUE(estimate_sample(colour.name.c_str()).from_header);
+  EXPECT_FALSE(estimate_sample(other.name.c_str()).from_header);
   EXPECT_EQ(estimate_sample("budget-no-such-file.bmp").working_set, 0U);
   EXPECT_EQ(estimate_sample(".").working_set, 0U);
   // Only the compressed picture needs the codec library.

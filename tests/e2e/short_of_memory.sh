@@ -39,15 +39,16 @@ for file in "$folder"/reference/*; do
 done
 rm -rf "$folder"
 
-# Samples stored compressed (PNG under the usual names), whose files say
-# nothing of their size, W x H pixels each, in FOLDER.
+# Samples stored compressed (zip-compressed TIFF under the usual names),
+# whose size the run does not look for in their headers (it does in a
+# PNG's and a JPEG's), W x H pixels each, in FOLDER.
 make_compressed_samples() {  # FOLDER W H
   local n
   for n in 0 1 2 3; do
     convert -size "$2x$3" xc:black -fill red \
       -draw "rectangle $(($2 / 30)),$(($3 / 20)) $(($2 * 2 / 3)),$(($3 * 3 / 4))" \
       -fill white -draw "circle $(($2 * 4 / 5)),$(($3 / 2)) $(($2 * 4 / 5)),$(($3 * 2 / 3 + n))" \
-      "PNG24:$1/Sample$n.bmp"
+      -alpha off -depth 8 -compress zip "TIFF:$1/Sample$n.bmp"
   done
 }
 
