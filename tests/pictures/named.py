@@ -273,6 +273,10 @@ def check_linear_writes():
     Image.fromarray(picture).save(os.path.join(folder, "p.png"))
     pictures = ["p.png"] * 1000
     environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    # A sanitized build's leak checker cannot run under a tracer.
+    environment["ASAN_OPTIONS"] = ":".join(
+        part for part in (environment.get("ASAN_OPTIONS", ""),
+                          "detect_leaks=0") if part)
     trace = os.path.join(SCRATCH, "writes.trace")
     done = subprocess.run(
         ["strace", "-f", "-qq", "-e", "signal=none",
@@ -280,6 +284,8 @@ def check_linear_writes():
         + pictures, cwd=folder, env=environment, capture_output=True,
         stdin=subprocess.DEVNULL, timeout=280)
     expect("a thousand pictures: status", 0, done.returncode)
+    if done.returncode != 0:
+        print(done.stderr.decode()[-2000:], file=sys.stderr)
     written = 0
     with open(trace) as calls:
         for call in calls:
