@@ -17,6 +17,14 @@ namespace objcount {
 
 namespace {
 
+RedHistogram sum_of(const std::vector<RedHistogram>& histograms) {
+  RedHistogram histogram{};
+  for (const RedHistogram& part : histograms) {
+    for (std::size_t v = 0; v < histogram.size(); ++v) histogram[v] += part[v];
+  }
+  return histogram;
+}
+
 // The red plane of Orig_image in `plane`, with its histogram, strip by
 // strip side by side.
 RedHistogram copy_red_plane_in_strips(const cv::Mat& Orig_image, cv::Mat& plane,
@@ -28,11 +36,18 @@ RedHistogram copy_red_plane_in_strips(const cv::Mat& Orig_image, cv::Mat& plane,
     copy_red_plane(Orig_image.rowRange(r.top, r.bottom), strip_plane,
                    histograms[static_cast<std::size_t>(s)]);
   });
-  RedHistogram histogram{};
-  for (const RedHistogram& part : histograms) {
-    for (std::size_t v = 0; v < histogram.size(); ++v) histogram[v] += part[v];
-  }
-  return histogram;
+  return sum_of(histograms);
+}
+
+// The histogram of Orig_image's red, strip by strip side by side.
+RedHistogram count_red_in_strips(const cv::Mat& Orig_image, int strips) {
+  std::vector<RedHistogram> histograms(static_cast<std::size_t>(strips),
+                                       RedHistogram{});
+  for_each_strip(Orig_image.rows, strips, [&](int s, StripRows r) {
+    count_red(Orig_image.rowRange(r.top, r.bottom),
+              histograms[static_cast<std::size_t>(s)]);
+  });
+  return sum_of(histograms);
 }
 
 std::optional<int> level_of(const RedLevel& level) {
@@ -104,15 +119,14 @@ Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
 
 // Where a region covers more than half the picture, Otsu's level for it,
 // found while the original is still whole: the result is painted over it.
-void find_otsu_level_if_background_counted(const WorkingSet& ws,
+void find_otsu_level_if_background_counted(const WorkingSet& ws, int strips,
                                            std::int64_t largest_area,
                                            SampleResult& result) {
   if (result.otsu_level || !covers_over_half(largest_area, ws.Orig_image)) {
     return;
   }
-  RedHistogram histogram{};
-  count_red(ws.Orig_image, histogram);
-  result.otsu_level = level_of(otsu_level(histogram, false));
+  result.otsu_level =
+      level_of(otsu_level(count_red_in_strips(ws.Orig_image, strips), false));
 }
 
 void take_sums(const LabelSums* sums, SampleResult& result) {
@@ -177,8 +191,8 @@ SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
   result.outcome = labelled.labelling.outcome;
   if (result.outcome == LabellingOutcome::limit_reached) return result;
   result.region_count = labelled.labelling.region_count;
-  find_otsu_level_if_background_counted(ws, labelled.labelling.largest_area,
-                                        result);
+  find_otsu_level_if_background_counted(
+      ws, strips, labelled.labelling.largest_area, result);
   throw_if_abandoned();
   finish(ws, strips, labelled, rule.measure, result);
   draw_centroid_marks(ws.Result_image, result.Gravity.data(),
