@@ -9,8 +9,9 @@ error that matter, both reports (each picture under its name as given),
 and the result pictures: Result<n>.bmp for the n-th picture counted, its
 pure white only over counted regions and in every one of them, none for a
 picture left out or after a stop. Then the progress of a run on many
-pictures, under a pseudo-terminal and without one, and the bytes a run
-over a thousand pictures writes.
+pictures, under a pseudo-terminal and without one, the bytes a run over
+a thousand pictures writes, and a result picture that cannot be written,
+which stops even a run that keeps going.
 
     python3 named.py OBJCOUNT SCRATCH_FOLDER
 """
@@ -300,10 +301,41 @@ def check_linear_writes():
     shutil.rmtree(folder)
 
 
+def check_write_failure_stops():
+    """--keep-going leaves out pictures that cannot be counted, never a
+    file that cannot be written: a folder in the way of Result1.bmp stops
+    the run there, with picture 0 whole and nothing of picture 1."""
+    folder = os.path.join(SCRATCH, "unwritable")
+    make_pictures(folder)
+    os.mkdir(os.path.join(folder, "Result1.bmp"))
+    environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    done = subprocess.run(
+        [OBJCOUNT, "--keep-going", "coins.png", "cat.tif", "coins.png"],
+        cwd=folder, env=environment, capture_output=True, text=True,
+        stdin=subprocess.DEVNULL, timeout=120)
+    expect("unwritable: status", 1, done.returncode)
+    expect("unwritable: standard output", "Result1.bmp: cannot be written\n",
+           done.stdout)
+    if "left out" in done.stderr:
+        fail(f"unwritable: a picture left out: {done.stderr!r}")
+    count, _ = expected_reports(
+        [("coins.png", os.path.join(folder, "coins.png")),
+         ("cat.tif", os.path.join(folder, "cat.tif"))])
+    with open(os.path.join(folder, COUNT_REPORT)) as report:
+        # The lines of picture 1 are written before its picture fails.
+        expect("unwritable: count report", count, report.read())
+    check_result("unwritable", os.path.join(folder, "Result0.bmp"),
+                 os.path.join(folder, "coins.png"))
+    if os.path.exists(os.path.join(folder, "Result2.bmp")):
+        fail("unwritable: a picture after the stop")
+    shutil.rmtree(folder)
+
+
 for case in CASES:
     run_case(*case)
 check_progress()
 check_linear_writes()
+check_write_failure_stops()
 
 if FAILURES:
     print(f"{len(FAILURES)} check(s) failed", file=sys.stderr)
