@@ -50,12 +50,6 @@ SampleResult analyse(WorkingSet& ws, AnalysisTurn& turn,
   return analyse_sample(ws, strips, how.rule);
 }
 
-// Whether the picture stops the run, once read and analysed.
-bool stops_the_run(const PreparedSample& prepared) {
-  return !prepared.failure.empty() || prepared.loading != Loading::loaded ||
-         prepared.result.outcome != LabellingOutcome::complete;
-}
-
 // Reads and analyses the picture; throws what the library or memory throws.
 void read_and_analyse(int n, WorkingSet& ws, AnalysisOrder& order,
                       const Preparation& how, PreparedSample& prepared) {
@@ -116,7 +110,7 @@ PreparedSample prepare_sample(int n, const SampleNames& names,
   // A picture that stops the run ends every later picture's preparation
   // here and now, where the run does not go on past such pictures.
   if (!how.keep_going && prepared.loading != Loading::cancelled &&
-      stops_the_run(prepared)) {
+      !can_be_written(prepared)) {
     cancel_from(order, n + 1);
   }
   prepared.ws = std::move(ws);

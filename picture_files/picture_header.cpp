@@ -10,10 +10,8 @@ namespace objcount {
 
 namespace {
 
-// A JPEG's frame header comes after its first segments, which an EXIF
-// block holds to 64 KiB; more than that is looked through only where
-// needed.
-constexpr std::size_t HEADER_LOOK_BYTES = std::size_t{256} << 10;
+// A JPEG's segments are looked through this many at most.
+constexpr int MOST_SEGMENTS = 1000;
 
 std::uint32_t big_endian(const unsigned char* at, int bytes) {
   std::uint32_t value = 0;
@@ -21,17 +19,16 @@ std::uint32_t big_endian(const unsigned char* at, int bytes) {
   return value;
 }
 
-std::vector<unsigned char> first_bytes(const char* path) {
-  std::vector<unsigned char> bytes(HEADER_LOOK_BYTES);
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+// `size` bytes at `at`, or fewer where the file ends.
+std::vector<unsigned char> bytes_at(int fd, off_t at, std::size_t size) {
+  std::vector<unsigned char> bytes(size);
   std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+  while (got < size) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, size - got,
+                              at + static_cast<off_t>(got));
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   bytes.resize(got);
   return bytes;
 }
@@ -59,15 +56,14 @@ bool starts_frame(unsigned marker) {
          marker != 0xCC;
 }
 
-std::optional<HeaderDimensions> jpeg_dimensions(
-    const std::vector<unsigned char>& bytes) {
-  if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
-    return std::nullopt;
-  }
-  std::size_t at = 2;
-  while (at + 4 <= bytes.size()) {
-    if (bytes[at] != 0xFF) return std::nullopt;
-    const unsigned marker = bytes[at + 1];
+// Walks the segments from the start of the picture, reading only each
+// segment's first bytes, up to its frame header.
+std::optional<HeaderDimensions> jpeg_dimensions(int fd) {
+  off_t at = 2;
+  for (int segment = 0; segment < MOST_SEGMENTS; ++segment) {
+    const std::vector<unsigned char> head = bytes_at(fd, at, 10);
+    if (head.size() < 4 || head[0] != 0xFF) return std::nullopt;
+    const unsigned marker = head[1];
     if (marker == 0xFF) {  // fill byte
       ++at;
       continue;
@@ -76,17 +72,15 @@ std::optional<HeaderDimensions> jpeg_dimensions(
       at += 2;
       continue;
     }
-    const std::uint32_t length = big_endian(&bytes[at + 2], 2);
     if (starts_frame(marker)) {
-      if (at + 10 > bytes.size()) return std::nullopt;
-      const int components = bytes[at + 9];
+      if (head.size() < 10) return std::nullopt;
       // The library reads a JPEG as grey or as colour.
-      return HeaderDimensions{big_endian(&bytes[at + 7], 2),
-                              big_endian(&bytes[at + 5], 2),
-                              components == 1 ? 1 : 3};
+      return HeaderDimensions{big_endian(&head[7], 2), big_endian(&head[5], 2),
+                              head[9] == 1 ? 1 : 3};
     }
+    const std::uint32_t length = big_endian(&head[2], 2);
     if (length < 2) return std::nullopt;
-    at += 2 + length;
+    at += 2 + static_cast<off_t>(length);
   }
   return std::nullopt;
 }
@@ -94,9 +88,15 @@ std::optional<HeaderDimensions> jpeg_dimensions(
 }  // namespace
 
 std::optional<HeaderDimensions> header_dimensions(const char* path) {
-  const std::vector<unsigned char> bytes = first_bytes(path);
-  if (std::optional<HeaderDimensions> png = png_dimensions(bytes)) return png;
-  return jpeg_dimensions(bytes);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const std::vector<unsigned char> start = bytes_at(fd, 0, 26);
+  std::optional<HeaderDimensions> found = png_dimensions(start);
+  if (!found && start.size() >= 2 && start[0] == 0xFF && start[1] == 0xD8) {
+    found = jpeg_dimensions(fd);
+  }
+  ::close(fd);
+  return found;
 }
 
 }  // namespace objcount

@@ -12,15 +12,8 @@ std::string decimal(int value) { return std::to_string(value); }
 // appended to after.
 bool up_to_date(Reports& reports, const char* name, GrowingFile& file,
                 std::string& text) {
-  if (file.fd < 0) {
-    reports.error = start_growing_file(file, name, text, reports.text_refused);
-  } else {
-    reports.error = append_to_file(file, text);
-    reports.text_refused = reports.error != 0;
-  }
-  if (reports.error != 0) return false;
-  text.clear();
-  return true;
+  reports.error = write_pending(file, name, text, reports.text_refused);
+  return reports.error == 0;
 }
 
 }  // namespace

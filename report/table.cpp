@@ -3,8 +3,6 @@
 #include <charconv>
 #include <string>
 
-#include "support/new_file.h"
-
 namespace objcount {
 
 namespace {
@@ -80,16 +78,9 @@ void add_sample_to_table(Table& table, const std::string& picture,
 }
 
 bool write_table(Table& table) {
-  if (table.file.fd < 0) {
-    table.error = start_growing_file(table.file, table.path, table.text,
-                                     table.text_refused);
-  } else {
-    table.error = append_to_file(table.file, table.text);
-    table.text_refused = table.error != 0;
-  }
-  if (table.error != 0) return false;
-  table.text.clear();
-  return true;
+  table.error =
+      write_pending(table.file, table.path, table.text, table.text_refused);
+  return table.error == 0;
 }
 
 }  // namespace objcount

@@ -94,4 +94,17 @@ int append_to_file(GrowingFile& file, const std::string& text) {
   return 0;
 }
 
+int write_pending(GrowingFile& file, const std::string& path,
+                  std::string& pending, bool& text_refused) {
+  int error = 0;
+  if (file.fd < 0) {
+    error = start_growing_file(file, path, pending, text_refused);
+  } else {
+    error = append_to_file(file, pending);
+    text_refused = error != 0;
+  }
+  if (error == 0) pending.clear();
+  return error;
+}
+
 }  // namespace objcount

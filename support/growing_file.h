@@ -8,6 +8,7 @@
 //
 //   start_growing_file   `text` as a new file named `path`
 //   append_to_file       `text` after what the file holds
+//   write_pending        the one or the other, as far as the file has got
 //
 // A kill that comes inside the one write of a piece may, as the system
 // treats a write it is made to break off, leave part of that piece.
@@ -38,5 +39,12 @@ int start_growing_file(GrowingFile& file, const std::string& path,
 
 // 0, or the system's error number (the file holds what it held then).
 int append_to_file(GrowingFile& file, const std::string& text);
+
+// Starts the file named `path` with `pending` where it is not started,
+// else appends `pending`; `pending` is emptied once written. 0, or the
+// system's error number, with `text_refused` as start_growing_file says
+// (an append that fails is the text refused).
+int write_pending(GrowingFile& file, const std::string& path,
+                  std::string& pending, bool& text_refused);
 
 }  // namespace objcount

@@ -12,10 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
-
-#include "support/whole_io.h"
 
 namespace objcount {
 
@@ -264,33 +261,6 @@ int remove_left_hidden_files() {
     }
   }
   return removed;
-}
-
-namespace {
-
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
-int replace_with_text(const std::string& path, const std::string& text,
-                      bool& text_refused) {
-  NewFile file;
-  text_refused = false;
-  if (const int error = begin_new_file(
-          file, NewFileKind::unnamed_where_possible, folder_of(path))) {
-    return error;
-  }
-  iovec whole = {const_cast<char*>(text.data()), text.size()};
-  errno = 0;
-  if (!write_pieces(file.fd, &whole, text.empty() ? 0 : 1)) {
-    text_refused = true;
-    return errno != 0 ? errno : EIO;
-  }
-  return name_new_file(file, path.c_str());
 }
 
 }  // namespace objcount

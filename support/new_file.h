@@ -60,12 +60,6 @@ int name_new_file(NewFile& file, const char* name);
 
 void discard_new_file(NewFile& file);
 
-// `text`, whole, as a new file named `path` (in its folder). 0, or the
-// system's error number; `text_refused` tells whether the file could not
-// take the text, rather than not be made or named.
-int replace_with_text(const std::string& path, const std::string& text,
-                      bool& text_refused);
-
 struct NamingsTogether {
   NamingsTogether();
   ~NamingsTogether();
