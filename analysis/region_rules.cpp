@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "analysis/image_conventions.h"
+#include "analysis/split_regions.h"
 #include "analysis/strip_labelling.h"
 
 namespace objcount {
@@ -162,6 +163,11 @@ RuleLabelling label_by_rules(const cv::Mat& source, cv::Mat& FinalLabel_image,
   } else {
     threshold_in_strips(source, FinalLabel_image, strips, level);
   }
+  std::vector<cv::Point> lines;
+  if (rules.split) {
+    split_regions(FinalLabel_image, min_area, strips,
+                  keep_components ? &lines : nullptr);
+  }
   cv::Mat components;
   cv::Mat stats;
   cv::Mat centres;
@@ -185,6 +191,7 @@ RuleLabelling label_by_rules(const cv::Mat& source, cv::Mat& FinalLabel_image,
   write_label_image(components, number, labelling.region_count,
                     FinalLabel_image, strips);
   if (keep_components) {
+    for (const cv::Point& line : lines) components.at<int>(line) = SPLIT_LINE;
     Components_image = components;
   } else {
     Components_image.release();

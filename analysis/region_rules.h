@@ -5,7 +5,8 @@
 //   label_by_rules   thresholds, fills holes, labels, leaves out by size
 //                    and border, and numbers what is left
 //
-// The order is fixed: threshold, label (4-connected), fill holes, sizes
+// The order is fixed: threshold, label (4-connected), fill holes, split
+// touching objects, sizes
 // (smallest, then largest), the border, then the numbering of the regions
 // kept in the scan order of their first pixels. Filling holes before the
 // sizes means a region is judged by its filled area. The limit of 254
@@ -35,6 +36,9 @@ struct RegionRules {
   // Each region takes in every pixel that cannot reach the picture's
   // border through 8-connected paths without crossing it.
   bool fill_holes = false;
+  // Each region, holes filled, is parted into the objects it holds
+  // (split_regions.h) before the sizes are judged.
+  bool split = false;
   // No stop at the 255th region: the label image widens instead.
   bool no_limit = false;
 };
@@ -42,7 +46,8 @@ struct RegionRules {
 // True when a rule needs the labelling that applies rules; the limit
 // alone is lifted only for a picture that reaches it.
 inline bool relabels(const RegionRules& rules) {
-  return rules.max_area || rules.exclude_edges || rules.fill_holes;
+  return rules.max_area || rules.exclude_edges || rules.fill_holes ||
+         rules.split;
 }
 
 // What became of one region before the rules: counted, or the first rule
@@ -70,6 +75,10 @@ struct RuleLabelling {
   // background, unused).
   std::vector<RuleVerdict> verdicts;
 };
+
+// In the regions before the rules, a pixel of a line that parts touching
+// objects.
+constexpr int SPLIT_LINE = -1;
 
 // The label image the counted regions need: CV_8U, CV_16U or CV_32S.
 int label_depth_for(std::int64_t region_count);

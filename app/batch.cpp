@@ -159,6 +159,7 @@ std::string otsu_options(const ObjectRule& rule, bool dark) {
   }
   if (rules.exclude_edges) options += " --exclude-edges";
   if (rules.fill_holes) options += " --fill-holes";
+  if (rules.split) options += " --split";
   if (rules.no_limit) options += " --no-limit";
   return options;
 }

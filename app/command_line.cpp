@@ -52,6 +52,9 @@ const char* const USAGE =
     "                  not counted\n"
     "  --fill-holes    each region takes in its holes, and any region in\n"
     "                  them, before its size is judged\n"
+    "  --split         touching objects parted, judged by shape: each\n"
+    "                  region is cut by lines of background one pixel\n"
+    "                  wide into the round or long objects it holds\n"
     "  --no-limit      no stop at the 255th region\n"
     "  --table FILE    a CSV table of every counted region: its picture,\n"
     "                  number, area, centre, box, mean colour, perimeter\n"
@@ -61,7 +64,8 @@ const char* const USAGE =
     "                  said on standard error, and the run goes on\n"
     "  -h, --help      this text;  --version  the version\n"
     "\n"
-    "Regions are judged in this order: holes filled, sizes, the border;\n"
+    "Regions are judged in this order: holes filled, split, sizes, the\n"
+    "border;\n"
     "those left are numbered in scan order.\n"
     "\n"
     "Writes, in the working directory, replacing earlier ones:\n"
@@ -98,6 +102,7 @@ enum Option : int {
   MAX_AREA_OPTION,
   EXCLUDE_EDGES,
   FILL_HOLES,
+  SPLIT,
   NO_LIMIT,
   TABLE,
   KEEP_GOING,
@@ -112,6 +117,7 @@ const option OPTIONS[] = {
     {"max-area", required_argument, nullptr, MAX_AREA_OPTION},
     {"exclude-edges", no_argument, nullptr, EXCLUDE_EDGES},
     {"fill-holes", no_argument, nullptr, FILL_HOLES},
+    {"split", no_argument, nullptr, SPLIT},
     {"no-limit", no_argument, nullptr, NO_LIMIT},
     {"table", required_argument, nullptr, TABLE},
     {"keep-going", no_argument, nullptr, KEEP_GOING},
@@ -292,6 +298,9 @@ bool take_option(int found, int argc, char** argv, CommandLine& line,
       return true;
     case FILL_HOLES:
       line.rule.rules.fill_holes = true;
+      return true;
+    case SPLIT:
+      line.rule.rules.split = true;
       return true;
     case NO_LIMIT:
       line.rule.rules.no_limit = true;

@@ -1,0 +1,36 @@
+#pragma once
+// Touching objects parted: each region of a threshold is cut into the
+// objects it holds, judged by its shape alone, by lines of background one
+// pixel wide, so that each object is a 4-connected region of its own.
+//
+//   split_regions   every region of a mask parted, regions side by side
+//   split_region    one region, alone in a mask of its own
+//
+// An object is a maximum of the distance to the background that stands
+// out by half a pixel or more from where its basin meets a higher one.
+// Each region is flooded from its objects' maxima downhill, by level;
+// where two floods meet, a pixel of line. A piece whose outline still
+// shows two concave points facing each other, where two round outlines
+// meet (a small disc half inside a larger one makes no maximum of its
+// own), is cut along the line between them.
+
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace objcount {
+
+// Parts `region` (CV_8UC1, the region's pixels nonzero, every pixel of
+// its first and last rows and columns zero) in place: each line pixel is
+// set to 0. Returns how many pieces it was parted into (1: left whole).
+int split_region(cv::Mat& region);
+
+// Parts every region of `mask` (CV_8UC1, object nonzero; 4-connected
+// regions) larger than `min_area` in place, on `threads` threads: each
+// line pixel is set to 0, and its place added to `lines` where given, in
+// no particular order.
+void split_regions(cv::Mat& mask, std::int64_t min_area, int threads,
+                   std::vector<cv::Point>* lines = nullptr);
+
+}  // namespace objcount
