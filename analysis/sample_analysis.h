@@ -18,6 +18,7 @@
 #include "analysis/labelling.h"
 #include "analysis/region_measures.h"
 #include "analysis/region_rules.h"
+#include "analysis/split_regions.h"
 #include "analysis/working_set.h"
 
 namespace objcount {
@@ -41,13 +42,16 @@ struct ObjectRule {
 // working set: under region rules, the regions before them (32 bits),
 // the library's tables of them, which a speckled picture fills with a
 // region every few pixels, the frame the hole filling floods, and a label
-// image of up to 32 bits where there is no limit.
+// image of up to 32 bits where there is no limit; and where touching
+// objects are parted, the regions before it and the maps of the regions
+// parted at once, whose boxes may each span the picture (split_regions.h).
 inline std::uint64_t more_bytes_per_pixel(const ObjectRule& rule) {
   if (!relabels(rule.rules) && !rule.rules.no_limit) return 0;
   constexpr std::uint64_t REGIONS_BEFORE_RULES = 4;
   constexpr std::uint64_t TABLES_OF_REGIONS = 8;
   return REGIONS_BEFORE_RULES + TABLES_OF_REGIONS +
-         (rule.rules.fill_holes ? 1U : 0U) + (rule.rules.no_limit ? 4U : 0U);
+         (rule.rules.fill_holes ? 1U : 0U) + (rule.rules.no_limit ? 4U : 0U) +
+         (rule.rules.split ? SPLIT_BYTES_PER_PIXEL : 0U);
 }
 
 struct SampleResult {

@@ -383,6 +383,11 @@ constexpr double ROOM = 0.3;
 // whole: a ragged outline has many notches, and a cut costs a pass over
 // the piece.
 constexpr std::size_t TRIES = 3;
+// Each side of a cut holds a disc at least this share of the cut's width,
+// and no side is a strip of more than STRIP times its largest disc's area:
+// the bar of a dumbbell stays with its discs.
+constexpr double WIDE = 0.5;
+constexpr double STRIP = 4.0;
 // Pieces of more pixels than this are parted by the distance alone: the
 // notches serve small discs half inside larger ones, and on a large
 // ragged region they would cost a pass over it for each cut.
@@ -433,6 +438,26 @@ int smallest_part(const Parts& parts) {
   return smallest;
 }
 
+// Whether each part holds a disc at least half as wide as the cut, and no
+// part is a strip: more than STRIP times the area of its largest disc.
+bool parts_are_round(const cv::Mat& piece, const Parts& parts, double cut) {
+  const std::vector<float> distance = distances_of(piece);
+  std::vector<float> widest(static_cast<std::size_t>(parts.count), 0.0F);
+  const int* label = parts.labels.ptr<int>();
+  for (std::size_t p = 0; p < distance.size(); ++p) {
+    float& part = widest[static_cast<std::size_t>(label[p])];
+    part = std::max(part, distance[p]);
+  }
+  for (int k = 1; k < parts.count; ++k) {
+    const double radius = widest[static_cast<std::size_t>(k)];
+    const int area = parts.stats.ptr<int>(k)[cv::CC_STAT_AREA];
+    if (radius < WIDE * cut / 2 || area > STRIP * CV_PI * radius * radius) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A piece cut between facing notches where its outline shows two round
 // outlines meeting, and each part again, `budget` cuts at most. A cut
 // stands where each side holds more than a disc as wide as the cut.
@@ -451,7 +476,8 @@ int part_at_notches(cv::Mat& piece, cv::Mat cuts, int budget) {
     const Parts parts = parts_of(piece);
     const cv::Point2d ab = cut.b - cut.a;
     const double length = std::hypot(ab.x, ab.y) + 1;
-    if (parts.count < 3 || smallest_part(parts) < ROOM * length * length) {
+    if (parts.count < 3 || smallest_part(parts) < ROOM * length * length ||
+        !parts_are_round(piece, parts, length)) {
       whole.copyTo(piece);
       continue;
     }

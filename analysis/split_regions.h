@@ -21,6 +21,13 @@
 
 namespace objcount {
 
+// What parting a picture's regions takes at most per pixel of it: the
+// regions before it (32 bits), and for a region whose box spans the
+// picture, its distance map, its flood and the sets of its maxima (4
+// bytes a pixel each), the order of its pixels and the masks of its
+// pieces.
+constexpr std::uint64_t SPLIT_BYTES_PER_PIXEL = 32;
+
 // Parts `region` (CV_8UC1, the region's pixels nonzero, every pixel of
 // its first and last rows and columns zero) in place: each line pixel is
 // set to 0. Returns how many pieces it was parted into (1: left whole).

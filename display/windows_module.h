@@ -23,7 +23,7 @@ namespace objcount {
 constexpr const char* WINDOWS_MODULE_FILE = "objcount-windows.so";
 constexpr const char* WINDOWS_MODULE_ENTRY = "objcount_windows_module";
 // Raised whenever the table changes, so a stale module is refused.
-constexpr int WINDOWS_MODULE_VERSION = 6;
+constexpr int WINDOWS_MODULE_VERSION = 7;
 
 constexpr int ESCAPE_KEY = 27;
 
@@ -55,7 +55,8 @@ struct ShownSample {
   // The largest area counted, where there is one.
   std::optional<std::int64_t> max_area;
   // Under region rules: every region before the rules (32-bit), and what
-  // became of each, indexed by its number there; empty otherwise.
+  // became of each, indexed by its number there; empty otherwise. A pixel
+  // of a line that parts touching objects holds SPLIT_LINE.
   cv::Mat Components_image;
   const RuleVerdict* verdicts = nullptr;
   std::size_t verdict_count = 0;

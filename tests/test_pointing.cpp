@@ -198,6 +198,38 @@ TEST(Pointing, UnderRegionRulesTheReadoutNamesTheRuleThatLeftARegionOut) {
   EXPECT_EQ(cv::countNonZero(mask & ~region), 0);
 }
 
+// Under --split, two overlapping discs are two regions, each told and
+// outlined on its own; a pixel of the line between them is told as a
+// split line, not background.
+TEST(Pointing, UnderSplitEachPieceIsToldAndTheLineBetweenThemIsNamed) {
+  cv::Mat picture = objcount_test::black_picture(60, 100);
+  cv::circle(picture, {35, 30}, 18, cv::Scalar(0, 0, 200), cv::FILLED);
+  cv::circle(picture, {63, 30}, 18, cv::Scalar(0, 0, 200), cv::FILLED);
+  objcount::ObjectRule rule;
+  rule.rules.split = true;
+  objcount::WorkingSet ws;
+  ws.Orig_image = picture.clone();
+  const objcount::SampleResult result =
+      objcount::analyse_sample(ws, 1, rule, true);
+  objcount::SampleFacts facts = facts_of(picture, rule);
+  facts.Components_image = ws.Components_image;
+  facts.verdicts = result.verdicts;
+  ASSERT_EQ(facts.region_count, 2);
+  const auto at = [&](cv::Point p) { return objcount::what_is_at(facts, p); };
+  EXPECT_EQ(at({30, 30}).label, 1);
+  EXPECT_EQ(at({68, 30}).label, 2);
+  EXPECT_EQ(at({49, 30}).kind, PointedKind::split_line);
+  EXPECT_EQ(objcount::readout(facts, at({49, 30}), 1),
+            "split line between touching objects: red 200\n"
+            "Sample1.bmp \u00b7 2 regions \u00b7 100 %");
+  EXPECT_EQ(at({2, 2}).kind, PointedKind::background);
+  const objcount::ZoomFrame frame{picture.size(), picture.size()};
+  const objcount::ZoomView view = objcount::fitted_view(frame);
+  const cv::Mat left = objcount::outline_mask(view, frame, facts, at({30, 30}));
+  EXPECT_GT(cv::countNonZero(left), 0);
+  EXPECT_EQ(cv::countNonZero(left(cv::Rect(50, 0, 50, 60))), 0);
+}
+
 // A speck pointed at again is the one found before, without a new fill;
 // a pixel off it is looked up anew.
 TEST(Pointing, ASpeckIsFoundOnceWhileThePointerStaysOnIt) {

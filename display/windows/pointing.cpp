@@ -151,6 +151,11 @@ std::string why_background(const RedLevel& level) {
 void tell_left_out(const SampleFacts& facts, cv::Point pixel,
                    Pointed& pointed) {
   const int component = label_at(facts.Components_image, pixel);
+  if (component == SPLIT_LINE) {
+    pointed.kind = PointedKind::split_line;
+    pointed.red = red_at(facts.Orig_image, pixel);
+    return;
+  }
   if (component > 0 &&
       static_cast<std::size_t>(component) < facts.verdicts.size()) {
     const RuleVerdict& verdict =
@@ -163,6 +168,17 @@ void tell_left_out(const SampleFacts& facts, cv::Point pixel,
   }
   pointed.kind = PointedKind::background;
   pointed.red = red_at(facts.Orig_image, pixel);
+}
+
+// The picture's name, its count and the zoom, under a readout off the
+// regions.
+std::string picture_line(const SampleFacts& facts, double zoom) {
+  char text[320];
+  std::snprintf(text, sizeof text, "%s \u00b7 %d region%s \u00b7 %d %%",
+                facts.Image_name.c_str(), facts.region_count,
+                facts.region_count == 1 ? "" : "s",
+                static_cast<int>(std::lround(zoom * 100)));
+  return text;
 }
 
 // Why a region of `area` pixels was left out, as the readout says it.
@@ -244,7 +260,7 @@ bool same_thing(const Pointed& a, const Pointed& b) {
 
 std::string readout(const SampleFacts& facts, const Pointed& pointed,
                     double zoom) {
-  char text[256] = "";
+  char text[512] = "";
   switch (pointed.kind) {
     case PointedKind::nothing:
       break;
@@ -260,14 +276,15 @@ std::string readout(const SampleFacts& facts, const Pointed& pointed,
       return why_left_out(facts, Verdict::too_small, pointed.area);
     case PointedKind::left_out:
       return why_left_out(facts, pointed.verdict, pointed.area);
+    case PointedKind::split_line:
+      std::snprintf(text, sizeof text,
+                    "split line between touching objects: red %d\n%s",
+                    pointed.red, picture_line(facts, zoom).c_str());
+      break;
     case PointedKind::background:
-      std::snprintf(
-          text, sizeof text,
-          "background: red %d (%s)\n%s \u00b7 %d region%s \u00b7 %d %%",
-          pointed.red, why_background(facts.level).c_str(),
-          facts.Image_name.c_str(), facts.region_count,
-          facts.region_count == 1 ? "" : "s",
-          static_cast<int>(std::lround(zoom * 100)));
+      std::snprintf(text, sizeof text, "background: red %d (%s)\n%s",
+                    pointed.red, why_background(facts.level).c_str(),
+                    picture_line(facts, zoom).c_str());
       break;
   }
   return text;

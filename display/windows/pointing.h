@@ -52,7 +52,16 @@ struct SampleFacts {
 
 // A region left out is a speck without region rules, found from the
 // picture; under them, it is told by its verdict.
-enum class PointedKind { nothing, region, speck, left_out, background };
+// Under --split, a pixel of a line that parts touching objects is told
+// apart from background.
+enum class PointedKind {
+  nothing,
+  region,
+  speck,
+  left_out,
+  split_line,
+  background
+};
 
 struct Pointed {
   PointedKind kind = PointedKind::nothing;
