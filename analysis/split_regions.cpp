@@ -76,13 +76,16 @@ void column_distances(const cv::Mat& region, std::vector<float>& squared) {
     for (int x = 0; x < cols; ++x) {
       int& run = up[static_cast<std::size_t>(x)];
       run = in[x] != 0 ? run + 1 : 0;
-      squared[static_cast<std::size_t>(y * cols + x)] = static_cast<float>(run);
+      squared[static_cast<std::size_t>(y) * static_cast<std::size_t>(cols) +
+              static_cast<std::size_t>(x)] = static_cast<float>(run);
     }
   }
   std::fill(up.begin(), up.end(), 0);
   for (int y = rows - 1; y >= 0; --y) {
     for (int x = 0; x < cols; ++x) {
-      const auto at = static_cast<std::size_t>(y * cols + x);
+      const std::size_t at =
+          static_cast<std::size_t>(y) * static_cast<std::size_t>(cols) +
+          static_cast<std::size_t>(x);
       int& run = up[static_cast<std::size_t>(x)];
       run = squared[at] != 0 ? run + 1 : 0;
       const float nearest = std::min(squared[at], static_cast<float>(run));
