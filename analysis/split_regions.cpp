@@ -23,73 +23,47 @@ namespace {
 constexpr float STANDS_OUT = 0.7F;
 
 constexpr int NOT_REACHED = 0;
-constexpr int LINE = -1;
 
-// The distance is taken in steps of 1/16 pixel where the pixels are put in
-// order, finer than any rise that counts.
-constexpr float STEPS_A_PIXEL = 16.0F;
-
-int step_of(float distance) {
-  return static_cast<int>(distance * STEPS_A_PIXEL);
-}
-
-// The pixels of a region, as offsets in its mask, and the distance from
-// each to the background.
-struct RegionMap {
-  int cols = 0;
-  std::vector<float> distance;  // every pixel of the mask, 0 outside
-  std::vector<int> pixels;      // the region's, highest distance first
-  int top_step = 0;             // the step of the highest distance
-};
-
-// The region's pixels sorted by falling distance step, in scan order
-// within a step: a counting sort.
-void sort_by_distance(RegionMap& map) {
-  const std::vector<float>& d = map.distance;
-  std::vector<int> first(static_cast<std::size_t>(map.top_step) + 2, 0);
-  for (std::size_t p = 0; p < d.size(); ++p) {
-    if (d[p] > 0)
-      ++first[static_cast<std::size_t>(map.top_step - step_of(d[p]))];
+// Work over a large region's rows or columns, cut into pieces side by
+// side; a small one's on this thread.
+template <typename Work>
+void side_by_side(int lines, std::size_t pixels, const Work& work) {
+  constexpr std::size_t LARGE = std::size_t{1} << 20;
+  constexpr int LINES_A_PIECE = 64;
+  if (pixels < LARGE) {
+    work(0, lines);
+    return;
   }
-  int at = 0;
-  for (int& start : first) {
-    const int count = start;
-    start = at;
-    at += count;
-  }
-  map.pixels.assign(static_cast<std::size_t>(at), 0);
-  for (std::size_t p = 0; p < d.size(); ++p) {
-    if (d[p] <= 0) continue;
-    int& next = first[static_cast<std::size_t>(map.top_step - step_of(d[p]))];
-    map.pixels[static_cast<std::size_t>(next++)] = static_cast<int>(p);
-  }
+  for_each_piece(cv::Range(0, lines),
+                 (lines + LINES_A_PIECE - 1) / LINES_A_PIECE, work);
 }
 
 // Each pixel's squared distance to the nearest background pixel in its
-// column, for the region's pixels; the mask's frame is background.
-void column_distances(const cv::Mat& region, std::vector<float>& squared) {
-  const int rows = region.rows;
-  const int cols = region.cols;
-  std::vector<int> up(static_cast<std::size_t>(cols), 0);
-  for (int y = 0; y < rows; ++y) {
+// column, for the region's pixels of columns `left` .. `right` - 1; the
+// mask's frame is background.
+void column_distances(const cv::Mat& region, int left, int right,
+                      std::vector<float>& squared) {
+  const auto cols = static_cast<std::size_t>(region.cols);
+  if (right <= left) return;
+  std::vector<int> run(
+      static_cast<std::size_t>(right) - static_cast<std::size_t>(left), 0);
+  for (int y = 0; y < region.rows; ++y) {
     const std::uint8_t* in = region.ptr<std::uint8_t>(y);
-    for (int x = 0; x < cols; ++x) {
-      int& run = up[static_cast<std::size_t>(x)];
-      run = in[x] != 0 ? run + 1 : 0;
-      squared[static_cast<std::size_t>(y) * static_cast<std::size_t>(cols) +
-              static_cast<std::size_t>(x)] = static_cast<float>(run);
+    float* out = squared.data() + static_cast<std::size_t>(y) * cols;
+    for (int x = left; x < right; ++x) {
+      int& here = run[static_cast<std::size_t>(x - left)];
+      here = in[x] != 0 ? here + 1 : 0;
+      out[x] = static_cast<float>(here);
     }
   }
-  std::fill(up.begin(), up.end(), 0);
-  for (int y = rows - 1; y >= 0; --y) {
-    for (int x = 0; x < cols; ++x) {
-      const std::size_t at =
-          static_cast<std::size_t>(y) * static_cast<std::size_t>(cols) +
-          static_cast<std::size_t>(x);
-      int& run = up[static_cast<std::size_t>(x)];
-      run = squared[at] != 0 ? run + 1 : 0;
-      const float nearest = std::min(squared[at], static_cast<float>(run));
-      squared[at] = nearest * nearest;
+  std::fill(run.begin(), run.end(), 0);
+  for (int y = region.rows - 1; y >= 0; --y) {
+    float* out = squared.data() + static_cast<std::size_t>(y) * cols;
+    for (int x = left; x < right; ++x) {
+      int& here = run[static_cast<std::size_t>(x - left)];
+      here = out[x] != 0 ? here + 1 : 0;
+      const float nearest = std::min(out[x], static_cast<float>(here));
+      out[x] = nearest * nearest;
     }
   }
 }
@@ -134,154 +108,162 @@ void row_distances(float* row, int cols, std::vector<int>& at,
 std::vector<float> distances_of(const cv::Mat& region) {
   const int cols = region.cols;
   std::vector<float> distance(region.total(), 0.0F);
-  column_distances(region, distance);
-  std::vector<int> at(static_cast<std::size_t>(cols) + 1);
-  std::vector<float> from(static_cast<std::size_t>(cols) + 2);
-  std::vector<float> column;
-  for (int y = 0; y < region.rows; ++y) {
-    float* row = distance.data() + static_cast<std::ptrdiff_t>(y) * cols;
-    row_distances(row, cols, at, from, column);
-    for (int x = 0; x < cols; ++x) row[x] = std::sqrt(row[x]);
-  }
+  side_by_side(cols, distance.size(), [&](int left, int right) {
+    column_distances(region, left, right, distance);
+  });
+  side_by_side(region.rows, distance.size(), [&](int top, int bottom) {
+    std::vector<int> at(static_cast<std::size_t>(cols) + 1);
+    std::vector<float> from(static_cast<std::size_t>(cols) + 2);
+    std::vector<float> column;
+    for (int y = top; y < bottom; ++y) {
+      float* row = distance.data() + static_cast<std::ptrdiff_t>(y) * cols;
+      row_distances(row, cols, at, from, column);
+      for (int x = 0; x < cols; ++x) row[x] = std::sqrt(row[x]);
+    }
+  });
   return distance;
 }
 
-RegionMap map_of(const cv::Mat& region) {
-  RegionMap map;
-  map.cols = region.cols;
-  map.distance = distances_of(region);
-  const float highest =
-      *std::max_element(map.distance.begin(), map.distance.end());
-  map.top_step = step_of(highest);
-  sort_by_distance(map);
-  return map;
-}
-
-int root_of(std::vector<int>& parent, int p) {
-  while (parent[static_cast<std::size_t>(p)] != p) {
-    const auto at = static_cast<std::size_t>(p);
-    parent[at] = parent[static_cast<std::size_t>(parent[at])];
-    p = parent[at];
+// A pixel is higher than another where it lies farther from the
+// background, or as far and before it in scan order: so every plateau
+// has one highest pixel, and every climb ends.
+struct Heights {
+  const float* d;
+  bool higher(int p, int q) const {
+    return d[p] > d[q] || (d[p] == d[q] && p < q);
   }
-  return p;
-}
-
-// The maxima that stand out: the pixels taken highest first, each joins
-// its 8-neighbours taken before it; where two sets of them meet, the one
-// of the lower peak ends, and its peak is an object's where it stood out
-// by STANDS_OUT or more. The highest peak always is.
-std::vector<int> seeds_of(const RegionMap& map) {
-  const std::vector<float>& d = map.distance;
-  std::vector<int> parent(d.size(), -1);
-  std::vector<int> peak(d.size(), -1);
-  std::vector<int> seeds;
-  const int c = map.cols;
-  const int around[8] = {-c - 1, -c, -c + 1, -1, 1, c - 1, c, c + 1};
-  for (const int p : map.pixels) {
-    const auto at = static_cast<std::size_t>(p);
-    parent[at] = p;
-    peak[at] = p;
-    for (const int step : around) {
-      const int q = p + step;
-      if (parent[static_cast<std::size_t>(q)] < 0) continue;
-      int higher = root_of(parent, p);
-      int lower = root_of(parent, q);
-      if (higher == lower) continue;
-      const int high_peak = peak[static_cast<std::size_t>(higher)];
-      int lower_peak = peak[static_cast<std::size_t>(lower)];
-      const float high = d[static_cast<std::size_t>(high_peak)];
-      const float low = d[static_cast<std::size_t>(lower_peak)];
-      if (low > high || (low == high && lower_peak < high_peak)) {
-        std::swap(higher, lower);
-        lower_peak = high_peak;
-      }
-      if (d[static_cast<std::size_t>(lower_peak)] - d[at] >= STANDS_OUT) {
-        seeds.push_back(lower_peak);
-      }
-      parent[static_cast<std::size_t>(lower)] = higher;
-    }
-  }
-  if (!map.pixels.empty()) {
-    seeds.push_back(
-        peak[static_cast<std::size_t>(root_of(parent, map.pixels.front()))]);
-  }
-  return seeds;
-}
-
-// The label a pixel takes from its 4-neighbours labelled before it: theirs
-// where they all agree, else LINE.
-int label_from(const std::vector<int>& label, int p, int cols) {
-  int found = NOT_REACHED;
-  for (const int q : {p - cols, p - 1, p + 1, p + cols}) {
-    const int l = label[static_cast<std::size_t>(q)];
-    if (l <= NOT_REACHED) continue;
-    if (found != NOT_REACHED && found != l) return LINE;
-    found = l;
-  }
-  return found == NOT_REACHED ? LINE : found;
-}
-
-// The pixels waiting to be flooded, by distance step, first come first
-// served within a step.
-struct Waiting {
-  std::vector<std::vector<int>> at_step;
-  std::vector<std::size_t> taken;
-  int step;
 };
 
-// The region flooded from its seeds by falling distance: a pixel reached
-// from a higher one waits at the step it was reached from, where that is
-// lower than its own. A pixel whose labelled 4-neighbours disagree is
-// line, so no two pieces touch.
-std::vector<int> flood_from(const RegionMap& map,
-                            const std::vector<int>& seeds) {
-  const std::vector<float>& d = map.distance;
-  std::vector<int> label(d.size(), NOT_REACHED);
-  std::vector<std::uint8_t> queued(d.size(), 0);
-  Waiting waiting{
-      std::vector<std::vector<int>>(static_cast<std::size_t>(map.top_step) + 1),
-      std::vector<std::size_t>(static_cast<std::size_t>(map.top_step) + 1, 0),
-      map.top_step};
-  for (std::size_t k = 0; k < seeds.size(); ++k) {
-    const auto at = static_cast<std::size_t>(seeds[k]);
-    label[at] = static_cast<int>(k) + 1;
-    queued[at] = 1;
-    waiting.at_step[static_cast<std::size_t>(step_of(d[at]))].push_back(
-        seeds[k]);
-  }
-  const int c = map.cols;
-  while (waiting.step >= 0) {
-    const auto step = static_cast<std::size_t>(waiting.step);
-    std::vector<int>& here = waiting.at_step[step];
-    if (waiting.taken[step] == here.size()) {
-      --waiting.step;
-      continue;
+// Each pixel's highest 8-neighbour where it is higher than the pixel, else
+// the pixel itself: a maximum.
+std::vector<int> climbs_of(const std::vector<float>& distance, const Heights& h,
+                           int cols, int rows) {
+  std::vector<int> up(distance.size(), -1);
+  const int around[8] = {-cols - 1, -cols,    -cols + 1, -1,
+                         1,         cols - 1, cols,      cols + 1};
+  side_by_side(rows, distance.size(), [&](int top, int bottom) {
+    for (int y = std::max(top, 1); y < std::min(bottom, rows - 1); ++y) {
+      for (int x = 1; x < cols - 1; ++x) {
+        const int p = y * cols + x;
+        if (h.d[p] <= 0) continue;
+        int best = p;
+        for (const int step : around) {
+          const int q = p + step;
+          if (h.d[q] > 0 && h.higher(q, best)) best = q;
+        }
+        up[static_cast<std::size_t>(p)] = best;
+      }
     }
-    const int p = here[waiting.taken[step]++];
-    const auto at = static_cast<std::size_t>(p);
-    if (label[at] == NOT_REACHED) label[at] = label_from(label, p, c);
-    for (const int q : {p - c, p - 1, p + 1, p + c}) {
-      const auto next = static_cast<std::size_t>(q);
-      if (queued[next] != 0 || d[next] <= 0) continue;
-      queued[next] = 1;
-      const int wait_at = std::min(step_of(d[next]), waiting.step);
-      waiting.at_step[static_cast<std::size_t>(wait_at)].push_back(q);
-    }
-  }
-  return label;
+  });
+  return up;
 }
 
-// The floods' meeting lines drawn into the region as background.
-int part_by_distance(cv::Mat& region) {
-  const RegionMap map = map_of(region);
-  const std::vector<int> seeds = seeds_of(map);
-  if (seeds.size() < 2) return 1;
-  const std::vector<int> label = flood_from(map, seeds);
-  auto* pixel = region.ptr<std::uint8_t>();
-  for (const int p : map.pixels) {
-    if (label[static_cast<std::size_t>(p)] <= NOT_REACHED) pixel[p] = 0;
+// Where a maximum's pixels within STANDS_OUT below it (8-connected) reach
+// a higher pixel, the first such pixel found; -1 where none does, and the
+// maximum is an object's. `seen` is left clear as it was found.
+int higher_nearby(int top, const Heights& h, int cols,
+                  std::vector<std::uint8_t>& seen, std::vector<int>& queue) {
+  const float floor = h.d[top] - STANDS_OUT;
+  const int around[8] = {-cols - 1, -cols,    -cols + 1, -1,
+                         1,         cols - 1, cols,      cols + 1};
+  queue.assign(1, top);
+  seen[static_cast<std::size_t>(top)] = 1;
+  int found = -1;
+  for (std::size_t k = 0; k < queue.size() && found < 0; ++k) {
+    for (const int step : around) {
+      const int q = queue[k] + step;
+      const auto at = static_cast<std::size_t>(q);
+      if (h.d[q] <= floor || seen[at] != 0) continue;
+      if (h.higher(q, top)) {
+        found = q;
+        break;
+      }
+      seen[at] = 1;
+      queue.push_back(q);
+    }
   }
-  return static_cast<int>(seeds.size());
+  for (const int q : queue) seen[static_cast<std::size_t>(q)] = 0;
+  return found;
+}
+
+// The objects' maxima numbered 1 .. in `label`, in scan order; every other
+// maximum climbs on to the higher pixel its pixels near the top reach,
+// which it drains into. Returns how many objects.
+int find_objects(const std::vector<float>& distance, std::vector<int>& up,
+                 const Heights& h, int cols, std::vector<int>& label) {
+  std::vector<std::uint8_t> seen(distance.size(), 0);
+  std::vector<int> queue;
+  int objects = 0;
+  for (std::size_t p = 0; p < distance.size(); ++p) {
+    if (distance[p] <= 0 || up[p] != static_cast<int>(p)) continue;
+    const int higher = higher_nearby(static_cast<int>(p), h, cols, seen, queue);
+    if (higher < 0) {
+      label[p] = ++objects;
+    } else {
+      up[p] = higher;
+    }
+  }
+  return objects;
+}
+
+// Every pixel labelled with the object its climb leads to; each pixel of a
+// path takes its end's label.
+void label_by_climbs(const std::vector<float>& distance,
+                     const std::vector<int>& up, std::vector<int>& label) {
+  std::vector<int> path;
+  for (std::size_t start = 0; start < distance.size(); ++start) {
+    if (distance[start] <= 0) continue;
+    auto p = static_cast<int>(start);
+    path.clear();
+    while (label[static_cast<std::size_t>(p)] == NOT_REACHED) {
+      path.push_back(p);
+      p = up[static_cast<std::size_t>(p)];
+    }
+    for (const int q : path) {
+      label[static_cast<std::size_t>(q)] = label[static_cast<std::size_t>(p)];
+    }
+  }
+}
+
+// Whether pixel p borders, side by side, a basin numbered lower than its
+// own.
+bool meets_lower_basin(const std::vector<int>& label, int p, int cols) {
+  const int own = label[static_cast<std::size_t>(p)];
+  if (own == NOT_REACHED) return false;
+  for (const int q : {p - cols, p - 1, p + 1, p + cols}) {
+    const int other = label[static_cast<std::size_t>(q)];
+    if (other != NOT_REACHED && other < own) return true;
+  }
+  return false;
+}
+
+// Where two basins meet side by side, the pixel of the higher-numbered one
+// becomes background.
+void draw_lines(const std::vector<int>& label, int cols, cv::Mat& region) {
+  auto* pixel = region.ptr<std::uint8_t>();
+  side_by_side(region.rows, label.size(), [&](int top, int bottom) {
+    for (int y = std::max(top, 1); y < std::min(bottom, region.rows - 1); ++y) {
+      for (int x = 1; x < cols - 1; ++x) {
+        const int p = y * cols + x;
+        if (meets_lower_basin(label, p, cols)) pixel[p] = 0;
+      }
+    }
+  });
+}
+
+// The region parted by its distance map: each object's basin is the pixels
+// whose climbs lead to it, and no two basins touch side by side.
+int part_by_distance(cv::Mat& region) {
+  const std::vector<float> distance = distances_of(region);
+  const Heights h{distance.data()};
+  const int cols = region.cols;
+  std::vector<int> up = climbs_of(distance, h, cols, region.rows);
+  std::vector<int> label(distance.size(), NOT_REACHED);
+  const int objects = find_objects(distance, up, h, cols, label);
+  if (objects < 2) return 1;
+  label_by_climbs(distance, up, label);
+  draw_lines(label, cols, region);
+  return objects;
 }
 
 // A notch is this deep at least: a digital outline of a convex object
@@ -395,6 +377,8 @@ constexpr double STRIP = 4.0;
 // notches serve small discs half inside larger ones, and on a large
 // ragged region they would cost a pass over it for each cut.
 constexpr int LARGEST_NOTCHED = 1 << 16;
+// Each part is cut again, so many cuts deep at most.
+constexpr int CUTS_DEEP = 8;
 
 int part_at_notches(cv::Mat& piece, cv::Mat cuts, int budget);
 
@@ -413,24 +397,45 @@ Parts parts_of(const cv::Mat& piece) {
 }
 
 // Each part parted at its notches in turn, its cuts drawn into `piece`.
-int part_each(cv::Mat& piece, cv::Mat& cuts, const Parts& parts, int budget) {
-  int pieces = 0;
-  for (int k = 1; k < parts.count; ++k) {
-    const int* s = parts.stats.ptr<int>(k);
-    const cv::Rect box(s[cv::CC_STAT_LEFT], s[cv::CC_STAT_TOP],
-                       s[cv::CC_STAT_WIDTH], s[cv::CC_STAT_HEIGHT]);
-    cv::Mat part(box.height + 2, box.width + 2, CV_8UC1, cv::Scalar(0));
-    cv::Mat inside = part(cv::Rect(1, 1, box.width, box.height));
-    cv::compare(parts.labels(box), cv::Scalar(k), inside, cv::CMP_EQ);
-    const cv::Mat before = inside.clone();
-    pieces += part_at_notches(
-        part,
-        cuts(cv::Rect(box.x - 1, box.y - 1, box.width + 2, box.height + 2)),
-        budget);
-    const cv::Mat cut = before & ~inside;
-    piece(box).setTo(0, cut);
-  }
+// Part k of `parts` parted at its notches alone, its cuts drawn into
+// `piece`; how many pieces it became.
+int part_one(cv::Mat& piece, cv::Mat& cuts, const Parts& parts, int k,
+             int budget) {
+  const int* s = parts.stats.ptr<int>(k);
+  const cv::Rect box(s[cv::CC_STAT_LEFT], s[cv::CC_STAT_TOP],
+                     s[cv::CC_STAT_WIDTH], s[cv::CC_STAT_HEIGHT]);
+  if ((box.width + 2) * (box.height + 2) > LARGEST_NOTCHED) return 1;
+  cv::Mat part(box.height + 2, box.width + 2, CV_8UC1, cv::Scalar(0));
+  cv::Mat inside = part(cv::Rect(1, 1, box.width, box.height));
+  cv::compare(parts.labels(box), cv::Scalar(k), inside, cv::CMP_EQ);
+  const cv::Mat before = inside.clone();
+  const int pieces = part_at_notches(
+      part, cuts(cv::Rect(box.x - 1, box.y - 1, box.width + 2, box.height + 2)),
+      budget);
+  if (pieces > 1) piece(box).setTo(0, before & ~inside);
   return pieces;
+}
+
+// Each part parted at its notches in turn, its cuts drawn into `piece`.
+// The many parts of a large region go side by side: each writes only its
+// own pixels.
+int part_each(cv::Mat& piece, cv::Mat& cuts, const Parts& parts, int budget) {
+  constexpr int PARTS_SIDE_BY_SIDE = 32;
+  if (parts.count <= PARTS_SIDE_BY_SIDE) {
+    int pieces = 0;
+    for (int k = 1; k < parts.count; ++k) {
+      pieces += part_one(piece, cuts, parts, k, budget);
+    }
+    return pieces;
+  }
+  std::atomic<int> pieces{0};
+  for_each_piece(cv::Range(1, parts.count), parts.count / PARTS_SIDE_BY_SIDE,
+                 [&](int first, int end) {
+                   for (int k = first; k < end; ++k) {
+                     pieces += part_one(piece, cuts, parts, k, budget);
+                   }
+                 });
+  return pieces.load();
 }
 
 int smallest_part(const Parts& parts) {
@@ -496,7 +501,7 @@ int split_region(cv::Mat& region) {
   const cv::Mat whole = region.clone();
   part_by_distance(region);
   cv::Mat cuts = whole & ~region;
-  return part_each(region, cuts, parts_of(region), 8);
+  return part_each(region, cuts, parts_of(region), CUTS_DEEP);
 }
 
 namespace {

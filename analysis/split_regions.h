@@ -6,13 +6,17 @@
 //   split_regions   every region of a mask parted, regions side by side
 //   split_region    one region, alone in a mask of its own
 //
-// An object is a maximum of the distance to the background that stands
-// out by half a pixel or more from where its basin meets a higher one.
-// Each region is flooded from its objects' maxima downhill, by level;
-// where two floods meet, a pixel of line. A piece whose outline still
+// An object is a maximum of the exact Euclidean distance to the
+// background that stands out by 0.7 pixel or more from where its pixels
+// near the top first reach a higher one. Each pixel climbs to its highest
+// neighbour until a maximum; a maximum that is no object's goes on from
+// the higher pixel it reaches, so every pixel ends at an object, and the
+// pixels that end at one are its piece. Where two pieces meet side by
+// side, a pixel of one of them becomes line. A piece whose outline still
 // shows two concave points facing each other, where two round outlines
 // meet (a small disc half inside a larger one makes no maximum of its
-// own), is cut along the line between them.
+// own), is cut along the line between them, where each side keeps a
+// round part.
 
 #include <cstdint>
 #include <vector>

@@ -218,8 +218,17 @@ TEST(Pointing, UnderSplitEachPieceIsToldAndTheLineBetweenThemIsNamed) {
   const auto at = [&](cv::Point p) { return objcount::what_is_at(facts, p); };
   EXPECT_EQ(at({30, 30}).label, 1);
   EXPECT_EQ(at({68, 30}).label, 2);
-  EXPECT_EQ(at({49, 30}).kind, PointedKind::split_line);
-  EXPECT_EQ(objcount::readout(facts, at({49, 30}), 1),
+  // The line crosses the neck somewhere near the middle; where exactly
+  // is the splitter's choice between equally near pixels.
+  int line_x = -1;
+  for (int x = 44; x <= 54; ++x) {
+    if (at({x, 30}).kind == PointedKind::split_line) {
+      EXPECT_EQ(line_x, -1) << "the line is one pixel wide";
+      line_x = x;
+    }
+  }
+  ASSERT_NE(line_x, -1);
+  EXPECT_EQ(objcount::readout(facts, at({line_x, 30}), 1),
             "split line between touching objects: red 200\n"
             "Sample1.bmp \u00b7 2 regions \u00b7 100 %");
   EXPECT_EQ(at({2, 2}).kind, PointedKind::background);
