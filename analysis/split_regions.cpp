@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <mutex>
+#include <numeric>
 #include <utility>
 
 #include <opencv2/imgproc.hpp>
@@ -22,8 +24,6 @@ namespace {
 // ripple of a digital outline.
 constexpr float STANDS_OUT = 0.7F;
 
-constexpr int NOT_REACHED = 0;
-
 // Work over a large region's rows or columns, cut into pieces side by
 // side; a small one's on this thread.
 template <typename Work>
@@ -38,89 +38,40 @@ void side_by_side(int lines, std::size_t pixels, const Work& work) {
                  (lines + LINES_A_PIECE - 1) / LINES_A_PIECE, work);
 }
 
-// Each pixel's squared distance to the nearest background pixel in its
-// column, for the region's pixels of columns `left` .. `right` - 1; the
-// mask's frame is background.
-void column_distances(const cv::Mat& region, int left, int right,
-                      std::vector<float>& squared) {
-  const auto cols = static_cast<std::size_t>(region.cols);
-  if (right <= left) return;
-  std::vector<int> run(
-      static_cast<std::size_t>(right) - static_cast<std::size_t>(left), 0);
-  for (int y = 0; y < region.rows; ++y) {
-    const std::uint8_t* in = region.ptr<std::uint8_t>(y);
-    float* out = squared.data() + static_cast<std::size_t>(y) * cols;
-    for (int x = left; x < right; ++x) {
-      int& here = run[static_cast<std::size_t>(x - left)];
-      here = in[x] != 0 ? here + 1 : 0;
-      out[x] = static_cast<float>(here);
-    }
+// The picture's pixels laid out with a frame of background one pixel wide
+// around them, so that every pixel of a region has all its neighbours:
+// pixel (x, y) of the mask is entry (y + 1) * cols + x + 1.
+struct Framed {
+  int cols;
+  int rows;
+  std::size_t pixels() const {
+    return static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
   }
-  std::fill(run.begin(), run.end(), 0);
-  for (int y = region.rows - 1; y >= 0; --y) {
-    float* out = squared.data() + static_cast<std::size_t>(y) * cols;
-    for (int x = left; x < right; ++x) {
-      int& here = run[static_cast<std::size_t>(x - left)];
-      here = out[x] != 0 ? here + 1 : 0;
-      const float nearest = std::min(out[x], static_cast<float>(here));
-      out[x] = nearest * nearest;
-    }
-  }
-}
+  int at(int x, int y) const { return (y + 1) * cols + x + 1; }
+};
 
-// One row's squared distances in place, from its column distances: the
-// lower envelope of the parabolas over the row (Felzenszwalb and
-// Huttenlocher's exact transform).
-void row_distances(float* row, int cols, std::vector<int>& at,
-                   std::vector<float>& from, std::vector<float>& column) {
-  column.assign(row, row + cols);
-  int k = 0;
-  at[0] = 0;
-  from[0] = -1e30F;
-  from[1] = 1e30F;
-  for (int q = 1; q < cols; ++q) {
-    float meet = 0;
-    for (;;) {
-      const int p = at[static_cast<std::size_t>(k)];
-      meet =
-          ((column[static_cast<std::size_t>(q)] + static_cast<float>(q * q)) -
-           (column[static_cast<std::size_t>(p)] + static_cast<float>(p * p))) /
-          static_cast<float>(2 * (q - p));
-      if (meet > from[static_cast<std::size_t>(k)]) break;
-      --k;
-    }
-    ++k;
-    at[static_cast<std::size_t>(k)] = q;
-    from[static_cast<std::size_t>(k)] = meet;
-    from[static_cast<std::size_t>(k) + 1] = 1e30F;
-  }
-  k = 0;
-  for (int q = 0; q < cols; ++q) {
-    while (from[static_cast<std::size_t>(k) + 1] < static_cast<float>(q)) ++k;
-    const int p = at[static_cast<std::size_t>(k)];
-    row[q] = static_cast<float>((q - p) * (q - p)) +
-             column[static_cast<std::size_t>(p)];
-  }
-}
+Framed framed(const cv::Mat& mask) { return {mask.cols + 2, mask.rows + 2}; }
 
-// The exact Euclidean distance from each pixel of the region to the
-// nearest background pixel, 0 on the background.
-std::vector<float> distances_of(const cv::Mat& region) {
-  const int cols = region.cols;
-  std::vector<float> distance(region.total(), 0.0F);
-  side_by_side(cols, distance.size(), [&](int left, int right) {
-    column_distances(region, left, right, distance);
-  });
-  side_by_side(region.rows, distance.size(), [&](int top, int bottom) {
-    std::vector<int> at(static_cast<std::size_t>(cols) + 1);
-    std::vector<float> from(static_cast<std::size_t>(cols) + 2);
-    std::vector<float> column;
+// The exact Euclidean distance from each pixel of the mask to the nearest
+// background pixel, 0 on the background, in the framed layout (CV_32F).
+cv::Mat distances_of(const cv::Mat& mask) {
+  const Framed f = framed(mask);
+  cv::Mat with_frame(f.rows, f.cols, CV_8UC1);
+  side_by_side(f.rows, f.pixels(), [&](int top, int bottom) {
     for (int y = top; y < bottom; ++y) {
-      float* row = distance.data() + static_cast<std::ptrdiff_t>(y) * cols;
-      row_distances(row, cols, at, from, column);
-      for (int x = 0; x < cols; ++x) row[x] = std::sqrt(row[x]);
+      std::uint8_t* row = with_frame.ptr<std::uint8_t>(y);
+      if (y == 0 || y == f.rows - 1) {
+        std::fill(row, row + f.cols, 0);
+        continue;
+      }
+      row[0] = 0;
+      row[f.cols - 1] = 0;
+      std::copy_n(mask.ptr<std::uint8_t>(y - 1), mask.cols, row + 1);
     }
   });
+  cv::Mat distance;
+  cv::distanceTransform(with_frame, distance, cv::DIST_L2,
+                        cv::DIST_MASK_PRECISE, CV_32F);
   return distance;
 }
 
@@ -134,136 +85,172 @@ struct Heights {
   }
 };
 
-// Each pixel's highest 8-neighbour where it is higher than the pixel, else
-// the pixel itself: a maximum.
-std::vector<int> climbs_of(const std::vector<float>& distance, const Heights& h,
-                           int cols, int rows) {
-  std::vector<int> up(distance.size(), -1);
+// Where each region pixel leads: up to a higher pixel (its index, > 0),
+// or, once known, to the object it belongs to (minus its number); 0 on
+// the background. Threads read and settle it side by side.
+using Climbs = std::unique_ptr<std::atomic<int>[]>;
+
+int step_of(const Climbs& up, int p) {
+  return up[static_cast<std::size_t>(p)].load(std::memory_order_relaxed);
+}
+
+void settle(Climbs& up, int p, int to) {
+  up[static_cast<std::size_t>(p)].store(to, std::memory_order_relaxed);
+}
+
+// Each region pixel's highest 8-neighbour where it is higher than the
+// pixel, else the pixel itself; 0 on the background and the frame. The
+// maxima, which have none higher, in scan order.
+std::vector<int> climb(const Heights& h, const Framed& f, Climbs& up) {
+  const int cols = f.cols;
   const int around[8] = {-cols - 1, -cols,    -cols + 1, -1,
                          1,         cols - 1, cols,      cols + 1};
-  side_by_side(rows, distance.size(), [&](int top, int bottom) {
-    for (int y = std::max(top, 1); y < std::min(bottom, rows - 1); ++y) {
-      for (int x = 1; x < cols - 1; ++x) {
-        const int p = y * cols + x;
-        if (h.d[p] <= 0) continue;
+  std::vector<std::vector<int>> maxima_in_row(static_cast<std::size_t>(f.rows));
+  side_by_side(f.rows, f.pixels(), [&](int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+      const int first = y * cols;
+      if (y == 0 || y == f.rows - 1) {
+        for (int p = first; p < first + cols; ++p) settle(up, p, 0);
+        continue;
+      }
+      for (int p = first; p < first + cols; ++p) {
+        if (h.d[p] <= 0) {
+          settle(up, p, 0);
+          continue;
+        }
         int best = p;
         for (const int step : around) {
           const int q = p + step;
           if (h.d[q] > 0 && h.higher(q, best)) best = q;
         }
-        up[static_cast<std::size_t>(p)] = best;
+        if (best == p) maxima_in_row[static_cast<std::size_t>(y)].push_back(p);
+        settle(up, p, best);
       }
     }
   });
-  return up;
+  std::vector<int> maxima;
+  for (const std::vector<int>& row : maxima_in_row) {
+    maxima.insert(maxima.end(), row.begin(), row.end());
+  }
+  return maxima;
 }
+
+// One bit a pixel, each clear once a flood is done with it.
+struct Seen {
+  std::vector<std::uint64_t> bits;
+  explicit Seen(std::size_t pixels) : bits((pixels + 63) / 64, 0) {}
+  bool mark(int p) {  // false where it was marked already
+    std::uint64_t& word = bits[static_cast<std::size_t>(p) / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (p % 64);
+    if ((word & bit) != 0) return false;
+    word |= bit;
+    return true;
+  }
+  void clear(int p) {
+    bits[static_cast<std::size_t>(p) / 64] &= ~(std::uint64_t{1} << (p % 64));
+  }
+};
 
 // Where a maximum's pixels within STANDS_OUT below it (8-connected) reach
 // a higher pixel, the first such pixel found; -1 where none does, and the
-// maximum is an object's. `seen` is left clear as it was found.
-int higher_nearby(int top, const Heights& h, int cols,
-                  std::vector<std::uint8_t>& seen, std::vector<int>& queue) {
+// maximum is an object's.
+int higher_nearby(int top, const Heights& h, int cols, Seen& seen,
+                  std::vector<int>& queue) {
   const float floor = h.d[top] - STANDS_OUT;
   const int around[8] = {-cols - 1, -cols,    -cols + 1, -1,
                          1,         cols - 1, cols,      cols + 1};
   queue.assign(1, top);
-  seen[static_cast<std::size_t>(top)] = 1;
+  seen.mark(top);
   int found = -1;
   for (std::size_t k = 0; k < queue.size() && found < 0; ++k) {
     for (const int step : around) {
       const int q = queue[k] + step;
-      const auto at = static_cast<std::size_t>(q);
-      if (h.d[q] <= floor || seen[at] != 0) continue;
+      if (h.d[q] <= floor) continue;
       if (h.higher(q, top)) {
         found = q;
         break;
       }
-      seen[at] = 1;
-      queue.push_back(q);
+      if (seen.mark(q)) queue.push_back(q);
     }
   }
-  for (const int q : queue) seen[static_cast<std::size_t>(q)] = 0;
+  for (const int q : queue) seen.clear(q);
   return found;
 }
 
-// The objects' maxima numbered 1 .. in `label`, in scan order; every other
-// maximum climbs on to the higher pixel its pixels near the top reach,
-// which it drains into. Returns how many objects.
-int find_objects(const std::vector<float>& distance, std::vector<int>& up,
-                 const Heights& h, int cols, std::vector<int>& label) {
-  std::vector<std::uint8_t> seen(distance.size(), 0);
-  std::vector<int> queue;
-  int objects = 0;
-  for (std::size_t p = 0; p < distance.size(); ++p) {
-    if (distance[p] <= 0 || up[p] != static_cast<int>(p)) continue;
-    const int higher = higher_nearby(static_cast<int>(p), h, cols, seen, queue);
-    if (higher < 0) {
-      label[p] = ++objects;
-    } else {
-      up[p] = higher;
+// The maxima that are objects' numbered 1 .. in scan order, each other
+// maximum sent on to the higher pixel its pixels near the top reach,
+// which it drains into. Returns how many objects. The maxima are judged
+// side by side, each thread with a bit a pixel of its own.
+int find_objects(const std::vector<int>& maxima, const Heights& h,
+                 const Framed& f, int threads, Climbs& up) {
+  constexpr int MAXIMA_A_PIECE = 4096;
+  constexpr int MOST_PIECES = 16;  // each piece's bits cost memory
+  std::vector<int> higher(maxima.size(), -1);
+  const auto count = static_cast<int>(maxima.size());
+  const int pieces = std::min({std::max(threads, 1), MOST_PIECES,
+                               (count + MAXIMA_A_PIECE - 1) / MAXIMA_A_PIECE});
+  for_each_piece(cv::Range(0, count), pieces, [&](int first, int end) {
+    Seen seen(f.pixels());
+    std::vector<int> queue;
+    for (int k = first; k < end; ++k) {
+      higher[static_cast<std::size_t>(k)] = higher_nearby(
+          maxima[static_cast<std::size_t>(k)], h, f.cols, seen, queue);
     }
+  });
+  int objects = 0;
+  for (std::size_t k = 0; k < maxima.size(); ++k) {
+    settle(up, maxima[k], higher[k] < 0 ? -++objects : higher[k]);
   }
   return objects;
 }
 
-// Every pixel labelled with the object its climb leads to; each pixel of a
-// path takes its end's label.
-void label_by_climbs(const std::vector<float>& distance,
-                     const std::vector<int>& up, std::vector<int>& label) {
-  std::vector<int> path;
-  for (std::size_t start = 0; start < distance.size(); ++start) {
-    if (distance[start] <= 0) continue;
-    auto p = static_cast<int>(start);
-    path.clear();
-    while (label[static_cast<std::size_t>(p)] == NOT_REACHED) {
-      path.push_back(p);
-      p = up[static_cast<std::size_t>(p)];
-    }
-    for (const int q : path) {
-      label[static_cast<std::size_t>(q)] = label[static_cast<std::size_t>(p)];
-    }
-  }
-}
-
-// Whether pixel p borders, side by side, a basin numbered lower than its
-// own.
-bool meets_lower_basin(const std::vector<int>& label, int p, int cols) {
-  const int own = label[static_cast<std::size_t>(p)];
-  if (own == NOT_REACHED) return false;
-  for (const int q : {p - cols, p - 1, p + 1, p + cols}) {
-    const int other = label[static_cast<std::size_t>(q)];
-    if (other != NOT_REACHED && other < own) return true;
-  }
-  return false;
-}
-
-// Where two basins meet side by side, the pixel of the higher-numbered one
-// becomes background.
-void draw_lines(const std::vector<int>& label, int cols, cv::Mat& region) {
-  auto* pixel = region.ptr<std::uint8_t>();
-  side_by_side(region.rows, label.size(), [&](int top, int bottom) {
-    for (int y = std::max(top, 1); y < std::min(bottom, region.rows - 1); ++y) {
-      for (int x = 1; x < cols - 1; ++x) {
-        const int p = y * cols + x;
-        if (meets_lower_basin(label, p, cols)) pixel[p] = 0;
-      }
+// Every region pixel settled on the object its climb leads to. Threads
+// that meet on a path settle it on the same object.
+void label_by_climbs(const Heights& h, const Framed& f, Climbs& up) {
+  side_by_side(f.rows - 2, f.pixels(), [&](int top, int bottom) {
+    std::vector<int> path;
+    for (int p = f.at(0, top); p < f.at(-1, bottom); ++p) {
+      if (h.d[p] <= 0) continue;
+      int next = step_of(up, p);
+      if (next < 0) continue;
+      path.assign(1, p);
+      while ((next = step_of(up, path.back())) > 0) path.push_back(next);
+      for (const int q : path) settle(up, q, next);
     }
   });
 }
 
-// The region parted by its distance map: each object's basin is the pixels
-// whose climbs lead to it, and no two basins touch side by side.
-int part_by_distance(cv::Mat& region) {
-  const std::vector<float> distance = distances_of(region);
-  const Heights h{distance.data()};
-  const int cols = region.cols;
-  std::vector<int> up = climbs_of(distance, h, cols, region.rows);
-  std::vector<int> label(distance.size(), NOT_REACHED);
-  const int objects = find_objects(distance, up, h, cols, label);
-  if (objects < 2) return 1;
-  label_by_climbs(distance, up, label);
-  draw_lines(label, cols, region);
-  return objects;
+// Whether pixel p borders, side by side, an object numbered lower than
+// its own: then it is line.
+bool meets_lower_object(const Climbs& up, int p, int cols) {
+  const int own = step_of(up, p);
+  if (own == 0) return false;
+  for (const int q : {p - cols, p - 1, p + 1, p + cols}) {
+    const int other = step_of(up, q);
+    if (other < 0 && other > own) return true;  // numbers are negated
+  }
+  return false;
+}
+
+// Where two objects meet side by side, the pixel of the higher-numbered
+// one becomes background, in the mask and in `lines`.
+void draw_lines(const Climbs& up, const Framed& f, cv::Mat& mask,
+                std::vector<cv::Point>& lines) {
+  std::vector<std::vector<cv::Point>> in_row(
+      static_cast<std::size_t>(mask.rows));
+  side_by_side(mask.rows, f.pixels(), [&](int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+      std::uint8_t* row = mask.ptr<std::uint8_t>(y);
+      for (int x = 0; x < mask.cols; ++x) {
+        if (!meets_lower_object(up, f.at(x, y), f.cols)) continue;
+        row[x] = 0;
+        in_row[static_cast<std::size_t>(y)].emplace_back(x, y);
+      }
+    }
+  });
+  for (const std::vector<cv::Point>& row : in_row) {
+    lines.insert(lines.end(), row.begin(), row.end());
+  }
 }
 
 // A notch is this deep at least: a digital outline of a convex object
@@ -277,6 +264,7 @@ constexpr double SHORT = 8.0;
 // outline's convex hull between two corners of the hull, and how far.
 struct Notch {
   cv::Point at;
+  int index;  // in the outline
   double depth;
   bool at_cut;  // where a cut meets the outline
 };
@@ -310,11 +298,11 @@ std::vector<Notch> notches_of(const std::vector<cv::Point>& outline,
     const int to = k + 1 < corners.size() ? corners[k + 1] : corners[0] + n;
     const cv::Point a = outline[static_cast<std::size_t>(from)];
     const cv::Point b = outline[static_cast<std::size_t>(to % n)];
-    Notch deepest{a, 0, false};
+    Notch deepest{a, from, 0, false};
     for (int i = from + 1; i < to; ++i) {
       const cv::Point p = outline[static_cast<std::size_t>(i % n)];
       const double depth = distance_to_line(p, a, b);
-      if (depth > deepest.depth) deepest = {p, depth, false};
+      if (depth > deepest.depth) deepest = {p, i % n, depth, false};
     }
     if (deepest.depth >= DEEP) {
       deepest.at_cut = beside_cut(cuts, deepest.at);
@@ -335,6 +323,8 @@ bool runs_inside(const cv::Mat& piece, cv::Point a, cv::Point b) {
 struct Cut {
   cv::Point a;
   cv::Point b;
+  int from;  // a's and b's places in the outline, from < to
+  int to;
   double score;  // its length over the notches' depths
 };
 
@@ -350,7 +340,10 @@ std::vector<Cut> cuts_between(const cv::Mat& piece,
       const double score =
           std::hypot(ab.x, ab.y) / (notches[i].depth + notches[j].depth);
       if (score < SHORT && runs_inside(piece, notches[i].at, notches[j].at)) {
-        found.push_back({notches[i].at, notches[j].at, score});
+        const Notch& a = notches[i];
+        const Notch& b = notches[j];
+        found.push_back({a.at, b.at, std::min(a.index, b.index),
+                         std::max(a.index, b.index), score});
       }
     }
   }
@@ -449,12 +442,16 @@ int smallest_part(const Parts& parts) {
 // Whether each part holds a disc at least half as wide as the cut, and no
 // part is a strip: more than STRIP times the area of its largest disc.
 bool parts_are_round(const cv::Mat& piece, const Parts& parts, double cut) {
-  const std::vector<float> distance = distances_of(piece);
+  cv::Mat distance;
+  cv::distanceTransform(piece, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
   std::vector<float> widest(static_cast<std::size_t>(parts.count), 0.0F);
-  const int* label = parts.labels.ptr<int>();
-  for (std::size_t p = 0; p < distance.size(); ++p) {
-    float& part = widest[static_cast<std::size_t>(label[p])];
-    part = std::max(part, distance[p]);
+  for (int y = 0; y < piece.rows; ++y) {
+    const int* label = parts.labels.ptr<int>(y);
+    const float* d = distance.ptr<float>(y);
+    for (int x = 0; x < piece.cols; ++x) {
+      float& part = widest[static_cast<std::size_t>(label[x])];
+      part = std::max(part, d[x]);
+    }
   }
   for (int k = 1; k < parts.count; ++k) {
     const double radius = widest[static_cast<std::size_t>(k)];
@@ -469,6 +466,44 @@ bool parts_are_round(const cv::Mat& piece, const Parts& parts, double cut) {
 // A piece cut between facing notches where its outline shows two round
 // outlines meeting, and each part again, `budget` cuts at most. A cut
 // stands where each side holds more than a disc as wide as the cut.
+// Twice the area the outline's polygon sweeps from its first point to
+// each point (entry k: to point k; the last entry: round to the first
+// again), by the shoelace formula.
+std::vector<std::int64_t> swept_areas(const std::vector<cv::Point>& outline) {
+  std::vector<std::int64_t> swept(outline.size() + 1, 0);
+  for (std::size_t k = 0; k < outline.size(); ++k) {
+    const cv::Point p = outline[k];
+    const cv::Point q = outline[(k + 1) % outline.size()];
+    swept[k + 1] = swept[k] + std::int64_t{p.x} * q.y - std::int64_t{q.x} * p.y;
+  }
+  return swept;
+}
+
+// The most pixels the smaller side of a cut can keep: each side is the
+// polygon of its stretch of outline closed by the cut, whose pixels Pick's
+// theorem counts from its area and its boundary's points, and the drawn
+// cut strays by under a pixel from the straight one along its length.
+double most_on_smaller_side(const std::vector<cv::Point>& outline,
+                            const std::vector<std::int64_t>& swept,
+                            const Cut& cut) {
+  const std::int64_t closing =
+      std::int64_t{cut.b.x} * cut.a.y - std::int64_t{cut.a.x} * cut.b.y;
+  const cv::Point ab = cut.b - cut.a;
+  const int along = std::max(std::abs(ab.x), std::abs(ab.y));
+  const int on_cut = std::gcd(std::abs(ab.x), std::abs(ab.y)) - 1;
+  const auto n = static_cast<std::int64_t>(outline.size());
+  const auto most = [&](std::int64_t twice_area, std::int64_t points) {
+    return static_cast<double>(std::llabs(twice_area)) / 2 +
+           static_cast<double>(points + on_cut) / 2 + 1 + along + 1;
+  };
+  const std::int64_t first = swept[static_cast<std::size_t>(cut.to)] -
+                             swept[static_cast<std::size_t>(cut.from)];
+  const std::int64_t whole = swept.back();
+  const std::int64_t points = cut.to - cut.from + 1;
+  return std::min(most(first + closing, points),
+                  most(whole - first - closing, n - points + 2));
+}
+
 int part_at_notches(cv::Mat& piece, cv::Mat cuts, int budget) {
   if (budget <= 0 || static_cast<int>(piece.total()) > LARGEST_NOTCHED)
     return 1;
@@ -478,12 +513,19 @@ int part_at_notches(cv::Mat& piece, cv::Mat cuts, int budget) {
   const std::vector<Notch> notches = notches_of(outlines[0], cuts);
   std::vector<Cut> cuts_found = cuts_between(piece, notches);
   if (cuts_found.size() > TRIES) cuts_found.resize(TRIES);
+  const std::vector<std::int64_t> swept = swept_areas(outlines[0]);
   for (const Cut& cut : cuts_found) {
+    const cv::Point2d ab = cut.b - cut.a;
+    const double length = std::hypot(ab.x, ab.y) + 1;
+    // Where a side is too small for any part of it to stand, the cut
+    // needs no pass over the piece.
+    if (most_on_smaller_side(outlines[0], swept, cut) <
+        ROOM * length * length) {
+      continue;
+    }
     const cv::Mat whole = piece.clone();
     cv::line(piece, cut.a, cut.b, cv::Scalar(0), 1, cv::LINE_8);
     const Parts parts = parts_of(piece);
-    const cv::Point2d ab = cut.b - cut.a;
-    const double length = std::hypot(ab.x, ab.y) + 1;
     if (parts.count < 3 || smallest_part(parts) < ROOM * length * length ||
         !parts_are_round(piece, parts, length)) {
       whole.copyTo(piece);
@@ -495,88 +537,141 @@ int part_at_notches(cv::Mat& piece, cv::Mat cuts, int budget) {
   return 1;
 }
 
-}  // namespace
-
-int split_region(cv::Mat& region) {
-  const cv::Mat whole = region.clone();
-  part_by_distance(region);
-  cv::Mat cuts = whole & ~region;
-  return part_each(region, cuts, parts_of(region), CUTS_DEEP);
-}
-
-namespace {
-
-struct RegionBox {
-  int component;
-  cv::Rect box;
-  int area;
-};
-
-// The regions worth parting, largest first, so that the largest start
-// first and the rest fill in around them.
-std::vector<RegionBox> regions_of(const cv::Mat& stats, std::int64_t min_area) {
-  std::vector<RegionBox> regions;
-  for (int c = 1; c < stats.rows; ++c) {
-    const int* s = stats.ptr<int>(c);
-    if (s[cv::CC_STAT_AREA] <= min_area) continue;
-    regions.push_back({c,
-                       {s[cv::CC_STAT_LEFT], s[cv::CC_STAT_TOP],
-                        s[cv::CC_STAT_WIDTH], s[cv::CC_STAT_HEIGHT]},
-                       s[cv::CC_STAT_AREA]});
-  }
-  std::stable_sort(
-      regions.begin(), regions.end(),
-      [](const RegionBox& a, const RegionBox& b) { return a.area > b.area; });
-  return regions;
-}
-
-// One region parted in a mask of its own, framed by background, and its
-// line pixels put back into `mask` as background.
-void split_one(const cv::Mat& components, const RegionBox& r, cv::Mat& mask,
-               std::vector<cv::Point>& lines) {
-  cv::Mat region(r.box.height + 2, r.box.width + 2, CV_8UC1, cv::Scalar(0));
-  cv::Mat inside = region(cv::Rect(1, 1, r.box.width, r.box.height));
-  cv::compare(components(r.box), cv::Scalar(r.component), inside, cv::CMP_EQ);
-  const cv::Mat before = inside.clone();
-  if (split_region(region) < 2) return;
-  for (int y = 0; y < r.box.height; ++y) {
-    const std::uint8_t* was = before.ptr<std::uint8_t>(y);
-    const std::uint8_t* now = inside.ptr<std::uint8_t>(y);
-    std::uint8_t* out = mask.ptr<std::uint8_t>(r.box.y + y) + r.box.x;
-    for (int x = 0; x < r.box.width; ++x) {
-      if (was[x] != 0 && now[x] == 0) {
-        out[x] = BACKGROUND;
-        lines.emplace_back(r.box.x + x, r.box.y + y);
-      }
+// Object k's piece, when it is small, parted at its notches alone: its
+// pixels, less any line, in a mask of its own framed by background, and
+// beside it the lines already drawn, to be told from its own concave
+// points. Its cuts are drawn into `mask` and `lines`.
+void part_object_at_notches(const Climbs& up, const Framed& f,
+                            const cv::Rect& box, int k, cv::Mat& mask,
+                            std::vector<cv::Point>& lines) {
+  const cv::Size framed_box(box.width + 2, box.height + 2);
+  if (framed_box.area() > LARGEST_NOTCHED) return;
+  cv::Mat piece(framed_box, CV_8UC1, cv::Scalar(0));
+  cv::Mat cuts(framed_box, CV_8UC1, cv::Scalar(0));
+  for (int y = 0; y < framed_box.height; ++y) {
+    for (int x = 0; x < framed_box.width; ++x) {
+      const int p = f.at(box.x + x - 1, box.y + y - 1);
+      const bool line = meets_lower_object(up, p, f.cols);
+      cuts.at<std::uint8_t>(y, x) = line ? 255 : 0;
+      if (!line && step_of(up, p) == -k) piece.at<std::uint8_t>(y, x) = 255;
     }
   }
+  const cv::Mat before = piece.clone();
+  if (part_at_notches(piece, cuts, CUTS_DEEP) < 2) return;
+  for (int y = 1; y <= box.height; ++y) {
+    for (int x = 1; x <= box.width; ++x) {
+      if (before.at<std::uint8_t>(y, x) == 0 ||
+          piece.at<std::uint8_t>(y, x) != 0)
+        continue;
+      const cv::Point at(box.x + x - 1, box.y + y - 1);
+      mask.at<std::uint8_t>(at) = 0;
+      lines.push_back(at);
+    }
+  }
+}
+
+// Each object's box and area, in the mask's coordinates.
+struct ObjectBox {
+  std::atomic<int> left{INT32_MAX};
+  std::atomic<int> top{INT32_MAX};
+  std::atomic<int> right{-1};  // past the last column
+  std::atomic<int> bottom{-1};
+  std::atomic<int> area{0};
+};
+
+void lower_to(std::atomic<int>& at, int value) {
+  int now = at.load(std::memory_order_relaxed);
+  while (value < now &&
+         !at.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
+  }
+}
+
+void raise_to(std::atomic<int>& at, int value) {
+  int now = at.load(std::memory_order_relaxed);
+  while (value > now &&
+         !at.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
+  }
+}
+
+// A run of one object's pixels along row y, columns from .. to - 1.
+void add_run(ObjectBox& box, int y, int from, int to) {
+  lower_to(box.left, from);
+  raise_to(box.right, to);
+  lower_to(box.top, y);
+  raise_to(box.bottom, y + 1);
+  box.area.fetch_add(to - from, std::memory_order_relaxed);
+}
+
+// The boxes of objects 1 .. `objects` (entry 0 unused), row by row side by
+// side, each run of an object's pixels along a row taken at once.
+std::vector<ObjectBox> boxes_of(const Climbs& up, const Framed& f,
+                                int objects) {
+  std::vector<ObjectBox> boxes(static_cast<std::size_t>(objects) + 1);
+  side_by_side(f.rows - 2, f.pixels(), [&](int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+      int from = 0;
+      int own = 0;
+      for (int x = 0; x <= f.cols - 2; ++x) {
+        const int here = x < f.cols - 2 ? step_of(up, f.at(x, y)) : 0;
+        if (here == own) continue;
+        if (own != 0)
+          add_run(boxes[static_cast<std::size_t>(-own)], y, from, x);
+        own = here;
+        from = x;
+      }
+    }
+  });
+  return boxes;
+}
+
+// The small objects of more than `min_area` pixels parted at their notches,
+// side by side.
+void part_objects_at_notches(const Climbs& up, const Framed& f, int objects,
+                             std::int64_t min_area, cv::Mat& mask,
+                             std::vector<cv::Point>& lines) {
+  constexpr int OBJECTS_A_PIECE = 4;
+  const std::vector<ObjectBox> boxes = boxes_of(up, f, objects);
+  std::mutex lines_lock;
+  for_each_piece(cv::Range(1, objects + 1),
+                 (objects + OBJECTS_A_PIECE - 1) / OBJECTS_A_PIECE,
+                 [&](int first, int end) {
+                   std::vector<cv::Point> cut;
+                   for (int k = first; k < end; ++k) {
+                     const ObjectBox& b = boxes[static_cast<std::size_t>(k)];
+                     if (b.area.load() <= min_area) continue;
+                     const cv::Rect box(b.left.load(), b.top.load(),
+                                        b.right.load() - b.left.load(),
+                                        b.bottom.load() - b.top.load());
+                     part_object_at_notches(up, f, box, k, mask, cut);
+                   }
+                   if (cut.empty()) return;
+                   const std::lock_guard<std::mutex> hold(lines_lock);
+                   lines.insert(lines.end(), cut.begin(), cut.end());
+                 });
 }
 
 }  // namespace
 
 void split_regions(cv::Mat& mask, std::int64_t min_area, int threads,
                    std::vector<cv::Point>* lines) {
-  cv::Mat components;
-  cv::Mat stats;
-  cv::Mat centres;
-  cv::connectedComponentsWithStats(mask, components, stats, centres, 4, CV_32S);
-  const std::vector<RegionBox> regions = regions_of(stats, min_area);
-  std::atomic<std::size_t> next{0};
-  std::mutex lines_lock;
   const Abandoning abandoning = abandoning_now();
-  for_each_piece(cv::Range(0, threads), threads, [&](int first, int end) {
-    std::vector<cv::Point> found;
-    for (int piece = first; piece < end; ++piece) {
-      for (std::size_t k = next++; k < regions.size(); k = next++) {
-        if (abandoning.holds()) return;
-        split_one(components, regions[k], mask, found);
-      }
-    }
-    if (lines == nullptr || found.empty()) return;
-    const std::lock_guard<std::mutex> hold(lines_lock);
-    lines->insert(lines->end(), found.begin(), found.end());
-  });
+  const Framed f = framed(mask);
+  const cv::Mat distance = distances_of(mask);
   throw_if_abandoned(abandoning);
+  const Heights h{distance.ptr<float>()};
+  // Left unset: the climb sets every entry, side by side.
+  Climbs up(new std::atomic<int>[f.pixels()]);
+  const std::vector<int> maxima = climb(h, f, up);
+  throw_if_abandoned(abandoning);
+  const int objects = find_objects(maxima, h, f, threads, up);
+  throw_if_abandoned(abandoning);
+  label_by_climbs(h, f, up);
+  throw_if_abandoned(abandoning);
+  std::vector<cv::Point> drawn;
+  draw_lines(up, f, mask, drawn);
+  part_objects_at_notches(up, f, objects, min_area, mask, drawn);
+  throw_if_abandoned(abandoning);
+  if (lines != nullptr) lines->insert(lines->end(), drawn.begin(), drawn.end());
 }
 
 }  // namespace objcount

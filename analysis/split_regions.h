@@ -3,8 +3,7 @@
 // objects it holds, judged by its shape alone, by lines of background one
 // pixel wide, so that each object is a 4-connected region of its own.
 //
-//   split_regions   every region of a mask parted, regions side by side
-//   split_region    one region, alone in a mask of its own
+//   split_regions   every region of a mask parted
 //
 // An object is a maximum of the exact Euclidean distance to the
 // background that stands out by 0.7 pixel or more from where its pixels
@@ -17,6 +16,11 @@
 // meet (a small disc half inside a larger one makes no maximum of its
 // own), is cut along the line between them, where each side keeps a
 // round part.
+//
+// The distance map, the climbs, the pieces and the lines are each one
+// pass over the whole picture in strips side by side, so that one large
+// region keeps every thread as busy as many small ones; the maxima are
+// judged, and the small pieces cut at their notches, side by side too.
 
 #include <cstdint>
 #include <vector>
@@ -25,22 +29,18 @@
 
 namespace objcount {
 
-// What parting a picture's regions takes at most per pixel of it: the
-// regions before it (32 bits), and for a region whose box spans the
-// picture, its distance map, its flood and the sets of its maxima (4
-// bytes a pixel each), the order of its pixels and the masks of its
-// pieces.
-constexpr std::uint64_t SPLIT_BYTES_PER_PIXEL = 32;
+// What parting a picture's regions takes at most per pixel of it: its
+// distance map and where each pixel climbs (4 bytes each); its maxima,
+// which a speckled mask may make of half its pixels, with where each
+// leads (8 bytes each); and a bit a pixel for each of up to 16 threads
+// that judge them.
+constexpr std::uint64_t SPLIT_BYTES_PER_PIXEL = 16;
 
-// Parts `region` (CV_8UC1, the region's pixels nonzero, every pixel of
-// its first and last rows and columns zero) in place: each line pixel is
-// set to 0. Returns how many pieces it was parted into (1: left whole).
-int split_region(cv::Mat& region);
-
-// Parts every region of `mask` (CV_8UC1, object nonzero; 4-connected
-// regions) larger than `min_area` in place, on `threads` threads: each
-// line pixel is set to 0, and its place added to `lines` where given, in
-// no particular order.
+// Parts the regions of `mask` (CV_8UC1, object nonzero; 4-connected
+// regions) in place, on up to `threads` threads: each line pixel is set
+// to 0, and its place added to `lines` where given, in no particular
+// order. Pieces of `min_area` pixels or fewer, which are no objects, are
+// not cut at their notches.
 void split_regions(cv::Mat& mask, std::int64_t min_area, int threads,
                    std::vector<cv::Point>* lines = nullptr);
 
