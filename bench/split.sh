@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What --split costs, side by side in one run: whole runs without a display
 # on four 12-MP photographs (scikit-image's coins, rocket, coffee and
-# chelsea, enlarged), objcount --red auto with and without --split,
-# interleaved in a new order each round, with the results of the run
+# chelsea, enlarged), objcount --red auto with and without --split, and
+# with --fill-holes, interleaved in a new order each round, with the results of the run
 # before on disk first; then the quality and time on generated clumps
 # beside scikit-image's recipe (split_quality.py).
 #
@@ -25,23 +25,26 @@ for i, src in enumerate([data.coins(), data.rocket(), data.coffee(),
     Image.fromarray(src).convert("RGB").resize(
         (4000, 3000), Image.BICUBIC).save(f"{sys.argv[1]}/Sample{i}.bmp")
 PY
-plain=("$build/objcount" --red auto --no-limit)
-split=("$build/objcount" --red auto --no-limit --split)
-: >"$scratch/plain.txt"
-: >"$scratch/split.txt"
+# The labelling by rules that --split goes through, with a rule of its own
+# (--fill-holes) in place of the parting, shows what the parting itself
+# adds.
+runs_of=(plain rules split)
+options_of=("" "--fill-holes" "--split")
+for name in "${runs_of[@]}"; do : >"$scratch/$name.txt"; done
 for ((r = 0; r < runs; r++)); do
-  round_order 2
+  round_order 3
   for p in "${order[@]}"; do
-    if [ "$p" = 0 ]; then
-      seconds "$scratch/photos" fresh all 0 "${plain[@]}" >>"$scratch/plain.txt"
-    else
-      seconds "$scratch/photos" fresh all 1 "${split[@]}" >>"$scratch/split.txt"
-    fi
+    # shellcheck disable=SC2086 # an empty option is none
+    seconds "$scratch/photos" fresh all "$p" "$build/objcount" --red auto \
+      --no-limit ${options_of[p]} >>"$scratch/${runs_of[p]}.txt"
   done
 done
-a=$(median <"$scratch/plain.txt") b=$(median <"$scratch/split.txt")
+a=$(median <"$scratch/plain.txt")
 echo "four 12-MP photographs, median of $runs interleaved runs, $(nproc) processors:"
-printf "  objcount --red auto --no-limit           %.3f s\n" "$a"
-awk -v a="$a" -v b="$b" 'BEGIN {printf "  objcount --red auto --no-limit --split   %.3f s   %.2f x\n", b, b / a}'
+for p in 0 1 2; do
+  b=$(median <"$scratch/${runs_of[p]}.txt")
+  awk -v a="$a" -v b="$b" -v o="${options_of[p]}" \
+    'BEGIN {printf "  objcount --red auto --no-limit %-13s %.3f s   %.2f x\n", o, b, b / a}'
+done
 echo
 /usr/bin/python3 "$root/bench/split_quality.py" "$build/objcount"

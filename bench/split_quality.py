@@ -3,8 +3,8 @@ objcount --split beside scikit-image's recipe (distance_transform_edt,
 peak_local_max with min_distance, watershed) at several min_distance, and
 a flood from the true centres: clumps counted right, lone objects left
 whole, and each one's time for four 1600 x 1200 pictures (objcount's a
-whole run, decoding and writing included; the recipe's its computation
-alone, the pictures already in memory).
+whole run, decoding and writing included, and what --split adds to it;
+the recipe's its computation alone, the pictures already in memory).
 
     /usr/bin/python3 bench/split_quality.py OBJCOUNT [SEEDS]
 """
@@ -62,18 +62,25 @@ def true_centres(pic):
                      watershed_line=True)
 
 
+def timed_run(folder, names, *options):
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    subprocess.run(["sync"])
+    start = time.perf_counter()
+    subprocess.run([OBJCOUNT, *options, "--no-limit", *names],
+                   cwd=folder, env=env, capture_output=True, check=True)
+    return time.perf_counter() - start
+
+
 def objcount_run(pictures):
+    """The centres found under --split, and the seconds of a whole run with
+    it and of one without it on the same pictures, in turn."""
     with tempfile.TemporaryDirectory() as folder:
         names = []
         for i, pic in enumerate(pictures):
             names.append(f"clumps{i}.png")
             cv2.imwrite(os.path.join(folder, names[-1]), pic.image)
-        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        subprocess.run(["sync"])
-        start = time.perf_counter()
-        subprocess.run([OBJCOUNT, "--split", "--no-limit", *names],
-                       cwd=folder, env=env, capture_output=True, check=True)
-        seconds = time.perf_counter() - start
+        without = timed_run(folder, names)
+        seconds = timed_run(folder, names, "--split")
         centres = collections.defaultdict(list)
         name = None
         for line in open(os.path.join(folder, "result(gravity).txt")):
@@ -82,7 +89,7 @@ def objcount_run(pictures):
                 name = parts[0]
             elif len(parts) == 3 and parts[0].isdigit():
                 centres[name].append((float(parts[1]), float(parts[2])))
-        return [centres[n] for n in names], seconds
+        return [centres[n] for n in names], seconds, without
 
 
 def line(what, score, seconds):
@@ -94,10 +101,11 @@ def line(what, score, seconds):
 
 def main():
     sets = [clumps.pictures(seed, 4) for seed in SEEDS]
-    total, times = clumps.Score(), []
+    total, times, added = clumps.Score(), [], []
     for pictures in sets:
-        found, seconds = objcount_run(pictures)
+        found, seconds, without = objcount_run(pictures)
         times.append(seconds)
+        added.append(seconds - without)
         for pic, centres in zip(pictures, found):
             total.add(clumps.score(pic, centres))
     line("objcount --split", total, float(np.median(times)))
@@ -106,6 +114,8 @@ def main():
     print(f"{'':28} misses (discs, smallest overlap to 0.1): "
           + ", ".join(f"{k[0]} at {k[1]}: {v}"
                       for k, v in sorted(by_overlap.items())))
+    print(f"{'':28} of its time, what --split adds (the run less one "
+          f"without it): {float(np.median(added)):.3f} s")
     for name, parted in [("flood from the true centres", true_centres)] + [
             (f"recipe min_distance={m}", recipe(m)) for m in (5, 7, 9, 11)]:
         total, times = clumps.Score(), []
