@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <stdexcept>
 #include <utility>
 
 #include <opencv2/imgproc.hpp>
@@ -27,15 +28,15 @@ constexpr float STANDS_OUT = 0.7F;
 // Work over a large region's rows or columns, cut into pieces side by
 // side; a small one's on this thread.
 template <typename Work>
-void side_by_side(int lines, std::size_t pixels, const Work& work) {
+void side_by_side(int lines, std::size_t pixels, const Work& work,
+                  int lines_a_piece = 64) {
   constexpr std::size_t LARGE = std::size_t{1} << 20;
-  constexpr int LINES_A_PIECE = 64;
   if (pixels < LARGE) {
     work(0, lines);
     return;
   }
   for_each_piece(cv::Range(0, lines),
-                 (lines + LINES_A_PIECE - 1) / LINES_A_PIECE, work);
+                 (lines + lines_a_piece - 1) / lines_a_piece, work);
 }
 
 // The picture's pixels laid out with a frame of background one pixel wide
@@ -52,26 +53,105 @@ struct Framed {
 
 Framed framed(const cv::Mat& mask) { return {mask.cols + 2, mask.rows + 2}; }
 
+// Each pixel's squared distance to the nearest background pixel in its
+// column, for the mask's columns `left` .. `right` - 1, into the framed
+// layout's inside.
+void column_distances(const cv::Mat& mask, int left, int right,
+                      cv::Mat& squared) {
+  std::vector<int> run(
+      static_cast<std::size_t>(right) - static_cast<std::size_t>(left), 0);
+  for (int y = 0; y < mask.rows; ++y) {
+    const std::uint8_t* in = mask.ptr<std::uint8_t>(y) + left;
+    float* out = squared.ptr<float>(y + 1) + 1 + left;
+    for (std::size_t x = 0; x < run.size(); ++x) {
+      run[x] = in[x] != 0 ? run[x] + 1 : 0;
+      out[x] = static_cast<float>(run[x]);
+    }
+  }
+  std::fill(run.begin(), run.end(), 0);
+  for (int y = mask.rows - 1; y >= 0; --y) {
+    float* out = squared.ptr<float>(y + 1) + 1 + left;
+    for (std::size_t x = 0; x < run.size(); ++x) {
+      run[x] = out[x] != 0 ? run[x] + 1 : 0;
+      const float nearest = std::min(out[x], static_cast<float>(run[x]));
+      out[x] = nearest * nearest;
+    }
+  }
+}
+
+// Scratch of one thread's rows for the lower envelope.
+struct Envelope {
+  std::vector<int> at;
+  std::vector<double> from;
+  std::vector<float> column;
+  explicit Envelope(int cols)
+      : at(static_cast<std::size_t>(cols)),
+        from(static_cast<std::size_t>(cols) + 1),
+        column(static_cast<std::size_t>(cols)) {}
+};
+
+// One row's distances in place, from its squared column distances: the
+// lower envelope of the parabolas over the row (Felzenszwalb and
+// Huttenlocher's exact transform). The row's ends are background.
+void row_distances(float* row, int cols, Envelope& e) {
+  std::copy_n(row, cols, e.column.begin());
+  const auto height = [&](int q) {
+    return static_cast<double>(e.column[static_cast<std::size_t>(q)]) +
+           static_cast<double>(q) * q;
+  };
+  std::size_t k = 0;
+  e.at[0] = 0;
+  e.from[0] = -1e300;
+  e.from[1] = 1e300;
+  for (int q = 1; q < cols; ++q) {
+    double meet = 0;
+    for (;;) {
+      const int p = e.at[k];
+      meet = (height(q) - height(p)) / (2.0 * (q - p));
+      if (meet > e.from[k]) break;
+      --k;
+    }
+    ++k;
+    e.at[k] = q;
+    e.from[k] = meet;
+    e.from[k + 1] = 1e300;
+  }
+  k = 0;
+  for (int q = 0; q < cols; ++q) {
+    while (e.from[k + 1] < q) ++k;
+    const int p = e.at[k];
+    const auto apart = static_cast<float>(q - p);
+    row[q] = std::sqrt(apart * apart + e.column[static_cast<std::size_t>(p)]);
+  }
+}
+
 // The exact Euclidean distance from each pixel of the mask to the nearest
 // background pixel, 0 on the background, in the framed layout (CV_32F).
+// Large masks go in strips side by side.
 cv::Mat distances_of(const cv::Mat& mask) {
   const Framed f = framed(mask);
-  cv::Mat with_frame(f.rows, f.cols, CV_8UC1);
+  cv::Mat distance(f.rows, f.cols, CV_32FC1);
+  // Wide pieces of columns: each row's stretch of a piece is read and
+  // written whole.
+  side_by_side(
+      mask.cols, f.pixels(),
+      [&](int left, int right) {
+        column_distances(mask, left, right, distance);
+      },
+      256);
   side_by_side(f.rows, f.pixels(), [&](int top, int bottom) {
+    Envelope e(f.cols);
     for (int y = top; y < bottom; ++y) {
-      std::uint8_t* row = with_frame.ptr<std::uint8_t>(y);
+      float* row = distance.ptr<float>(y);
       if (y == 0 || y == f.rows - 1) {
-        std::fill(row, row + f.cols, 0);
+        std::fill(row, row + f.cols, 0.0F);
         continue;
       }
       row[0] = 0;
       row[f.cols - 1] = 0;
-      std::copy_n(mask.ptr<std::uint8_t>(y - 1), mask.cols, row + 1);
+      row_distances(row, f.cols, e);
     }
   });
-  cv::Mat distance;
-  cv::distanceTransform(with_frame, distance, cv::DIST_L2,
-                        cv::DIST_MASK_PRECISE, CV_32F);
   return distance;
 }
 
@@ -206,13 +286,12 @@ int find_objects(const std::vector<int>& maxima, const Heights& h,
 
 // Every region pixel settled on the object its climb leads to. Threads
 // that meet on a path settle it on the same object.
-void label_by_climbs(const Heights& h, const Framed& f, Climbs& up) {
+void label_by_climbs(const Framed& f, Climbs& up) {
   side_by_side(f.rows - 2, f.pixels(), [&](int top, int bottom) {
     std::vector<int> path;
     for (int p = f.at(0, top); p < f.at(-1, bottom); ++p) {
-      if (h.d[p] <= 0) continue;
       int next = step_of(up, p);
-      if (next < 0) continue;
+      if (next <= 0) continue;  // the background, or settled
       path.assign(1, p);
       while ((next = step_of(up, path.back())) > 0) path.push_back(next);
       for (const int q : path) settle(up, q, next);
@@ -232,20 +311,71 @@ bool meets_lower_object(const Climbs& up, int p, int cols) {
   return false;
 }
 
+// Each object's box and area, in the mask's coordinates.
+struct ObjectBox {
+  std::atomic<int> left{INT32_MAX};
+  std::atomic<int> top{INT32_MAX};
+  std::atomic<int> right{-1};  // past the last column
+  std::atomic<int> bottom{-1};
+  std::atomic<int> area{0};
+};
+
+void lower_to(std::atomic<int>& at, int value) {
+  int now = at.load(std::memory_order_relaxed);
+  while (value < now &&
+         !at.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
+  }
+}
+
+void raise_to(std::atomic<int>& at, int value) {
+  int now = at.load(std::memory_order_relaxed);
+  while (value > now &&
+         !at.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
+  }
+}
+
+// A run of one object's pixels along row y, columns from .. to - 1.
+void add_run(ObjectBox& box, int y, int from, int to) {
+  lower_to(box.left, from);
+  raise_to(box.right, to);
+  lower_to(box.top, y);
+  raise_to(box.bottom, y + 1);
+  box.area.fetch_add(to - from, std::memory_order_relaxed);
+}
+
+// Row y of the mask: its line pixels set to background and added to
+// `lines`, and the runs of each object's pixels added to its box.
+void draw_row_lines(const Climbs& up, const Framed& f, int y, cv::Mat& mask,
+                    std::vector<cv::Point>& lines,
+                    std::vector<ObjectBox>& boxes) {
+  std::uint8_t* row = mask.ptr<std::uint8_t>(y);
+  int from = 0;
+  int own = 0;
+  for (int x = 0; x <= mask.cols; ++x) {
+    const int here = x < mask.cols ? step_of(up, f.at(x, y)) : 0;
+    if (here != own) {
+      if (own != 0) add_run(boxes[static_cast<std::size_t>(-own)], y, from, x);
+      own = here;
+      from = x;
+    }
+    if (here != 0 && meets_lower_object(up, f.at(x, y), f.cols)) {
+      row[x] = 0;
+      lines.emplace_back(x, y);
+    }
+  }
+}
+
 // Where two objects meet side by side, the pixel of the higher-numbered
-// one becomes background, in the mask and in `lines`.
+// one becomes background, in the mask and in `lines`; and each object's
+// box and area in `boxes`, from the runs of its pixels along the rows.
 void draw_lines(const Climbs& up, const Framed& f, cv::Mat& mask,
-                std::vector<cv::Point>& lines) {
+                std::vector<cv::Point>& lines, std::vector<ObjectBox>& boxes) {
   std::vector<std::vector<cv::Point>> in_row(
       static_cast<std::size_t>(mask.rows));
   side_by_side(mask.rows, f.pixels(), [&](int top, int bottom) {
     for (int y = top; y < bottom; ++y) {
-      std::uint8_t* row = mask.ptr<std::uint8_t>(y);
-      for (int x = 0; x < mask.cols; ++x) {
-        if (!meets_lower_object(up, f.at(x, y), f.cols)) continue;
-        row[x] = 0;
-        in_row[static_cast<std::size_t>(y)].emplace_back(x, y);
-      }
+      draw_row_lines(up, f, y, mask, in_row[static_cast<std::size_t>(y)],
+                     boxes);
     }
   });
   for (const std::vector<cv::Point>& row : in_row) {
@@ -442,12 +572,11 @@ int smallest_part(const Parts& parts) {
 // Whether each part holds a disc at least half as wide as the cut, and no
 // part is a strip: more than STRIP times the area of its largest disc.
 bool parts_are_round(const cv::Mat& piece, const Parts& parts, double cut) {
-  cv::Mat distance;
-  cv::distanceTransform(piece, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+  const cv::Mat distance = distances_of(piece);
   std::vector<float> widest(static_cast<std::size_t>(parts.count), 0.0F);
   for (int y = 0; y < piece.rows; ++y) {
     const int* label = parts.labels.ptr<int>(y);
-    const float* d = distance.ptr<float>(y);
+    const float* d = distance.ptr<float>(y + 1) + 1;
     for (int x = 0; x < piece.cols; ++x) {
       float& part = widest[static_cast<std::size_t>(label[x])];
       part = std::max(part, d[x]);
@@ -570,75 +699,33 @@ void part_object_at_notches(const Climbs& up, const Framed& f,
   }
 }
 
-// Each object's box and area, in the mask's coordinates.
-struct ObjectBox {
-  std::atomic<int> left{INT32_MAX};
-  std::atomic<int> top{INT32_MAX};
-  std::atomic<int> right{-1};  // past the last column
-  std::atomic<int> bottom{-1};
-  std::atomic<int> area{0};
-};
-
-void lower_to(std::atomic<int>& at, int value) {
-  int now = at.load(std::memory_order_relaxed);
-  while (value < now &&
-         !at.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
-  }
-}
-
-void raise_to(std::atomic<int>& at, int value) {
-  int now = at.load(std::memory_order_relaxed);
-  while (value > now &&
-         !at.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
-  }
-}
-
-// A run of one object's pixels along row y, columns from .. to - 1.
-void add_run(ObjectBox& box, int y, int from, int to) {
-  lower_to(box.left, from);
-  raise_to(box.right, to);
-  lower_to(box.top, y);
-  raise_to(box.bottom, y + 1);
-  box.area.fetch_add(to - from, std::memory_order_relaxed);
-}
-
-// The boxes of objects 1 .. `objects` (entry 0 unused), row by row side by
-// side, each run of an object's pixels along a row taken at once.
-std::vector<ObjectBox> boxes_of(const Climbs& up, const Framed& f,
-                                int objects) {
-  std::vector<ObjectBox> boxes(static_cast<std::size_t>(objects) + 1);
-  side_by_side(f.rows - 2, f.pixels(), [&](int top, int bottom) {
-    for (int y = top; y < bottom; ++y) {
-      int from = 0;
-      int own = 0;
-      for (int x = 0; x <= f.cols - 2; ++x) {
-        const int here = x < f.cols - 2 ? step_of(up, f.at(x, y)) : 0;
-        if (here == own) continue;
-        if (own != 0)
-          add_run(boxes[static_cast<std::size_t>(-own)], y, from, x);
-        own = here;
-        from = x;
-      }
-    }
-  });
-  return boxes;
-}
-
 // The small objects of more than `min_area` pixels parted at their notches,
 // side by side.
-void part_objects_at_notches(const Climbs& up, const Framed& f, int objects,
+void part_objects_at_notches(const Climbs& up, const Framed& f,
+                             const std::vector<ObjectBox>& boxes,
                              std::int64_t min_area, cv::Mat& mask,
                              std::vector<cv::Point>& lines) {
   constexpr int OBJECTS_A_PIECE = 4;
-  const std::vector<ObjectBox> boxes = boxes_of(up, f, objects);
+  // The largest first, so that the threads end together.
+  std::vector<int> order;
+  for (int k = 1; k < static_cast<int>(boxes.size()); ++k) {
+    if (boxes[static_cast<std::size_t>(k)].area.load() > min_area) {
+      order.push_back(k);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return boxes[static_cast<std::size_t>(a)].area.load() >
+           boxes[static_cast<std::size_t>(b)].area.load();
+  });
+  const auto count = static_cast<int>(order.size());
   std::mutex lines_lock;
-  for_each_piece(cv::Range(1, objects + 1),
-                 (objects + OBJECTS_A_PIECE - 1) / OBJECTS_A_PIECE,
+  for_each_piece(cv::Range(0, count),
+                 (count + OBJECTS_A_PIECE - 1) / OBJECTS_A_PIECE,
                  [&](int first, int end) {
                    std::vector<cv::Point> cut;
-                   for (int k = first; k < end; ++k) {
+                   for (int i = first; i < end; ++i) {
+                     const int k = order[static_cast<std::size_t>(i)];
                      const ObjectBox& b = boxes[static_cast<std::size_t>(k)];
-                     if (b.area.load() <= min_area) continue;
                      const cv::Rect box(b.left.load(), b.top.load(),
                                         b.right.load() - b.left.load(),
                                         b.bottom.load() - b.top.load());
@@ -656,6 +743,11 @@ void split_regions(cv::Mat& mask, std::int64_t min_area, int threads,
                    std::vector<cv::Point>* lines) {
   const Abandoning abandoning = abandoning_now();
   const Framed f = framed(mask);
+  // Pixels are told apart by an int.
+  if (f.pixels() > static_cast<std::size_t>(INT32_MAX)) {
+    throw std::length_error(
+        "the picture has too many pixels to part touching objects in");
+  }
   const cv::Mat distance = distances_of(mask);
   throw_if_abandoned(abandoning);
   const Heights h{distance.ptr<float>()};
@@ -665,11 +757,12 @@ void split_regions(cv::Mat& mask, std::int64_t min_area, int threads,
   throw_if_abandoned(abandoning);
   const int objects = find_objects(maxima, h, f, threads, up);
   throw_if_abandoned(abandoning);
-  label_by_climbs(h, f, up);
+  label_by_climbs(f, up);
   throw_if_abandoned(abandoning);
   std::vector<cv::Point> drawn;
-  draw_lines(up, f, mask, drawn);
-  part_objects_at_notches(up, f, objects, min_area, mask, drawn);
+  std::vector<ObjectBox> boxes(static_cast<std::size_t>(objects) + 1);
+  draw_lines(up, f, mask, drawn, boxes);
+  part_objects_at_notches(up, f, boxes, min_area, mask, drawn);
   throw_if_abandoned(abandoning);
   if (lines != nullptr) lines->insert(lines->end(), drawn.begin(), drawn.end());
 }
