@@ -7,6 +7,7 @@
 
 #include "analysis/image_conventions.h"
 #include "analysis/split_regions.h"
+#include "analysis/strip_components.h"
 #include "analysis/strip_labelling.h"
 
 namespace objcount {
@@ -170,9 +171,7 @@ RuleLabelling label_by_rules(const cv::Mat& source, cv::Mat& FinalLabel_image,
   }
   cv::Mat components;
   cv::Mat stats;
-  cv::Mat centres;
-  cv::connectedComponentsWithStats(FinalLabel_image, components, stats, centres,
-                                   4, CV_32S);
+  components_in_strips(FinalLabel_image, strips, components, stats);
   RuleLabelling labelling;
   const std::vector<Counted> counted =
       judge_regions(components, stats, min_area, rules, labelling);

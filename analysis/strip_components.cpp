@@ -1,0 +1,160 @@
+#include "analysis/strip_components.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "analysis/strip_labelling.h"
+
+namespace objcount {
+
+namespace {
+
+// One strip's regions: its own labels 1 .. count - 1 are the picture's
+// first + 0 .. first + count - 2 before they are joined.
+struct Strip {
+  StripRows rows{0, 0};
+  cv::Mat stats;
+  int count = 0;
+  int first = 0;
+};
+
+int root_of(std::vector<int>& parent, int a) {
+  while (parent[static_cast<std::size_t>(a)] != a) {
+    int& up = parent[static_cast<std::size_t>(a)];
+    up = parent[static_cast<std::size_t>(up)];
+    a = up;
+  }
+  return a;
+}
+
+// The earlier of the two stands for both: so each region's stand-in is
+// its part in the highest strip, met first in scan order.
+void join(std::vector<int>& parent, int a, int b) {
+  a = root_of(parent, a);
+  b = root_of(parent, b);
+  if (a == b) return;
+  parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+}
+
+// The regions of facing rows that touch across the border below strip s.
+void join_across(const cv::Mat& components, const Strip& above,
+                 const Strip& below, std::vector<int>& parent) {
+  const int* up = components.ptr<int>(above.rows.bottom - 1);
+  const int* down = components.ptr<int>(below.rows.top);
+  for (int x = 0; x < components.cols; ++x) {
+    if (up[x] != 0 && down[x] != 0) {
+      join(parent, above.first + up[x] - 1, below.first + down[x] - 1);
+    }
+  }
+}
+
+struct Box {
+  int left = INT32_MAX;
+  int top = INT32_MAX;
+  int right = -1;
+  int bottom = -1;
+  int area = 0;
+};
+
+void take_in(Box& box, const int* s) {
+  if (s[cv::CC_STAT_AREA] == 0) return;
+  box.left = std::min(box.left, s[cv::CC_STAT_LEFT]);
+  box.top = std::min(box.top, s[cv::CC_STAT_TOP]);
+  box.right = std::max(box.right, s[cv::CC_STAT_LEFT] + s[cv::CC_STAT_WIDTH]);
+  box.bottom = std::max(box.bottom, s[cv::CC_STAT_TOP] + s[cv::CC_STAT_HEIGHT]);
+  box.area += s[cv::CC_STAT_AREA];
+}
+
+cv::Mat stats_of(const std::vector<Box>& boxes) {
+  cv::Mat stats(static_cast<int>(boxes.size()), cv::CC_STAT_MAX, CV_32S,
+                cv::Scalar(0));
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    const Box& b = boxes[k];
+    if (b.area == 0) continue;
+    int* s = stats.ptr<int>(static_cast<int>(k));
+    s[cv::CC_STAT_LEFT] = b.left;
+    s[cv::CC_STAT_TOP] = b.top;
+    s[cv::CC_STAT_WIDTH] = b.right - b.left;
+    s[cv::CC_STAT_HEIGHT] = b.bottom - b.top;
+    s[cv::CC_STAT_AREA] = b.area;
+  }
+  return stats;
+}
+
+// Each strip's labels and stats, side by side; their places among all.
+std::vector<Strip> label_strips(const cv::Mat& mask, int strips,
+                                cv::Mat& components) {
+  std::vector<Strip> parts(static_cast<std::size_t>(strips));
+  for_each_strip(mask.rows, strips, [&](int s, StripRows r) {
+    Strip& strip = parts[static_cast<std::size_t>(s)];
+    strip.rows = r;
+    cv::Mat labels = components.rowRange(r.top, r.bottom);
+    cv::Mat centres;
+    strip.count =
+        cv::connectedComponentsWithStats(mask.rowRange(r.top, r.bottom), labels,
+                                         strip.stats, centres, 4, CV_32S);
+    // The library numbers rows from the strip's top.
+    for (int k = 0; k < strip.count; ++k) {
+      strip.stats.ptr<int>(k)[cv::CC_STAT_TOP] += r.top;
+    }
+  });
+  int first = 0;
+  for (Strip& strip : parts) {
+    strip.first = first;
+    first += strip.count - 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+void components_in_strips(const cv::Mat& mask, int strips, cv::Mat& components,
+                          cv::Mat& stats) {
+  if (strips <= 1) {
+    cv::Mat centres;
+    cv::connectedComponentsWithStats(mask, components, stats, centres, 4,
+                                     CV_32S);
+    return;
+  }
+  components.create(mask.size(), CV_32S);
+  const std::vector<Strip> parts = label_strips(mask, strips, components);
+  const int labels = parts.back().first + parts.back().count - 1;
+  std::vector<int> parent(static_cast<std::size_t>(labels));
+  for (int g = 0; g < labels; ++g) parent[static_cast<std::size_t>(g)] = g;
+  for (std::size_t s = 0; s + 1 < parts.size(); ++s) {
+    join_across(components, parts[s], parts[s + 1], parent);
+  }
+  // Numbered in order of their stand-ins, the scan order of first pixels.
+  std::vector<int> number(static_cast<std::size_t>(labels), 0);
+  int regions = 0;
+  for (int g = 0; g < labels; ++g) {
+    const int r = root_of(parent, g);
+    number[static_cast<std::size_t>(g)] =
+        r == g ? ++regions : number[static_cast<std::size_t>(r)];
+  }
+  std::vector<Box> boxes(static_cast<std::size_t>(regions) + 1);
+  for (const Strip& strip : parts) {
+    take_in(boxes[0], strip.stats.ptr<int>(0));
+    for (int k = 1; k < strip.count; ++k) {
+      const int n = number[static_cast<std::size_t>(strip.first + k - 1)];
+      take_in(boxes[static_cast<std::size_t>(n)], strip.stats.ptr<int>(k));
+    }
+  }
+  stats = stats_of(boxes);
+  for_each_strip(mask.rows, strips, [&](int s, StripRows r) {
+    const int first = parts[static_cast<std::size_t>(s)].first;
+    for (int y = r.top; y < r.bottom; ++y) {
+      int* row = components.ptr<int>(y);
+      for (int x = 0; x < components.cols; ++x) {
+        if (row[x] != 0) {
+          row[x] = number[static_cast<std::size_t>(first + row[x] - 1)];
+        }
+      }
+    }
+  });
+}
+
+}  // namespace objcount

@@ -1,0 +1,23 @@
+#pragma once
+// The 4-connected regions of a mask with their sizes and boxes, as the
+// library's connectedComponentsWithStats gives them, found in horizontal
+// strips side by side: the library's loop runs alone while another
+// picture's runs, and a picture's regions are then one thread's work.
+//
+//   components_in_strips   each strip labelled on its own, the regions
+//                          that cross strip borders joined, every region
+//                          numbered 1 .. in the scan order of its first
+//                          pixel
+//
+// `stats` has a row per region and the background's row 0, with the
+// library's columns (CC_STAT_LEFT, _TOP, _WIDTH, _HEIGHT, _AREA); the
+// background's row holds its box where it has pixels, else zeros.
+
+#include <opencv2/core.hpp>
+
+namespace objcount {
+
+void components_in_strips(const cv::Mat& mask, int strips, cv::Mat& components,
+                          cv::Mat& stats);
+
+}  // namespace objcount
