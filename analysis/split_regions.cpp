@@ -511,11 +511,57 @@ struct Parts {
   int count = 0;  // background included
 };
 
+// Part `label`'s pixels from (x, y) on, 4-connected, labelled, and its
+// area and box in `s`.
+void flood_part(const cv::Mat& piece, cv::Mat& labels, cv::Point start,
+                int label, int* s, std::vector<cv::Point>& queue) {
+  queue.assign(1, start);
+  labels.at<int>(start) = label;
+  cv::Point low = start;
+  cv::Point high = start;
+  for (std::size_t k = 0; k < queue.size(); ++k) {
+    const cv::Point p = queue[k];
+    low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    for (const cv::Point q :
+         {cv::Point(p.x, p.y - 1), cv::Point(p.x - 1, p.y),
+          cv::Point(p.x + 1, p.y), cv::Point(p.x, p.y + 1)}) {
+      if (q.x < 0 || q.y < 0 || q.x >= piece.cols || q.y >= piece.rows)
+        continue;
+      if (piece.at<std::uint8_t>(q) == 0 || labels.at<int>(q) != 0) continue;
+      labels.at<int>(q) = label;
+      queue.push_back(q);
+    }
+  }
+  s[cv::CC_STAT_LEFT] = low.x;
+  s[cv::CC_STAT_TOP] = low.y;
+  s[cv::CC_STAT_WIDTH] = high.x - low.x + 1;
+  s[cv::CC_STAT_HEIGHT] = high.y - low.y + 1;
+  s[cv::CC_STAT_AREA] = static_cast<int>(queue.size());
+}
+
+// A small piece's 4-connected parts, numbered from 1 in the scan order of
+// their first pixels as the library numbers them, with their areas and
+// boxes (the background's row left empty). A flood of each costs a
+// fraction of the library's labelling on so few pixels.
 Parts parts_of(const cv::Mat& piece) {
   Parts parts;
-  cv::Mat centres;
-  parts.count = cv::connectedComponentsWithStats(
-      piece, parts.labels, parts.stats, centres, 4, CV_32S);
+  parts.labels = cv::Mat::zeros(piece.size(), CV_32S);
+  std::vector<int> stats(cv::CC_STAT_MAX, 0);
+  std::vector<cv::Point> queue;
+  for (int y = 0; y < piece.rows; ++y) {
+    const std::uint8_t* row = piece.ptr<std::uint8_t>(y);
+    for (int x = 0; x < piece.cols; ++x) {
+      if (row[x] == 0 || parts.labels.at<int>(y, x) != 0) continue;
+      const int label = static_cast<int>(stats.size()) / cv::CC_STAT_MAX;
+      stats.resize(stats.size() + cv::CC_STAT_MAX);
+      flood_part(piece, parts.labels, {x, y}, label,
+                 &stats[stats.size() - cv::CC_STAT_MAX], queue);
+    }
+  }
+  parts.count = static_cast<int>(stats.size()) / cv::CC_STAT_MAX;
+  parts.stats =
+      cv::Mat(parts.count, cv::CC_STAT_MAX, CV_32S, stats.data()).clone();
   return parts;
 }
 
