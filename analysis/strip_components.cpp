@@ -96,9 +96,11 @@ std::vector<Strip> label_strips(const cv::Mat& mask, int strips,
     strip.count =
         cv::connectedComponentsWithStats(mask.rowRange(r.top, r.bottom), labels,
                                          strip.stats, centres, 4, CV_32S);
-    // The library numbers rows from the strip's top.
+    // The library numbers rows from the strip's top; a strip without
+    // background has no box for it.
     for (int k = 0; k < strip.count; ++k) {
-      strip.stats.ptr<int>(k)[cv::CC_STAT_TOP] += r.top;
+      int* row = strip.stats.ptr<int>(k);
+      if (row[cv::CC_STAT_AREA] != 0) row[cv::CC_STAT_TOP] += r.top;
     }
   });
   int first = 0;
