@@ -53,16 +53,16 @@ struct Framed {
 
 Framed framed(const cv::Mat& mask) { return {mask.cols + 2, mask.rows + 2}; }
 
-// Each pixel's squared distance to the nearest background pixel in its
-// column, for the mask's columns `left` .. `right` - 1, into the framed
-// layout's inside.
+// Each pixel's distance to the nearest background pixel in its column, for
+// the mask's columns `left` .. `right` - 1, into the framed layout's
+// inside (a whole number, which a float holds exactly).
 void column_distances(const cv::Mat& mask, int left, int right,
-                      cv::Mat& squared) {
+                      cv::Mat& distance) {
   std::vector<int> run(
       static_cast<std::size_t>(right) - static_cast<std::size_t>(left), 0);
   for (int y = 0; y < mask.rows; ++y) {
     const std::uint8_t* in = mask.ptr<std::uint8_t>(y) + left;
-    float* out = squared.ptr<float>(y + 1) + 1 + left;
+    float* out = distance.ptr<float>(y + 1) + 1 + left;
     for (std::size_t x = 0; x < run.size(); ++x) {
       run[x] = in[x] != 0 ? run[x] + 1 : 0;
       out[x] = static_cast<float>(run[x]);
@@ -70,58 +70,65 @@ void column_distances(const cv::Mat& mask, int left, int right,
   }
   std::fill(run.begin(), run.end(), 0);
   for (int y = mask.rows - 1; y >= 0; --y) {
-    float* out = squared.ptr<float>(y + 1) + 1 + left;
+    float* out = distance.ptr<float>(y + 1) + 1 + left;
     for (std::size_t x = 0; x < run.size(); ++x) {
       run[x] = out[x] != 0 ? run[x] + 1 : 0;
-      const float nearest = std::min(out[x], static_cast<float>(run[x]));
-      out[x] = nearest * nearest;
+      out[x] = std::min(out[x], static_cast<float>(run[x]));
     }
   }
 }
 
-// Scratch of one thread's rows for the lower envelope.
+// Scratch of one thread's rows for the lower envelope: where each
+// parabola of it lies lowest from, as a fraction, in whole numbers.
 struct Envelope {
   std::vector<int> at;
-  std::vector<double> from;
-  std::vector<float> column;
+  std::vector<std::int64_t> from_over;
+  std::vector<std::int64_t> from_under;
+  std::vector<std::int64_t> height;
   explicit Envelope(int cols)
       : at(static_cast<std::size_t>(cols)),
-        from(static_cast<std::size_t>(cols) + 1),
-        column(static_cast<std::size_t>(cols)) {}
+        from_over(static_cast<std::size_t>(cols)),
+        from_under(static_cast<std::size_t>(cols)),
+        height(static_cast<std::size_t>(cols)) {}
 };
 
-// One row's distances in place, from its squared column distances: the
-// lower envelope of the parabolas over the row (Felzenszwalb and
-// Huttenlocher's exact transform). The row's ends are background.
+// One row's distances in place, from its column distances: the lower
+// envelope of the parabolas over the row (Felzenszwalb and Huttenlocher's
+// exact transform), in whole numbers, so no rounding moves a meeting
+// point. The row's ends are background.
 void row_distances(float* row, int cols, Envelope& e) {
-  std::copy_n(row, cols, e.column.begin());
-  const auto height = [&](int q) {
-    return static_cast<double>(e.column[static_cast<std::size_t>(q)]) +
-           static_cast<double>(q) * q;
-  };
+  for (int q = 0; q < cols; ++q) {
+    const auto g = static_cast<std::int64_t>(row[q]);
+    e.height[static_cast<std::size_t>(q)] = g * g + std::int64_t{q} * q;
+  }
   std::size_t k = 0;
   e.at[0] = 0;
-  e.from[0] = -1e300;
-  e.from[1] = 1e300;
   for (int q = 1; q < cols; ++q) {
-    double meet = 0;
+    std::int64_t over = 0;
+    std::int64_t under = 0;
     for (;;) {
       const int p = e.at[k];
-      meet = (height(q) - height(p)) / (2.0 * (q - p));
-      if (meet > e.from[k]) break;
+      over = e.height[static_cast<std::size_t>(q)] -
+             e.height[static_cast<std::size_t>(p)];
+      under = 2 * std::int64_t{q - p};
+      // The first parabola lies lowest from minus infinity.
+      if (k == 0 || over * e.from_under[k] > e.from_over[k] * under) break;
       --k;
     }
     ++k;
     e.at[k] = q;
-    e.from[k] = meet;
-    e.from[k + 1] = 1e300;
+    e.from_over[k] = over;
+    e.from_under[k] = under;
   }
+  const std::size_t last = k;
   k = 0;
   for (int q = 0; q < cols; ++q) {
-    while (e.from[k + 1] < q) ++k;
+    while (k < last && e.from_over[k + 1] < q * e.from_under[k + 1]) ++k;
     const int p = e.at[k];
-    const auto apart = static_cast<float>(q - p);
-    row[q] = std::sqrt(apart * apart + e.column[static_cast<std::size_t>(p)]);
+    const std::int64_t apart = q - p;
+    row[q] = std::sqrt(static_cast<float>(
+        apart * apart + e.height[static_cast<std::size_t>(p)] -
+        std::int64_t{p} * p));
   }
 }
 
