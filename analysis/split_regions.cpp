@@ -14,6 +14,7 @@
 
 #include "analysis/abandoning.h"
 #include "analysis/image_conventions.h"
+#include "analysis/outer_outline.h"
 #include "analysis/parallel_pieces.h"
 
 namespace objcount {
@@ -689,20 +690,18 @@ double most_on_smaller_side(const std::vector<cv::Point>& outline,
 int part_at_notches(cv::Mat& piece, cv::Mat cuts, int budget) {
   if (budget <= 0 || static_cast<int>(piece.total()) > LARGEST_NOTCHED)
     return 1;
-  std::vector<std::vector<cv::Point>> outlines;
-  cv::findContours(piece, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-  if (outlines.size() != 1 || outlines[0].size() < 8) return 1;
-  const std::vector<Notch> notches = notches_of(outlines[0], cuts);
+  std::vector<cv::Point> outline;
+  if (!outer_outline(piece, outline) || outline.size() < 8) return 1;
+  const std::vector<Notch> notches = notches_of(outline, cuts);
   std::vector<Cut> cuts_found = cuts_between(piece, notches);
   if (cuts_found.size() > TRIES) cuts_found.resize(TRIES);
-  const std::vector<std::int64_t> swept = swept_areas(outlines[0]);
+  const std::vector<std::int64_t> swept = swept_areas(outline);
   for (const Cut& cut : cuts_found) {
     const cv::Point2d ab = cut.b - cut.a;
     const double length = std::hypot(ab.x, ab.y) + 1;
     // Where a side is too small for any part of it to stand, the cut
     // needs no pass over the piece.
-    if (most_on_smaller_side(outlines[0], swept, cut) <
-        ROOM * length * length) {
+    if (most_on_smaller_side(outline, swept, cut) < ROOM * length * length) {
       continue;
     }
     const cv::Mat whole = piece.clone();

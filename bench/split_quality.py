@@ -77,7 +77,9 @@ def objcount_run(pictures):
     with tempfile.TemporaryDirectory() as folder:
         names = []
         for i, pic in enumerate(pictures):
-            names.append(f"clumps{i}.png")
+            # BMP, as the program's own samples are: a PNG's decoding and
+            # its result's encoding would outweigh the counting.
+            names.append(f"clumps{i}.bmp")
             cv2.imwrite(os.path.join(folder, names[-1]), pic.image)
         without = timed_run(folder, names)
         seconds = timed_run(folder, names, "--split")

@@ -1,0 +1,110 @@
+#include "analysis/outer_outline.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include <opencv2/imgproc.hpp>
+
+namespace objcount {
+
+namespace {
+
+// The eight directions, counterclockwise on the screen from the right,
+// as the library numbers them.
+const cv::Point STEP[8] = {{1, 0},  {1, -1}, {0, -1}, {-1, -1},
+                           {-1, 0}, {-1, 1}, {0, 1},  {1, 1}};
+
+bool is_object(const cv::Mat& piece, cv::Point p) {
+  return piece.at<std::uint8_t>(p) != 0;
+}
+
+bool first_pixel(const cv::Mat& piece, cv::Point& first) {
+  for (int y = 0; y < piece.rows; ++y) {
+    const std::uint8_t* row = piece.ptr<std::uint8_t>(y);
+    for (int x = 0; x < piece.cols; ++x) {
+      if (row[x] != 0) {
+        first = {x, y};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// How many object pixels are 8-connected to `start`.
+int reached_from(const cv::Mat& piece, cv::Point start) {
+  cv::Mat seen = cv::Mat::zeros(piece.size(), CV_8UC1);
+  std::vector<cv::Point> queue{start};
+  seen.at<std::uint8_t>(start) = 1;
+  for (std::size_t k = 0; k < queue.size(); ++k) {
+    for (const cv::Point& step : STEP) {
+      const cv::Point q = queue[k] + step;
+      if (!is_object(piece, q) || seen.at<std::uint8_t>(q) != 0) continue;
+      seen.at<std::uint8_t>(q) = 1;
+      queue.push_back(q);
+    }
+  }
+  return static_cast<int>(queue.size());
+}
+
+// The outer border from `start`, the first pixel in scan order, so that
+// the pixel left of it is background.
+void follow_border(const cv::Mat& piece, cv::Point start,
+                   std::vector<cv::Point>& outline) {
+  outline.clear();
+  // The first neighbour turning clockwise from the left.
+  int s = 4;
+  cv::Point second;
+  do {
+    s = (s - 1) & 7;
+    second = start + STEP[s];
+  } while (!is_object(piece, second) && s != 4);
+  if (s == 4) {  // a lone pixel
+    outline.push_back(start);
+    return;
+  }
+  cv::Point here = start;
+  for (;;) {
+    cv::Point next = here;
+    for (int turn = s + 1; turn <= s + 8; ++turn) {
+      next = here + STEP[turn & 7];
+      if (is_object(piece, next)) {
+        s = turn & 7;
+        break;
+      }
+    }
+    outline.push_back(here);
+    if (next == start && here == second) return;
+    here = next;
+    s = (s + 4) & 7;
+  }
+}
+
+bool framed_by_background(const cv::Mat& piece) {
+  if (piece.rows < 3 || piece.cols < 3) return false;
+  return cv::countNonZero(piece.row(0)) == 0 &&
+         cv::countNonZero(piece.row(piece.rows - 1)) == 0 &&
+         cv::countNonZero(piece.col(0)) == 0 &&
+         cv::countNonZero(piece.col(piece.cols - 1)) == 0;
+}
+
+}  // namespace
+
+bool outer_outline(const cv::Mat& piece, std::vector<cv::Point>& outline) {
+  cv::Point first;
+  // A piece in several parts may still have one outer outline, where the
+  // others lie in its holes: the library tells.
+  if (!framed_by_background(piece) || !first_pixel(piece, first) ||
+      reached_from(piece, first) != cv::countNonZero(piece)) {
+    std::vector<std::vector<cv::Point>> outlines;
+    cv::findContours(piece, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    if (outlines.size() != 1) return false;
+    outline = std::move(outlines[0]);
+    return true;
+  }
+  follow_border(piece, first, outline);
+  return true;
+}
+
+}  // namespace objcount

@@ -1,0 +1,25 @@
+#pragma once
+// The outer outline of a small piece, point for point as the library's
+// findContours gives it (RETR_EXTERNAL, CHAIN_APPROX_NONE), without the
+// library's copy of the picture and its storage, which cost many times
+// the trace on a piece of a few thousand pixels.
+//
+//   outer_outline   the outline where the piece is one 8-connected part
+//
+// The trace is Suzuki and Abe's border following (1985), as the library
+// does it: from the piece's first pixel in scan order, each next pixel is
+// the first object pixel found turning round the current one from where
+// the trace came, until it is back at its start in the same direction.
+
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace objcount {
+
+// For `piece` (CV_8UC1, object nonzero, its first and last rows and
+// columns background): whether the library finds exactly one outer
+// outline in it, and that outline in `outline`.
+bool outer_outline(const cv::Mat& piece, std::vector<cv::Point>& outline);
+
+}  // namespace objcount
