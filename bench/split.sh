@@ -2,9 +2,10 @@
 # What --split costs, side by side in one run: whole runs without a display
 # on four 12-MP photographs (scikit-image's coins, rocket, coffee and
 # chelsea, enlarged), objcount --red auto with and without --split, and
-# with --fill-holes, interleaved in a new order each round, with the results of the run
-# before on disk first; then the quality and time on generated clumps
-# beside scikit-image's recipe (split_quality.py).
+# with a rule that leaves every region in, interleaved in a new order each
+# round, with the results of the run before on disk first; then the
+# quality and time on generated clumps beside scikit-image's recipe
+# (split_quality.py).
 #
 #   bash bench/split.sh BUILD_DIR [RUNS]
 set -euo pipefail
@@ -25,11 +26,11 @@ for i, src in enumerate([data.coins(), data.rocket(), data.coffee(),
     Image.fromarray(src).convert("RGB").resize(
         (4000, 3000), Image.BICUBIC).save(f"{sys.argv[1]}/Sample{i}.bmp")
 PY
-# The labelling by rules that --split goes through, with a rule of its own
-# (--fill-holes) in place of the parting, shows what the parting itself
-# adds.
+# The labelling by rules that --split goes through, under a rule that
+# leaves every region in (no region is that large), shows what the
+# parting itself adds.
 runs_of=(plain rules split)
-options_of=("" "--fill-holes" "--split")
+options_of=("" "--max-area 2000000000" "--split")
 for name in "${runs_of[@]}"; do : >"$scratch/$name.txt"; done
 for ((r = 0; r < runs; r++)); do
   round_order 3
@@ -44,7 +45,7 @@ echo "four 12-MP photographs, median of $runs interleaved runs, $(nproc) process
 for p in 0 1 2; do
   b=$(median <"$scratch/${runs_of[p]}.txt")
   awk -v a="$a" -v b="$b" -v o="${options_of[p]}" \
-    'BEGIN {printf "  objcount --red auto --no-limit %-13s %.3f s   %.2f x\n", o, b, b / a}'
+    'BEGIN {printf "  objcount --red auto --no-limit %-22s %.3f s   %.2f x\n", o, b, b / a}'
 done
 echo
 /usr/bin/python3 "$root/bench/split_quality.py" "$build/objcount"

@@ -29,7 +29,8 @@ test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
   python3-pil python3-numpy python3-opencv python3-skimage python3-scipy
   locales)
 bench_packages=(libbenchmark-dev libxtst-dev time xvfb openbox xdotool
-  imagemagick python3-pil python3-numpy python3-skimage)
+  imagemagick python3-pil python3-numpy python3-skimage python3-scipy
+  python3-opencv)
 
 install_missing() {
   local missing=() package
@@ -193,6 +194,9 @@ case "${1:-}" in
     # What reading each kind of BMP costs.
     bash "$root/bench/bmp_reading.sh" "$build"
     bash "$root/bench/whole_run.sh" "$build"
+    # What parting touching objects costs, and how well it counts clumps
+    # beside scikit-image's recipe.
+    bash "$root/bench/split.sh" "$build"
     ;;
   *)
     echo "usage: bash scripts/setup.sh run|test|test-package|deps|bench" >&2
