@@ -16,28 +16,25 @@
 #include "analysis/image_conventions.h"
 #include "analysis/outer_outline.h"
 #include "analysis/parallel_pieces.h"
+#include "analysis/strip_labelling.h"
 
 namespace objcount {
 
 namespace {
 
-// How far a maximum of the distance must rise above the saddle where its
-// basin meets a higher one to count as an object of its own: less is the
-// ripple of a digital outline.
+// How far a maximum of the distance must rise above where its pixels near
+// the top first reach a higher one to count as an object of its own: less
+// is the ripple of a digital outline.
 constexpr float STANDS_OUT = 0.7F;
 
-// Work over a large region's rows or columns, cut into pieces side by
-// side; a small one's on this thread.
-template <typename Work>
-void side_by_side(int lines, std::size_t pixels, const Work& work,
-                  int lines_a_piece = 64) {
-  constexpr std::size_t LARGE = std::size_t{1} << 20;
-  if (pixels < LARGE) {
-    work(0, lines);
-    return;
+// What each strip found, one after the other in the strips' order.
+template <typename T>
+std::vector<T> joined(const std::vector<std::vector<T>>& found) {
+  std::vector<T> all;
+  for (const std::vector<T>& some : found) {
+    all.insert(all.end(), some.begin(), some.end());
   }
-  for_each_piece(cv::Range(0, lines),
-                 (lines + lines_a_piece - 1) / lines_a_piece, work);
+  return all;
 }
 
 // The picture's pixels laid out with a frame of background one pixel wide
@@ -134,22 +131,17 @@ void row_distances(float* row, int cols, Envelope& e) {
 }
 
 // The exact Euclidean distance from each pixel of the mask to the nearest
-// background pixel, 0 on the background, in the framed layout (CV_32F).
-// Large masks go in strips side by side.
-cv::Mat distances_of(const cv::Mat& mask) {
+// background pixel, 0 on the background, in the framed layout (CV_32F),
+// on `strips` strips of columns, then of rows, side by side.
+cv::Mat distances_of(const cv::Mat& mask, int strips) {
   const Framed f = framed(mask);
   cv::Mat distance(f.rows, f.cols, CV_32FC1);
-  // Wide pieces of columns: each row's stretch of a piece is read and
-  // written whole.
-  side_by_side(
-      mask.cols, f.pixels(),
-      [&](int left, int right) {
-        column_distances(mask, left, right, distance);
-      },
-      256);
-  side_by_side(f.rows, f.pixels(), [&](int top, int bottom) {
+  for_each_strip(mask.cols, strips, [&](int, StripRows columns) {
+    column_distances(mask, columns.top, columns.bottom, distance);
+  });
+  for_each_strip(f.rows, strips, [&](int, StripRows r) {
     Envelope e(f.cols);
-    for (int y = top; y < bottom; ++y) {
+    for (int y = r.top; y < r.bottom; ++y) {
       float* row = distance.ptr<float>(y);
       if (y == 0 || y == f.rows - 1) {
         std::fill(row, row + f.cols, 0.0F);
@@ -189,13 +181,14 @@ void settle(Climbs& up, int p, int to) {
 // Each region pixel's highest 8-neighbour where it is higher than the
 // pixel, else the pixel itself; 0 on the background and the frame. The
 // maxima, which have none higher, in scan order.
-std::vector<int> climb(const Heights& h, const Framed& f, Climbs& up) {
+std::vector<int> climb(const Heights& h, const Framed& f, int strips,
+                       Climbs& up) {
   const int cols = f.cols;
   const int around[8] = {-cols - 1, -cols,    -cols + 1, -1,
                          1,         cols - 1, cols,      cols + 1};
-  std::vector<std::vector<int>> maxima_in_row(static_cast<std::size_t>(f.rows));
-  side_by_side(f.rows, f.pixels(), [&](int top, int bottom) {
-    for (int y = top; y < bottom; ++y) {
+  std::vector<std::vector<int>> maxima(static_cast<std::size_t>(strips));
+  for_each_strip(f.rows, strips, [&](int s, StripRows r) {
+    for (int y = r.top; y < r.bottom; ++y) {
       const int first = y * cols;
       if (y == 0 || y == f.rows - 1) {
         for (int p = first; p < first + cols; ++p) settle(up, p, 0);
@@ -211,16 +204,12 @@ std::vector<int> climb(const Heights& h, const Framed& f, Climbs& up) {
           const int q = p + step;
           if (h.d[q] > 0 && h.higher(q, best)) best = q;
         }
-        if (best == p) maxima_in_row[static_cast<std::size_t>(y)].push_back(p);
+        if (best == p) maxima[static_cast<std::size_t>(s)].push_back(p);
         settle(up, p, best);
       }
     }
   });
-  std::vector<int> maxima;
-  for (const std::vector<int>& row : maxima_in_row) {
-    maxima.insert(maxima.end(), row.begin(), row.end());
-  }
-  return maxima;
+  return joined(maxima);
 }
 
 // One bit a pixel, each clear once a flood is done with it.
@@ -270,13 +259,13 @@ int higher_nearby(int top, const Heights& h, int cols, Seen& seen,
 // which it drains into. Returns how many objects. The maxima are judged
 // side by side, each thread with a bit a pixel of its own.
 int find_objects(const std::vector<int>& maxima, const Heights& h,
-                 const Framed& f, int threads, Climbs& up) {
+                 const Framed& f, int strips, Climbs& up) {
   constexpr int MAXIMA_A_PIECE = 4096;
   constexpr int MOST_PIECES = 16;  // each piece's bits cost memory
   std::vector<int> higher(maxima.size(), -1);
   const auto count = static_cast<int>(maxima.size());
-  const int pieces = std::min({std::max(threads, 1), MOST_PIECES,
-                               (count + MAXIMA_A_PIECE - 1) / MAXIMA_A_PIECE});
+  const int pieces = std::min(
+      {strips, MOST_PIECES, (count + MAXIMA_A_PIECE - 1) / MAXIMA_A_PIECE});
   for_each_piece(cv::Range(0, count), pieces, [&](int first, int end) {
     Seen seen(f.pixels());
     std::vector<int> queue;
@@ -294,10 +283,10 @@ int find_objects(const std::vector<int>& maxima, const Heights& h,
 
 // Every region pixel settled on the object its climb leads to. Threads
 // that meet on a path settle it on the same object.
-void label_by_climbs(const Framed& f, Climbs& up) {
-  side_by_side(f.rows - 2, f.pixels(), [&](int top, int bottom) {
+void label_by_climbs(const Framed& f, int strips, Climbs& up) {
+  for_each_strip(f.rows - 2, strips, [&](int, StripRows r) {
     std::vector<int> path;
-    for (int p = f.at(0, top); p < f.at(-1, bottom); ++p) {
+    for (int p = f.at(0, r.top); p < f.at(-1, r.bottom); ++p) {
       int next = step_of(up, p);
       if (next <= 0) continue;  // the background, or settled
       path.assign(1, p);
@@ -374,21 +363,19 @@ void draw_row_lines(const Climbs& up, const Framed& f, int y, cv::Mat& mask,
 }
 
 // Where two objects meet side by side, the pixel of the higher-numbered
-// one becomes background, in the mask and in `lines`; and each object's
-// box and area in `boxes`, from the runs of its pixels along the rows.
-void draw_lines(const Climbs& up, const Framed& f, cv::Mat& mask,
-                std::vector<cv::Point>& lines, std::vector<ObjectBox>& boxes) {
-  std::vector<std::vector<cv::Point>> in_row(
-      static_cast<std::size_t>(mask.rows));
-  side_by_side(mask.rows, f.pixels(), [&](int top, int bottom) {
-    for (int y = top; y < bottom; ++y) {
-      draw_row_lines(up, f, y, mask, in_row[static_cast<std::size_t>(y)],
-                     boxes);
+// one becomes background in the mask, and the line's pixels are returned;
+// and each object's box and area go into `boxes`, from the runs of its
+// pixels along the rows.
+std::vector<cv::Point> draw_lines(const Climbs& up, const Framed& f, int strips,
+                                  cv::Mat& mask,
+                                  std::vector<ObjectBox>& boxes) {
+  std::vector<std::vector<cv::Point>> lines(static_cast<std::size_t>(strips));
+  for_each_strip(mask.rows, strips, [&](int s, StripRows r) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      draw_row_lines(up, f, y, mask, lines[static_cast<std::size_t>(s)], boxes);
     }
   });
-  for (const std::vector<cv::Point>& row : in_row) {
-    lines.insert(lines.end(), row.begin(), row.end());
-  }
+  return joined(lines);
 }
 
 // A notch is this deep at least: a digital outline of a convex object
@@ -573,7 +560,6 @@ Parts parts_of(const cv::Mat& piece) {
   return parts;
 }
 
-// Each part parted at its notches in turn, its cuts drawn into `piece`.
 // Part k of `parts` parted at its notches alone, its cuts drawn into
 // `piece`; how many pieces it became.
 int part_one(cv::Mat& piece, cv::Mat& cuts, const Parts& parts, int k,
@@ -594,25 +580,12 @@ int part_one(cv::Mat& piece, cv::Mat& cuts, const Parts& parts, int k,
 }
 
 // Each part parted at its notches in turn, its cuts drawn into `piece`.
-// The many parts of a large region go side by side: each writes only its
-// own pixels.
 int part_each(cv::Mat& piece, cv::Mat& cuts, const Parts& parts, int budget) {
-  constexpr int PARTS_SIDE_BY_SIDE = 32;
-  if (parts.count <= PARTS_SIDE_BY_SIDE) {
-    int pieces = 0;
-    for (int k = 1; k < parts.count; ++k) {
-      pieces += part_one(piece, cuts, parts, k, budget);
-    }
-    return pieces;
+  int pieces = 0;
+  for (int k = 1; k < parts.count; ++k) {
+    pieces += part_one(piece, cuts, parts, k, budget);
   }
-  std::atomic<int> pieces{0};
-  for_each_piece(cv::Range(1, parts.count), parts.count / PARTS_SIDE_BY_SIDE,
-                 [&](int first, int end) {
-                   for (int k = first; k < end; ++k) {
-                     pieces += part_one(piece, cuts, parts, k, budget);
-                   }
-                 });
-  return pieces.load();
+  return pieces;
 }
 
 int smallest_part(const Parts& parts) {
@@ -626,7 +599,7 @@ int smallest_part(const Parts& parts) {
 // Whether each part holds a disc at least half as wide as the cut, and no
 // part is a strip: more than STRIP times the area of its largest disc.
 bool parts_are_round(const cv::Mat& piece, const Parts& parts, double cut) {
-  const cv::Mat distance = distances_of(piece);
+  const cv::Mat distance = distances_of(piece, 1);
   std::vector<float> widest(static_cast<std::size_t>(parts.count), 0.0F);
   for (int y = 0; y < piece.rows; ++y) {
     const int* label = parts.labels.ptr<int>(y);
@@ -791,31 +764,29 @@ void part_objects_at_notches(const Climbs& up, const Framed& f,
 
 }  // namespace
 
-void split_regions(cv::Mat& mask, std::int64_t min_area, int threads,
+void split_regions(cv::Mat& mask, std::int64_t min_area, int strips,
                    std::vector<cv::Point>* lines) {
-  const Abandoning abandoning = abandoning_now();
   const Framed f = framed(mask);
   // Pixels are told apart by an int.
   if (f.pixels() > static_cast<std::size_t>(INT32_MAX)) {
     throw std::length_error(
         "the picture has too many pixels to part touching objects in");
   }
-  const cv::Mat distance = distances_of(mask);
-  throw_if_abandoned(abandoning);
+  strips = std::max(strips, 1);
+  // Each pass in strips throws once it is done where the analysis is
+  // given up; the passes over maxima and objects are looked at after.
+  const cv::Mat distance = distances_of(mask, strips);
   const Heights h{distance.ptr<float>()};
   // Left unset: the climb sets every entry, side by side.
   Climbs up(new std::atomic<int>[f.pixels()]);
-  const std::vector<int> maxima = climb(h, f, up);
-  throw_if_abandoned(abandoning);
-  const int objects = find_objects(maxima, h, f, threads, up);
-  throw_if_abandoned(abandoning);
-  label_by_climbs(f, up);
-  throw_if_abandoned(abandoning);
-  std::vector<cv::Point> drawn;
+  const std::vector<int> maxima = climb(h, f, strips, up);
+  const int objects = find_objects(maxima, h, f, strips, up);
+  throw_if_abandoned();
+  label_by_climbs(f, strips, up);
   std::vector<ObjectBox> boxes(static_cast<std::size_t>(objects) + 1);
-  draw_lines(up, f, mask, drawn, boxes);
+  std::vector<cv::Point> drawn = draw_lines(up, f, strips, mask, boxes);
   part_objects_at_notches(up, f, boxes, min_area, mask, drawn);
-  throw_if_abandoned(abandoning);
+  throw_if_abandoned();
   if (lines != nullptr) lines->insert(lines->end(), drawn.begin(), drawn.end());
 }
 

@@ -32,16 +32,16 @@ namespace objcount {
 // What parting a picture's regions takes at most per pixel of it: its
 // distance map and where each pixel climbs (4 bytes each); its maxima,
 // which a speckled mask may make of half its pixels, with where each
-// leads (8 bytes each); and a bit a pixel for each of up to 16 threads
-// that judge them.
+// leads (8 bytes each); and a bit a pixel for each of up to 16 pieces of
+// the maxima judged side by side.
 constexpr std::uint64_t SPLIT_BYTES_PER_PIXEL = 16;
 
 // Parts the regions of `mask` (CV_8UC1, object nonzero; 4-connected
-// regions) in place, on up to `threads` threads: each line pixel is set
-// to 0, and its place added to `lines` where given, in no particular
-// order. Pieces of `min_area` pixels or fewer, which are no objects, are
-// not cut at their notches.
-void split_regions(cv::Mat& mask, std::int64_t min_area, int threads,
+// regions) in place, in `strips` strips side by side (strip_labelling.h):
+// each line pixel is set to 0, and its place added to `lines` where given, in
+// no particular order. Pieces of `min_area` pixels or fewer, which are no
+// objects, are not cut at their notches.
+void split_regions(cv::Mat& mask, std::int64_t min_area, int strips,
                    std::vector<cv::Point>* lines = nullptr);
 
 }  // namespace objcount

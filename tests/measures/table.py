@@ -24,14 +24,11 @@ from PIL import Image
 from scipy import ndimage
 from skimage import measure
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from checks import exit_if_failed, fail  # noqa: E402
+
 OBJCOUNT, SCRATCH = sys.argv[1], sys.argv[2]
-FAILURES = []
 RNG = np.random.default_rng(40)
-
-
-def fail(what):
-    FAILURES.append(what)
-    print("FAIL:", what, file=sys.stderr)
 
 
 # Made-up pictures: each shape is drawn with a colour of its own and its
@@ -331,8 +328,7 @@ def main():
     ]
     for name, pictures, options, rule in cases:
         check_run(name, pictures, options, rule)
-    if FAILURES:
-        sys.exit(f"{len(FAILURES)} failures")
+    exit_if_failed()
     print(f"{len(cases)} runs held to the second computation")
 
 

@@ -28,21 +28,13 @@ import numpy as np
 from PIL import Image
 from skimage import data
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from checks import exit_if_failed, expect, fail  # noqa: E402
+
 OBJCOUNT, SCRATCH = sys.argv[1], sys.argv[2]
-FAILURES = []
 
 COUNT_REPORT = "result(number of samples).txt"
 GRAVITY_REPORT = "result(gravity).txt"
-
-
-def fail(what):
-    FAILURES.append(what)
-    print("FAIL:", what, file=sys.stderr)
-
-
-def expect(what, wanted, got):
-    if wanted != got:
-        fail(f"{what}: expected {wanted!r}, got {got!r}")
 
 
 def regions_of(picture_path):
@@ -337,7 +329,5 @@ check_progress()
 check_linear_writes()
 check_write_failure_stops()
 
-if FAILURES:
-    print(f"{len(FAILURES)} check(s) failed", file=sys.stderr)
-    sys.exit(1)
+exit_if_failed()
 print(f"{len(CASES)} cases passed")

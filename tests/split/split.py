@@ -25,22 +25,13 @@ import sys
 import cv2
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]
 import clumps  # noqa: E402
+from checks import exit_if_failed, expect, fail  # noqa: E402
 
 OBJCOUNT, SCRATCH = sys.argv[1], sys.argv[2]
-FAILURES = []
 GRAVITY_REPORT = "result(gravity).txt"
-
-
-def fail(what):
-    FAILURES.append(what)
-    print("FAIL:", what, file=sys.stderr)
-
-
-def expect(what, wanted, got):
-    if wanted != got:
-        fail(f"{what}: expected {wanted!r}, got {got!r}")
 
 
 def run(folder, pictures, *options):
@@ -284,9 +275,7 @@ def main():
                  at_the_border, with_holes_and_sizes, past_the_limit,
                  table_order, generated_pictures):
         case()
-    if FAILURES:
-        print(f"{len(FAILURES)} failures", file=sys.stderr)
-        sys.exit(1)
+    exit_if_failed()
     print("all cases pass")
 
 
