@@ -247,10 +247,11 @@ bool options_agree(CommandLine& line) {
   return pictures_agree(line, names);
 }
 
-bool takes_no_value(int option) {
-  return option == DARK || option == EXCLUDE_EDGES || option == FILL_HOLES ||
-         option == NO_LIMIT || option == KEEP_GOING || option == HELP ||
-         option == VERSION;
+bool takes_no_value(int found) {
+  for (const option* o = OPTIONS; o->name != nullptr; ++o) {
+    if (o->val == found) return o->has_arg == no_argument;
+  }
+  return false;
 }
 
 // What an option that getopt_long could not take was missing, or that it

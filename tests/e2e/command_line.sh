@@ -50,6 +50,7 @@ Sample3.bmp result-copy.bmp ; 2 ; ; objcount: picture result-copy.bmp is Result0
 --exclude-edges=1        ; 2 ; ; objcount: --exclude-edges takes no value$see
 --fill-holes=no          ; 2 ; ; objcount: --fill-holes takes no value$see
 --no-limit=yes           ; 2 ; ; objcount: --no-limit takes no value$see
+--split=1                ; 2 ; ; objcount: --split takes no value$see
 --table                  ; 2 ; ; objcount: --table needs a value: a file name$see
 --table=                 ; 2 ; ; objcount: --table takes a file name, not ''$see
 --table Sample2.bmp      ; 2 ; ; objcount: --table Sample2.bmp would write over Sample2.bmp, which the run reads or writes$see
