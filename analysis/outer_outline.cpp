@@ -33,9 +33,12 @@ bool first_pixel(const cv::Mat& piece, cv::Point& first) {
 }
 
 // How many object pixels are 8-connected to `start`.
-int reached_from(const cv::Mat& piece, cv::Point start) {
-  cv::Mat seen = cv::Mat::zeros(piece.size(), CV_8UC1);
-  std::vector<cv::Point> queue{start};
+int reached_from(const cv::Mat& piece, cv::Point start,
+                 OutlineScratch& scratch) {
+  scratch.seen.assign(piece.total(), 0);
+  cv::Mat seen(piece.size(), CV_8UC1, scratch.seen.data());
+  std::vector<cv::Point>& queue = scratch.queue;
+  queue.assign(1, start);
   seen.at<std::uint8_t>(start) = 1;
   for (std::size_t k = 0; k < queue.size(); ++k) {
     for (const cv::Point& step : STEP) {
@@ -91,12 +94,13 @@ bool framed_by_background(const cv::Mat& piece) {
 
 }  // namespace
 
-bool outer_outline(const cv::Mat& piece, std::vector<cv::Point>& outline) {
+bool outer_outline(const cv::Mat& piece, std::vector<cv::Point>& outline,
+                   OutlineScratch& scratch) {
   cv::Point first;
   // A piece in several parts may still have one outer outline, where the
   // others lie in its holes: the library tells.
   if (!framed_by_background(piece) || !first_pixel(piece, first) ||
-      reached_from(piece, first) != cv::countNonZero(piece)) {
+      reached_from(piece, first, scratch) != cv::countNonZero(piece)) {
     std::vector<std::vector<cv::Point>> outlines;
     cv::findContours(piece, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
     if (outlines.size() != 1) return false;

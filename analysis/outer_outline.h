@@ -11,15 +11,23 @@
 // the first object pixel found turning round the current one from where
 // the trace came, until it is back at its start in the same direction.
 
+#include <cstdint>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
 namespace objcount {
 
+// What the check that a piece is one part reuses from piece to piece.
+struct OutlineScratch {
+  std::vector<std::uint8_t> seen;
+  std::vector<cv::Point> queue;
+};
+
 // For `piece` (CV_8UC1, object nonzero, its first and last rows and
 // columns background): whether the library finds exactly one outer
 // outline in it, and that outline in `outline`.
-bool outer_outline(const cv::Mat& piece, std::vector<cv::Point>& outline);
+bool outer_outline(const cv::Mat& piece, std::vector<cv::Point>& outline,
+                   OutlineScratch& scratch);
 
 }  // namespace objcount

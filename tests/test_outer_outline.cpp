@@ -47,13 +47,15 @@ cv::Mat random_shapes(std::mt19937& random, int count) {
 
 TEST(OuterOutline, TheLibrarysOutlinePointForPoint) {
   std::mt19937 random(42);
+  // One scratch for every round, as a thread keeps it from piece to piece.
+  objcount::OutlineScratch scratch;
   int single = 0;
   for (int round = 0; round < 1500; ++round) {
     const cv::Mat piece = random_shapes(random, 1 + round % 5);
     std::vector<std::vector<cv::Point>> expected;
     cv::findContours(piece, expected, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
     std::vector<cv::Point> outline;
-    const bool one = objcount::outer_outline(piece, outline);
+    const bool one = objcount::outer_outline(piece, outline, scratch);
     ASSERT_EQ(one, expected.size() == 1) << "round " << round;
     if (!one) continue;
     ++single;
@@ -65,8 +67,9 @@ TEST(OuterOutline, TheLibrarysOutlinePointForPoint) {
 
 TEST(OuterOutline, NoneInAnEmptyPiece) {
   std::vector<cv::Point> outline;
-  EXPECT_FALSE(
-      objcount::outer_outline(cv::Mat::zeros(10, 10, CV_8UC1), outline));
+  objcount::OutlineScratch scratch;
+  EXPECT_FALSE(objcount::outer_outline(cv::Mat::zeros(10, 10, CV_8UC1), outline,
+                                       scratch));
 }
 
 }  // namespace
