@@ -141,6 +141,10 @@ struct Parts {
 // area and box in `s`.
 void flood_part(const cv::Mat& piece, cv::Mat& labels, cv::Point start,
                 int label, int* s, std::vector<cv::Point>& queue) {
+  // The piece is framed by background: an object pixel's neighbours are
+  // all inside it.
+  const auto step = static_cast<std::ptrdiff_t>(piece.step1());
+  const auto label_step = static_cast<std::ptrdiff_t>(labels.step1());
   queue.assign(1, start);
   labels.at<int>(start) = label;
   cv::Point low = start;
@@ -149,14 +153,15 @@ void flood_part(const cv::Mat& piece, cv::Mat& labels, cv::Point start,
     const cv::Point p = queue[k];
     low = {std::min(low.x, p.x), std::min(low.y, p.y)};
     high = {std::max(high.x, p.x), std::max(high.y, p.y)};
-    for (const cv::Point q :
-         {cv::Point(p.x, p.y - 1), cv::Point(p.x - 1, p.y),
-          cv::Point(p.x + 1, p.y), cv::Point(p.x, p.y + 1)}) {
-      if (q.x < 0 || q.y < 0 || q.x >= piece.cols || q.y >= piece.rows)
-        continue;
-      if (piece.at<std::uint8_t>(q) == 0 || labels.at<int>(q) != 0) continue;
-      labels.at<int>(q) = label;
-      queue.push_back(q);
+    const std::uint8_t* object = piece.ptr<std::uint8_t>(p.y) + p.x;
+    int* part = labels.ptr<int>(p.y) + p.x;
+    const std::ptrdiff_t to[4] = {-step, -1, 1, step};
+    const std::ptrdiff_t label_to[4] = {-label_step, -1, 1, label_step};
+    const cv::Point towards[4] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
+    for (int d = 0; d < 4; ++d) {
+      if (object[to[d]] == 0 || part[label_to[d]] != 0) continue;
+      part[label_to[d]] = label;
+      queue.push_back(p + towards[d]);
     }
   }
   s[cv::CC_STAT_LEFT] = low.x;
@@ -191,6 +196,9 @@ Parts parts_of(const cv::Mat& piece, std::vector<int>& labels,
   return parts;
 }
 
+int cut_at_notches(cv::Mat& piece, cv::Mat& cuts, int budget, bool one_part,
+                   NotchScratch& scratch);
+
 // The scratch's memory for depth `budget` of cutting.
 template <typename T>
 std::vector<T>& at_depth(std::vector<std::vector<T>>& kept, int budget) {
@@ -216,7 +224,7 @@ int part_one(cv::Mat& piece, cv::Mat& cuts, const Parts& parts, int k,
   cv::compare(parts.labels(box), cv::Scalar(k), inside, cv::CMP_EQ);
   cv::Mat part_cuts =
       cuts(cv::Rect(box.x - 1, box.y - 1, framed_box.width, framed_box.height));
-  const int pieces = part_at_notches(part, part_cuts, budget, scratch);
+  const int pieces = cut_at_notches(part, part_cuts, budget, true, scratch);
   if (pieces < 2) return pieces;
   // The part's pixels its cuts took.
   for (int y = 0; y < box.height; ++y) {
@@ -260,13 +268,22 @@ bool parts_are_round(const cv::Mat& piece, const Parts& parts, double cut,
     more.assign(static_cast<std::size_t>(parts.count), 0.0F);
     of_part = more.data();
   }
+  // Each run of one part's pixels along a row kept in a register, not
+  // stored back pixel by pixel.
   for (int y = 0; y < piece.rows; ++y) {
     const int* label = parts.labels.ptr<int>(y);
     const float* d = distance.ptr<float>(y + 1) + 1;
+    int part = 0;
+    float widest_here = of_part[0];
     for (int x = 0; x < piece.cols; ++x) {
-      float& part = of_part[label[x]];
-      part = std::max(part, d[x]);
+      if (label[x] != part) {
+        of_part[part] = widest_here;
+        part = label[x];
+        widest_here = of_part[part];
+      }
+      widest_here = std::max(widest_here, d[x]);
     }
+    of_part[part] = widest_here;
   }
   for (int k = 1; k < parts.count; ++k) {
     const double radius = of_part[k];
@@ -344,9 +361,10 @@ double most_on_smaller_side(const std::vector<cv::Point>& outline,
 // drawn into `piece` with its parts in `parts`; false where none does,
 // with the piece as it was.
 bool first_standing_cut(cv::Mat& piece, const cv::Mat& cuts, int budget,
-                        NotchScratch& scratch, Cut& chosen, Parts& parts) {
+                        bool one_part, NotchScratch& scratch, Cut& chosen,
+                        Parts& parts) {
   std::vector<cv::Point>& outline = scratch.outline;
-  if (!outer_outline(piece, outline, scratch.outline_check) ||
+  if (!outer_outline(piece, one_part, outline, scratch.outline_check) ||
       outline.size() < 8) {
     return false;
   }
@@ -376,17 +394,27 @@ bool first_standing_cut(cv::Mat& piece, const cv::Mat& cuts, int budget,
   return false;
 }
 
-}  // namespace
-
-int part_at_notches(cv::Mat& piece, cv::Mat& cuts, int budget,
-                    NotchScratch& scratch) {
+// The piece cut at its notches, and each part again, `budget` cuts deep;
+// how many pieces it became. `one_part`: the piece is known to be one
+// 4-connected part.
+int cut_at_notches(cv::Mat& piece, cv::Mat& cuts, int budget, bool one_part,
+                   NotchScratch& scratch) {
   if (budget <= 0 || static_cast<int>(piece.total()) > LARGEST_NOTCHED)
     return 1;
   Cut cut{};
   Parts parts;
-  if (!first_standing_cut(piece, cuts, budget, scratch, cut, parts)) return 1;
+  if (!first_standing_cut(piece, cuts, budget, one_part, scratch, cut, parts)) {
+    return 1;
+  }
   cv::line(cuts, cut.a, cut.b, cv::Scalar(255), 1, cv::LINE_8);
   return part_each(piece, cuts, parts, budget - 1, scratch);
+}
+
+}  // namespace
+
+int part_at_notches(cv::Mat& piece, cv::Mat& cuts, int budget,
+                    NotchScratch& scratch) {
+  return cut_at_notches(piece, cuts, budget, false, scratch);
 }
 
 }  // namespace objcount

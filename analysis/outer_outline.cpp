@@ -94,13 +94,14 @@ bool framed_by_background(const cv::Mat& piece) {
 
 }  // namespace
 
-bool outer_outline(const cv::Mat& piece, std::vector<cv::Point>& outline,
-                   OutlineScratch& scratch) {
+bool outer_outline(const cv::Mat& piece, bool one_part,
+                   std::vector<cv::Point>& outline, OutlineScratch& scratch) {
   cv::Point first;
   // A piece in several parts may still have one outer outline, where the
   // others lie in its holes: the library tells.
   if (!framed_by_background(piece) || !first_pixel(piece, first) ||
-      reached_from(piece, first, scratch) != cv::countNonZero(piece)) {
+      (!one_part &&
+       reached_from(piece, first, scratch) != cv::countNonZero(piece))) {
     std::vector<std::vector<cv::Point>> outlines;
     cv::findContours(piece, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
     if (outlines.size() != 1) return false;

@@ -26,8 +26,9 @@ struct OutlineScratch {
 
 // For `piece` (CV_8UC1, object nonzero, its first and last rows and
 // columns background): whether the library finds exactly one outer
-// outline in it, and that outline in `outline`.
-bool outer_outline(const cv::Mat& piece, std::vector<cv::Point>& outline,
-                   OutlineScratch& scratch);
+// outline in it, and that outline in `outline`. `one_part`: the caller
+// knows the piece to be one 4-connected part, which then is not checked.
+bool outer_outline(const cv::Mat& piece, bool one_part,
+                   std::vector<cv::Point>& outline, OutlineScratch& scratch);
 
 }  // namespace objcount

@@ -75,20 +75,26 @@ void settle(Climbs& up, int p, int to) {
   up[static_cast<std::size_t>(p)].store(to, std::memory_order_relaxed);
 }
 
-// The highest of region pixel p and its 8 neighbours. A neighbour on the
-// background is never higher than p. Chosen without a branch: which way
-// a comparison goes is as good as random.
-int highest_around(const Heights& h, int p, const int (&around)[8]) {
-  int best = p;
-  float top = h.d[p];
-  for (const int step : around) {
-    const int q = p + step;
-    const float d = h.d[q];
-    const bool higher = (d > top) | ((d == top) & (q < best));
-    best = higher ? q : best;
-    top = higher ? d : top;
-  }
-  return best;
+// A pixel and how far it lies from the background.
+struct Peak {
+  float d;
+  int at;
+};
+
+// The higher of a and b, where a comes before b in scan order.
+Peak higher_of(Peak a, Peak b) { return b.d > a.d ? b : a; }
+
+// The highest of region pixel p and its 8 neighbours (a neighbour on the
+// background is never higher than p), judged as a tree of pairs in scan
+// order, without a branch: which way a comparison goes is as good as
+// random, and the pairs of each level are judged at once.
+int highest_around(const Heights& h, int p, int cols) {
+  const auto at = [&](int q) { return Peak{h.d[q], q}; };
+  const Peak above = higher_of(higher_of(at(p - cols - 1), at(p - cols)),
+                               higher_of(at(p - cols + 1), at(p - 1)));
+  const Peak below = higher_of(higher_of(at(p), at(p + 1)),
+                               higher_of(at(p + cols - 1), at(p + cols)));
+  return higher_of(higher_of(above, below), at(p + cols + 1)).at;
 }
 
 // Each region pixel's highest 8-neighbour where it is higher than the
@@ -97,8 +103,6 @@ int highest_around(const Heights& h, int p, const int (&around)[8]) {
 std::vector<int> climb(const Heights& h, const Framed& f, int strips,
                        Climbs& up) {
   const int cols = f.cols;
-  const int around[8] = {-cols - 1, -cols,    -cols + 1, -1,
-                         1,         cols - 1, cols,      cols + 1};
   std::vector<std::vector<int>> maxima(static_cast<std::size_t>(strips));
   for_each_strip(f.rows, strips, [&](int s, StripRows r) {
     for (int y = r.top; y < r.bottom; ++y) {
@@ -112,7 +116,7 @@ std::vector<int> climb(const Heights& h, const Framed& f, int strips,
           settle(up, p, 0);
           continue;
         }
-        const int best = highest_around(h, p, around);
+        const int best = highest_around(h, p, cols);
         if (best == p) maxima[static_cast<std::size_t>(s)].push_back(p);
         settle(up, p, best);
       }

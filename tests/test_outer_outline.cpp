@@ -50,26 +50,36 @@ TEST(OuterOutline, TheLibrarysOutlinePointForPoint) {
   // One scratch for every round, as a thread keeps it from piece to piece.
   objcount::OutlineScratch scratch;
   int single = 0;
+  int four_connected = 0;
   for (int round = 0; round < 1500; ++round) {
     const cv::Mat piece = random_shapes(random, 1 + round % 5);
     std::vector<std::vector<cv::Point>> expected;
     cv::findContours(piece, expected, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
     std::vector<cv::Point> outline;
-    const bool one = objcount::outer_outline(piece, outline, scratch);
+    const bool one = objcount::outer_outline(piece, false, outline, scratch);
     ASSERT_EQ(one, expected.size() == 1) << "round " << round;
     if (!one) continue;
     ++single;
     EXPECT_EQ(outline, expected[0]) << "round " << round;
+    // A piece the caller knows to be one 4-connected part is traced the
+    // same without the check.
+    cv::Mat parts;
+    if (cv::connectedComponents(piece, parts, 4) != 2) continue;
+    ++four_connected;
+    std::vector<cv::Point> unchecked;
+    ASSERT_TRUE(objcount::outer_outline(piece, true, unchecked, scratch));
+    EXPECT_EQ(unchecked, expected[0]) << "round " << round;
   }
   // Enough of the shapes were one part for the outlines to be compared.
   EXPECT_GT(single, 200);
+  EXPECT_GT(four_connected, 100);
 }
 
 TEST(OuterOutline, NoneInAnEmptyPiece) {
   std::vector<cv::Point> outline;
   objcount::OutlineScratch scratch;
-  EXPECT_FALSE(objcount::outer_outline(cv::Mat::zeros(10, 10, CV_8UC1), outline,
-                                       scratch));
+  EXPECT_FALSE(objcount::outer_outline(cv::Mat::zeros(10, 10, CV_8UC1), false,
+                                       outline, scratch));
 }
 
 }  // namespace
