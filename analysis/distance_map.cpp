@@ -19,12 +19,16 @@ void size_envelope(DistanceScratch& e, int cols) {
   e.height.resize(at(cols));
 }
 
-// One row's distances in place, from its column distances: the lower
-// envelope of the parabolas over the row, where each parabola lies lowest
-// from kept as a fraction in whole numbers. The row's ends are background.
-void row_distances(float* row, int cols, DistanceScratch& e) {
+// The distances along one run of object pixels in place, from their
+// column distances, entries first + 1 .. last - 1 of `row`, with
+// background at `first` and `last`: the lower envelope of the parabolas
+// over the run, where each parabola lies lowest from kept as a fraction
+// in whole numbers. Nothing beyond the run's background ends is nearer.
+void run_distances(float* row, int first, int last, DistanceScratch& e) {
+  const int cols = last - first + 1;
+  float* run = row + first;
   for (int q = 0; q < cols; ++q) {
-    const auto g = static_cast<std::int64_t>(row[q]);
+    const auto g = static_cast<std::int64_t>(run[q]);
     e.height[at(q)] = g * g + std::int64_t{q} * q;
   }
   std::size_t k = 0;
@@ -45,14 +49,36 @@ void row_distances(float* row, int cols, DistanceScratch& e) {
     e.from_over[k] = over;
     e.from_under[k] = under;
   }
-  const std::size_t last = k;
+  const std::size_t top = k;
   k = 0;
-  for (int q = 0; q < cols; ++q) {
-    while (k < last && e.from_over[k + 1] < q * e.from_under[k + 1]) ++k;
+  for (int q = 1; q < cols - 1; ++q) {
+    while (k < top && e.from_over[k + 1] < q * e.from_under[k + 1]) ++k;
     const int p = e.at[k];
     const std::int64_t apart = q - p;
-    row[q] = std::sqrt(static_cast<float>(apart * apart + e.height[at(p)] -
+    run[q] = std::sqrt(static_cast<float>(apart * apart + e.height[at(p)] -
                                           std::int64_t{p} * p));
+  }
+}
+
+// One row's distances in place, from its column distances, run by run of
+// object pixels: a background pixel is nearer than anything beyond it.
+// The row's ends are background.
+void row_distances(float* row, int cols, DistanceScratch& e) {
+  int q = 1;
+  while (q < cols) {
+    if (row[q] == 0) {
+      ++q;
+      continue;
+    }
+    int end = q + 1;
+    while (row[end] != 0) ++end;
+    // A pixel of a run of one or two lies next to the background.
+    if (end - q <= 2) {
+      for (int x = q; x < end; ++x) row[x] = 1;
+    } else {
+      run_distances(row, q - 1, end, e);
+    }
+    q = end;
   }
 }
 
