@@ -214,11 +214,11 @@ void label_by_climbs(const Framed& f, int strips, Climbs& up) {
 bool meets_lower_object(const Climbs& up, int p, int cols) {
   const int own = step_of(up, p);
   if (own == 0) return false;
-  for (const int q : {p - cols, p - 1, p + 1, p + cols}) {
-    const int other = step_of(up, q);
-    if (other < 0 && other > own) return true;  // numbers are negated
-  }
-  return false;
+  // Numbers are negated. Judged at once: which side a line lies on is as
+  // good as random.
+  const auto lower = [own](int other) { return (other < 0) & (other > own); };
+  return lower(step_of(up, p - cols)) | lower(step_of(up, p - 1)) |
+         lower(step_of(up, p + 1)) | lower(step_of(up, p + cols));
 }
 
 // Each object's box and area, in the mask's coordinates.
@@ -261,14 +261,15 @@ void draw_row_lines(const Climbs& up, const Framed& f, int y, cv::Mat& mask,
   std::uint8_t* row = mask.ptr<std::uint8_t>(y);
   int from = 0;
   int own = 0;
+  const int first = f.at(0, y);
   for (int x = 0; x <= mask.cols; ++x) {
-    const int here = x < mask.cols ? step_of(up, f.at(x, y)) : 0;
+    const int here = x < mask.cols ? step_of(up, first + x) : 0;
     if (here != own) {
       if (own != 0) add_run(boxes[static_cast<std::size_t>(-own)], y, from, x);
       own = here;
       from = x;
     }
-    if (here != 0 && meets_lower_object(up, f.at(x, y), f.cols)) {
+    if (here != 0 && meets_lower_object(up, first + x, f.cols)) {
       row[x] = 0;
       lines.emplace_back(x, y);
     }
