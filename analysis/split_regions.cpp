@@ -202,6 +202,12 @@ void label_by_climbs(const Framed& f, int strips, Climbs& up) {
     for (int p = f.at(0, r.top); p < f.at(-1, r.bottom); ++p) {
       int next = step_of(up, p);
       if (next <= 0) continue;  // the background, or settled
+      // Most often the pixel it climbs to is settled already.
+      const int beyond = step_of(up, next);
+      if (beyond < 0) {
+        settle(up, p, beyond);
+        continue;
+      }
       path.assign(1, p);
       while ((next = step_of(up, path.back())) > 0) path.push_back(next);
       for (const int q : path) settle(up, q, next);
