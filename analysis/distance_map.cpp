@@ -142,8 +142,8 @@ void clear_frame_rows(cv::Mat& distance) {
 
 }  // namespace
 
-cv::Mat distance_map(const cv::Mat& mask, int strips) {
-  cv::Mat distance(mask.rows + 2, mask.cols + 2, CV_32FC1);
+void distance_map(const cv::Mat& mask, int strips, cv::Mat& distance) {
+  distance.create(mask.rows + 2, mask.cols + 2, CV_32FC1);
   std::vector<BackgroundEnds> ends(at(strips));
   for_each_strip(mask.rows, strips, [&](int s, StripRows r) {
     ends[at(s)] = background_ends(mask, r);
@@ -172,7 +172,6 @@ cv::Mat distance_map(const cv::Mat& mask, int strips) {
     strip_distances(mask, r, above[at(s)], below[at(s)], distance, e);
   });
   clear_frame_rows(distance);
-  return distance;
 }
 
 cv::Mat piece_distances(const cv::Mat& mask, DistanceScratch& scratch) {

@@ -33,8 +33,9 @@ struct DistanceScratch {
   std::vector<std::int64_t> height;
 };
 
-// `mask` is CV_8UC1, object nonzero.
-cv::Mat distance_map(const cv::Mat& mask, int strips);
+// `mask` is CV_8UC1, object nonzero. `distance` is made the map's size
+// and type where it is not already.
+void distance_map(const cv::Mat& mask, int strips, cv::Mat& distance);
 
 // The map lies in `scratch`, valid until its next use.
 cv::Mat piece_distances(const cv::Mat& mask, DistanceScratch& scratch);

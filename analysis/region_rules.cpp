@@ -165,11 +165,11 @@ RuleLabelling label_by_rules(const cv::Mat& source, cv::Mat& FinalLabel_image,
     threshold_in_strips(source, FinalLabel_image, strips, level);
   }
   std::vector<cv::Point> lines;
-  if (rules.split) {
-    split_regions(FinalLabel_image, min_area, strips,
-                  keep_components ? &lines : nullptr);
-  }
   cv::Mat components;
+  if (rules.split) {
+    components = split_regions(FinalLabel_image, min_area, strips,
+                               keep_components ? &lines : nullptr);
+  }
   cv::Mat stats;
   components_in_strips(FinalLabel_image, strips, components, stats);
   RuleLabelling labelling;

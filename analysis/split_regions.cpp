@@ -388,8 +388,8 @@ void part_objects_at_notches(const Climbs& up, const Framed& f,
 
 }  // namespace
 
-void split_regions(cv::Mat& mask, std::int64_t min_area, int strips,
-                   std::vector<cv::Point>* lines) {
+cv::Mat split_regions(cv::Mat& mask, std::int64_t min_area, int strips,
+                      std::vector<cv::Point>* lines) {
   const Framed f = framed(mask);
   // Pixels are told apart by an int.
   if (f.pixels() > static_cast<std::size_t>(INT32_MAX)) {
@@ -399,7 +399,10 @@ void split_regions(cv::Mat& mask, std::int64_t min_area, int strips,
   strips = std::max(strips, 1);
   // Each pass in strips throws once it is done where the analysis is
   // given up; the passes over maxima and objects are looked at after.
-  const cv::Mat distance = distance_map(mask, strips);
+  // The map's memory is handed on as whole numbers once it is done with.
+  cv::Mat memory(1, static_cast<int>(f.pixels()), CV_32SC1);
+  cv::Mat distance(f.rows, f.cols, CV_32FC1, memory.data);
+  distance_map(mask, strips, distance);
   const Heights h{distance.ptr<float>()};
   // Left unset: the climb sets every entry, side by side.
   Climbs up(new std::atomic<int>[f.pixels()]);
@@ -412,6 +415,7 @@ void split_regions(cv::Mat& mask, std::int64_t min_area, int strips,
   part_objects_at_notches(up, f, boxes, min_area, mask, drawn);
   throw_if_abandoned();
   if (lines != nullptr) lines->insert(lines->end(), drawn.begin(), drawn.end());
+  return memory.colRange(0, mask.rows * mask.cols).reshape(1, mask.rows);
 }
 
 }  // namespace objcount

@@ -94,7 +94,9 @@ TEST(DistanceMap, IsExactHoweverTheStripsCutThePicture) {
   for (const Case& c : cases()) {
     const cv::Mat expected = every_background_pixel_tried(c.mask);
     for (const int strips : {1, 2, 5, 16, 100}) {
-      expect_same(objcount::distance_map(c.mask, strips), expected,
+      cv::Mat distance;
+      objcount::distance_map(c.mask, strips, distance);
+      expect_same(distance, expected,
                   c.name + ", " + std::to_string(strips) + " strips");
     }
   }
