@@ -216,8 +216,10 @@ void label_by_climbs(const Framed& f, int strips, Climbs& up) {
 }
 
 // Whether pixel p borders, side by side, an object numbered lower than
-// its own: then it is line.
-bool meets_lower_object(const Climbs& up, int p, int cols) {
+// its own: then it is line. Inlined into the passes that ask it of every
+// pixel, where a call would cost as much as the question.
+__attribute__((always_inline)) inline bool meets_lower_object(const Climbs& up,
+                                                              int p, int cols) {
   const int own = step_of(up, p);
   if (own == 0) return false;
   // Numbers are negated. Judged at once: which side a line lies on is as
