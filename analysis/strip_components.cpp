@@ -16,7 +16,6 @@ namespace {
 // first + 0 .. first + count - 2 before they are joined.
 struct Strip {
   StripRows rows{0, 0};
-  cv::Mat stats;
   int count = 0;
   int first = 0;
 };
@@ -59,13 +58,13 @@ struct Box {
   int area = 0;
 };
 
-void take_in(Box& box, const int* s) {
-  if (s[cv::CC_STAT_AREA] == 0) return;
-  box.left = std::min(box.left, s[cv::CC_STAT_LEFT]);
-  box.top = std::min(box.top, s[cv::CC_STAT_TOP]);
-  box.right = std::max(box.right, s[cv::CC_STAT_LEFT] + s[cv::CC_STAT_WIDTH]);
-  box.bottom = std::max(box.bottom, s[cv::CC_STAT_TOP] + s[cv::CC_STAT_HEIGHT]);
-  box.area += s[cv::CC_STAT_AREA];
+void take_in(Box& box, const Box& part) {
+  if (part.area == 0) return;
+  box.left = std::min(box.left, part.left);
+  box.top = std::min(box.top, part.top);
+  box.right = std::max(box.right, part.right);
+  box.bottom = std::max(box.bottom, part.bottom);
+  box.area += part.area;
 }
 
 cv::Mat stats_of(const std::vector<Box>& boxes) {
@@ -84,7 +83,9 @@ cv::Mat stats_of(const std::vector<Box>& boxes) {
   return stats;
 }
 
-// Each strip's labels and stats, side by side; their places among all.
+// Each strip's labels, side by side; their places among all. The
+// library's sizes and boxes would cost twice its labelling, for its
+// centres too: the pass that numbers the regions measures them instead.
 std::vector<Strip> label_strips(const cv::Mat& mask, int strips,
                                 cv::Mat& components) {
   std::vector<Strip> parts(static_cast<std::size_t>(strips));
@@ -92,16 +93,8 @@ std::vector<Strip> label_strips(const cv::Mat& mask, int strips,
     Strip& strip = parts[static_cast<std::size_t>(s)];
     strip.rows = r;
     cv::Mat labels = components.rowRange(r.top, r.bottom);
-    cv::Mat centres;
-    strip.count =
-        cv::connectedComponentsWithStats(mask.rowRange(r.top, r.bottom), labels,
-                                         strip.stats, centres, 4, CV_32S);
-    // The library numbers rows from the strip's top; a strip without
-    // background has no box for it.
-    for (int k = 0; k < strip.count; ++k) {
-      int* row = strip.stats.ptr<int>(k);
-      if (row[cv::CC_STAT_AREA] != 0) row[cv::CC_STAT_TOP] += r.top;
-    }
+    strip.count = cv::connectedComponents(mask.rowRange(r.top, r.bottom),
+                                          labels, 4, CV_32S);
   });
   int first = 0;
   for (Strip& strip : parts) {
@@ -111,16 +104,39 @@ std::vector<Strip> label_strips(const cv::Mat& mask, int strips,
   return parts;
 }
 
+// A run of row y, columns from .. to - 1, taken into `box`.
+void add_run(Box& box, int y, int from, int to) {
+  box.left = std::min(box.left, from);
+  box.top = std::min(box.top, y);
+  box.right = std::max(box.right, to);
+  box.bottom = std::max(box.bottom, y + 1);
+  box.area += to - from;
+}
+
+// A strip's labels renumbered as the picture's regions, and the box and
+// area of each of its own labels (0 the background) in `own`.
+void number_strip(cv::Mat& components, StripRows r, int first,
+                  const std::vector<int>& number, std::vector<Box>& own) {
+  for (int y = r.top; y < r.bottom; ++y) {
+    int* row = components.ptr<int>(y);
+    int from = 0;
+    for (int x = 1; x <= components.cols; ++x) {
+      if (x < components.cols && row[x] == row[from]) continue;
+      const int label = row[from];
+      add_run(own[static_cast<std::size_t>(label)], y, from, x);
+      const int n =
+          label == 0 ? 0 : number[static_cast<std::size_t>(first + label - 1)];
+      std::fill(row + from, row + x, n);
+      from = x;
+    }
+  }
+}
+
 }  // namespace
 
 void components_in_strips(const cv::Mat& mask, int strips, cv::Mat& components,
                           cv::Mat& stats) {
-  if (strips <= 1) {
-    cv::Mat centres;
-    cv::connectedComponentsWithStats(mask, components, stats, centres, 4,
-                                     CV_32S);
-    return;
-  }
+  strips = std::max(strips, 1);
   components.create(mask.size(), CV_32S);
   const std::vector<Strip> parts = label_strips(mask, strips, components);
   const int labels = parts.back().first + parts.back().count - 1;
@@ -137,26 +153,24 @@ void components_in_strips(const cv::Mat& mask, int strips, cv::Mat& components,
     number[static_cast<std::size_t>(g)] =
         r == g ? ++regions : number[static_cast<std::size_t>(r)];
   }
+  std::vector<std::vector<Box>> own(parts.size());
+  for_each_strip(mask.rows, strips, [&](int s, StripRows r) {
+    const Strip& strip = parts[static_cast<std::size_t>(s)];
+    std::vector<Box>& boxes = own[static_cast<std::size_t>(s)];
+    boxes.assign(static_cast<std::size_t>(strip.count), Box{});
+    number_strip(components, r, strip.first, number, boxes);
+  });
   std::vector<Box> boxes(static_cast<std::size_t>(regions) + 1);
-  for (const Strip& strip : parts) {
-    take_in(boxes[0], strip.stats.ptr<int>(0));
+  for (std::size_t s = 0; s < parts.size(); ++s) {
+    const Strip& strip = parts[s];
+    take_in(boxes[0], own[s][0]);
     for (int k = 1; k < strip.count; ++k) {
       const int n = number[static_cast<std::size_t>(strip.first + k - 1)];
-      take_in(boxes[static_cast<std::size_t>(n)], strip.stats.ptr<int>(k));
+      take_in(boxes[static_cast<std::size_t>(n)],
+              own[s][static_cast<std::size_t>(k)]);
     }
   }
   stats = stats_of(boxes);
-  for_each_strip(mask.rows, strips, [&](int s, StripRows r) {
-    const int first = parts[static_cast<std::size_t>(s)].first;
-    for (int y = r.top; y < r.bottom; ++y) {
-      int* row = components.ptr<int>(y);
-      for (int x = 0; x < components.cols; ++x) {
-        if (row[x] != 0) {
-          row[x] = number[static_cast<std::size_t>(first + row[x] - 1)];
-        }
-      }
-    }
-  });
 }
 
 }  // namespace objcount

@@ -7,7 +7,7 @@
 //   components_in_strips   each strip labelled on its own, the regions
 //                          that cross strip borders joined, every region
 //                          numbered 1 .. in the scan order of its first
-//                          pixel
+//                          pixel and measured as it is numbered
 //
 // `stats` has a row per region and the background's row 0, with the
 // library's columns (CC_STAT_LEFT, _TOP, _WIDTH, _HEIGHT, _AREA); the
