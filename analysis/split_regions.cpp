@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <numeric>
 #include <stdexcept>
-#include <utility>
-
-#include <opencv2/imgproc.hpp>
 
 #include "analysis/abandoning.h"
 #include "analysis/distance_map.h"
-#include "analysis/image_conventions.h"
 #include "analysis/notch_cuts.h"
 #include "analysis/parallel_pieces.h"
 #include "analysis/strip_labelling.h"
@@ -328,11 +322,15 @@ void part_object_at_notches(const Climbs& up, const Framed& f,
   cv::Mat piece(framed_box, CV_8UC1, scratch.piece.data());
   cv::Mat cuts(framed_box, CV_8UC1, scratch.cuts.data());
   for (int y = 0; y < framed_box.height; ++y) {
+    const int first = f.at(box.x - 1, box.y + y - 1);
+    std::uint8_t* piece_row = piece.ptr<std::uint8_t>(y);
+    std::uint8_t* cuts_row = cuts.ptr<std::uint8_t>(y);
     for (int x = 0; x < framed_box.width; ++x) {
-      const int p = f.at(box.x + x - 1, box.y + y - 1);
-      const bool line = meets_lower_object(up, p, f.cols);
-      cuts.at<std::uint8_t>(y, x) = line ? 255 : 0;
-      if (!line && step_of(up, p) == -k) piece.at<std::uint8_t>(y, x) = 255;
+      const int own = step_of(up, first + x);
+      if (own == 0) continue;  // the background: 0 in both already
+      const bool line = meets_lower_object(up, first + x, f.cols);
+      cuts_row[x] = line ? 255 : 0;
+      piece_row[x] = !line && own == -k ? 255 : 0;
     }
   }
   if (part_at_notches(piece, cuts, CUTS_DEEP, scratch.notches) < 2) return;
