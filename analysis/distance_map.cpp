@@ -12,6 +12,13 @@ namespace {
 
 std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
+// All ones where a mask pixel is background, else 0; and `yes` where
+// `where` is all ones, else `no`: so the passes down the columns, which
+// choose for every pixel, are vectorised.
+int on_background(std::uint8_t pixel) { return -static_cast<int>(pixel == 0); }
+
+int choose(int where, int yes, int no) { return (yes & where) | (no & ~where); }
+
 void size_envelope(DistanceScratch& e, int cols) {
   e.at.resize(at(cols));
   e.from_over.resize(at(cols));
@@ -95,18 +102,20 @@ void strip_distances(const cv::Mat& mask, StripRows r, std::vector<int>& above,
   for (int y = r.top; y < r.bottom; ++y) {
     const std::uint8_t* in = mask.ptr<std::uint8_t>(y);
     float* out = distance.ptr<float>(y + 1) + 1;
+    int* last = above.data();
     for (std::size_t x = 0; x < cols; ++x) {
-      above[x] = in[x] == 0 ? y : above[x];
-      out[x] = static_cast<float>(y - above[x]);
+      last[x] = choose(on_background(in[x]), y, last[x]);
+      out[x] = static_cast<float>(y - last[x]);
     }
   }
   for (int y = r.bottom - 1; y >= r.top; --y) {
     const std::uint8_t* in = mask.ptr<std::uint8_t>(y);
     float* row = distance.ptr<float>(y + 1);
     float* out = row + 1;
+    int* next = below.data();
     for (std::size_t x = 0; x < cols; ++x) {
-      below[x] = in[x] == 0 ? y : below[x];
-      out[x] = std::min(out[x], static_cast<float>(below[x] - y));
+      next[x] = choose(on_background(in[x]), y, next[x]);
+      out[x] = std::min(out[x], static_cast<float>(next[x] - y));
     }
     row[0] = 0;
     row[cols + 1] = 0;
@@ -126,10 +135,13 @@ BackgroundEnds background_ends(const cv::Mat& mask, StripRows r) {
                       std::vector<int>(at(mask.cols), -1)};
   for (int y = r.top; y < r.bottom; ++y) {
     const std::uint8_t* in = mask.ptr<std::uint8_t>(y);
+    int* first = ends.first.data();
+    int* last = ends.last.data();
     for (std::size_t x = 0; x < ends.first.size(); ++x) {
-      const bool background = in[x] == 0;
-      ends.first[x] = background && ends.first[x] < 0 ? y : ends.first[x];
-      ends.last[x] = background ? y : ends.last[x];
+      const int background = on_background(in[x]);
+      first[x] =
+          choose(background & -static_cast<int>(first[x] < 0), y, first[x]);
+      last[x] = choose(background, y, last[x]);
     }
   }
   return ends;
