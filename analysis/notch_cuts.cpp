@@ -364,10 +364,10 @@ bool first_standing_cut(cv::Mat& piece, const cv::Mat& cuts, int budget,
                         bool one_part, NotchScratch& scratch, Cut& chosen,
                         Parts& parts) {
   std::vector<cv::Point>& outline = scratch.outline;
-  if (!outer_outline(piece, one_part, outline, scratch.outline_check) ||
-      outline.size() < 8) {
-    return false;
-  }
+  if (!first_part_outline(piece, outline) || outline.size() < 8) return false;
+  // Whether it is the piece's only outline costs a pass over the piece,
+  // asked once a cut is worth a try.
+  bool checked = one_part;
   const std::vector<Notch> notches = notches_of(outline, cuts);
   std::vector<Cut> cuts_found = cuts_between(piece, notches);
   if (cuts_found.size() > TRIES) cuts_found.resize(TRIES);
@@ -380,6 +380,10 @@ bool first_standing_cut(cv::Mat& piece, const cv::Mat& cuts, int budget,
     if (most_on_smaller_side(outline, swept, cut) < ROOM * length * length) {
       continue;
     }
+    if (!checked && !one_outer_outline(piece, scratch.outline_check)) {
+      return false;
+    }
+    checked = true;
     draw_cut(piece, cut, scratch.under_cut);
     parts = parts_of(piece, at_depth(scratch.parts_at_depth, budget),
                      scratch.queue);

@@ -94,21 +94,36 @@ bool framed_by_background(const cv::Mat& piece) {
 
 }  // namespace
 
-bool outer_outline(const cv::Mat& piece, bool one_part,
-                   std::vector<cv::Point>& outline, OutlineScratch& scratch) {
+bool first_part_outline(const cv::Mat& piece, std::vector<cv::Point>& outline) {
   cv::Point first;
-  // A piece in several parts may still have one outer outline, where the
-  // others lie in its holes: the library tells.
-  if (!framed_by_background(piece) || !first_pixel(piece, first) ||
-      (!one_part &&
-       reached_from(piece, first, scratch) != cv::countNonZero(piece))) {
-    std::vector<std::vector<cv::Point>> outlines;
-    cv::findContours(piece, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-    if (outlines.size() != 1) return false;
-    outline = std::move(outlines[0]);
+  if (!framed_by_background(piece) || !first_pixel(piece, first)) return false;
+  follow_border(piece, first, outline);
+  return true;
+}
+
+bool one_outer_outline(const cv::Mat& piece, OutlineScratch& scratch) {
+  cv::Point first;
+  if (!first_pixel(piece, first)) return false;
+  if (reached_from(piece, first, scratch) == cv::countNonZero(piece)) {
     return true;
   }
-  follow_border(piece, first, outline);
+  // A piece in several parts may still have one outer outline, where the
+  // others lie in its holes: the library tells.
+  std::vector<std::vector<cv::Point>> outlines;
+  cv::findContours(piece, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+  return outlines.size() == 1;
+}
+
+bool outer_outline(const cv::Mat& piece, bool one_part,
+                   std::vector<cv::Point>& outline, OutlineScratch& scratch) {
+  if (framed_by_background(piece)) {
+    return (one_part || one_outer_outline(piece, scratch)) &&
+           first_part_outline(piece, outline);
+  }
+  std::vector<std::vector<cv::Point>> outlines;
+  cv::findContours(piece, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+  if (outlines.size() != 1) return false;
+  outline = std::move(outlines[0]);
   return true;
 }
 

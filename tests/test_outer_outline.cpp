@@ -75,6 +75,29 @@ TEST(OuterOutline, TheLibrarysOutlinePointForPoint) {
   EXPECT_GT(four_connected, 100);
 }
 
+// A ring with a speck in its hole is two parts with one outer outline: the
+// ring's, as its first part's trace gives it; two discs apart have two.
+TEST(OuterOutline, OnePartsOutlineWhereTheOthersLieInItsHoles) {
+  cv::Mat ring = cv::Mat::zeros(40, 40, CV_8UC1);
+  cv::circle(ring, {20, 20}, 15, cv::Scalar(255), 3);
+  ring.at<std::uint8_t>(20, 20) = 255;
+  cv::Mat apart = cv::Mat::zeros(40, 40, CV_8UC1);
+  cv::circle(apart, {10, 10}, 5, cv::Scalar(255), cv::FILLED);
+  cv::circle(apart, {28, 28}, 5, cv::Scalar(255), cv::FILLED);
+  objcount::OutlineScratch scratch;
+  std::vector<std::vector<cv::Point>> expected;
+  cv::findContours(ring, expected, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+  ASSERT_EQ(expected.size(), 1U);
+  std::vector<cv::Point> outline;
+  EXPECT_TRUE(objcount::one_outer_outline(ring, scratch));
+  ASSERT_TRUE(objcount::first_part_outline(ring, outline));
+  EXPECT_EQ(outline, expected[0]);
+  ASSERT_TRUE(objcount::outer_outline(ring, false, outline, scratch));
+  EXPECT_EQ(outline, expected[0]);
+  EXPECT_FALSE(objcount::one_outer_outline(apart, scratch));
+  EXPECT_FALSE(objcount::outer_outline(apart, false, outline, scratch));
+}
+
 TEST(OuterOutline, NoneInAnEmptyPiece) {
   std::vector<cv::Point> outline;
   objcount::OutlineScratch scratch;
