@@ -69,26 +69,43 @@ void settle(Climbs& up, int p, int to) {
   up[static_cast<std::size_t>(p)].store(to, std::memory_order_relaxed);
 }
 
-// A pixel and how far it lies from the background.
-struct Peak {
-  float d;
-  int at;
-};
+// (d, at) made the higher of itself and (other_d, other), the pixel that
+// comes after it in scan order.
+void keep_higher(float& d, int& at, float other_d, int other) {
+  const bool higher = other_d > d;
+  d = higher ? other_d : d;
+  at = higher ? other : at;
+}
 
-// The higher of a and b, where a comes before b in scan order.
-Peak higher_of(Peak a, Peak b) { return b.d > a.d ? b : a; }
-
-// The highest of region pixel p and its 8 neighbours (a neighbour on the
-// background is never higher than p), judged as a tree of pairs in scan
-// order, without a branch: which way a comparison goes is as good as
-// random, and the pairs of each level are judged at once.
-int highest_around(const Heights& h, int p, int cols) {
-  const auto at = [&](int q) { return Peak{h.d[q], q}; };
-  const Peak above = higher_of(higher_of(at(p - cols - 1), at(p - cols)),
-                               higher_of(at(p - cols + 1), at(p - 1)));
-  const Peak below = higher_of(higher_of(at(p), at(p + 1)),
-                               higher_of(at(p + cols - 1), at(p + cols)));
-  return higher_of(higher_of(above, below), at(p + cols + 1)).at;
+// For pixels first .. first + count - 1 of an inner row, each one's
+// highest of itself and its 8 neighbours into `best`, judged as a tree of
+// pairs in scan order: without a branch, since which way a comparison
+// goes is as good as random, and for several pixels at once. A region
+// pixel is higher than its neighbours on the background; what a
+// background pixel is given is not read.
+void highest_in_row(const float* d, int cols, int first, int count, int* best) {
+  for (int x = 0; x < count; ++x) {
+    const int p = first + x;
+    const int up = p - cols;
+    const int down = p + cols;
+    float d1 = d[up - 1];
+    int at1 = up - 1;
+    keep_higher(d1, at1, d[up], up);
+    float d2 = d[up + 1];
+    int at2 = up + 1;
+    keep_higher(d2, at2, d[p - 1], p - 1);
+    float d3 = d[p];
+    int at3 = p;
+    keep_higher(d3, at3, d[p + 1], p + 1);
+    float d4 = d[down - 1];
+    int at4 = down - 1;
+    keep_higher(d4, at4, d[down], down);
+    keep_higher(d1, at1, d2, at2);
+    keep_higher(d3, at3, d4, at4);
+    keep_higher(d1, at1, d3, at3);
+    keep_higher(d1, at1, d[down + 1], down + 1);
+    best[x] = at1;
+  }
 }
 
 // Each region pixel's highest 8-neighbour where it is higher than the
@@ -99,20 +116,21 @@ std::vector<int> climb(const Heights& h, const Framed& f, int strips,
   const int cols = f.cols;
   std::vector<std::vector<int>> maxima(static_cast<std::size_t>(strips));
   for_each_strip(f.rows, strips, [&](int s, StripRows r) {
+    std::vector<int> best(static_cast<std::size_t>(cols));
     for (int y = r.top; y < r.bottom; ++y) {
       const int first = y * cols;
       if (y == 0 || y == f.rows - 1) {
         for (int p = first; p < first + cols; ++p) settle(up, p, 0);
         continue;
       }
-      for (int p = first; p < first + cols; ++p) {
-        if (h.d[p] <= 0) {
-          settle(up, p, 0);
-          continue;
-        }
-        const int best = highest_around(h, p, cols);
-        if (best == p) maxima[static_cast<std::size_t>(s)].push_back(p);
-        settle(up, p, best);
+      // The frame's columns are background.
+      highest_in_row(h.d, cols, first + 1, cols - 2, best.data() + 1);
+      for (int x = 0; x < cols; ++x) {
+        const int p = first + x;
+        const bool inside = h.d[p] > 0;
+        const int to = inside ? best[static_cast<std::size_t>(x)] : 0;
+        if (inside && to == p) maxima[static_cast<std::size_t>(s)].push_back(p);
+        settle(up, p, to);
       }
     }
   });
