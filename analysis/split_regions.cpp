@@ -264,20 +264,48 @@ void raise_to(std::atomic<int>& at, int value) {
   }
 }
 
-// A run of one object's pixels along row y, columns from .. to - 1.
-void add_run(ObjectBox& box, int y, int from, int to) {
-  lower_to(box.left, from);
-  raise_to(box.right, to);
-  lower_to(box.top, y);
-  raise_to(box.bottom, y + 1);
-  box.area.fetch_add(to - from, std::memory_order_relaxed);
+// The box and area of the runs of one object met one after another in a
+// strip, gathered before they go into the object's box: a large object's
+// runs, a run a row, would each cost the threads a write to the same
+// place.
+struct Gathered {
+  int object = 0;  // none
+  int left = INT32_MAX;
+  int top = INT32_MAX;
+  int right = -1;
+  int bottom = -1;
+  int area = 0;
+};
+
+void put_into(std::vector<ObjectBox>& boxes, const Gathered& runs) {
+  if (runs.object == 0) return;
+  ObjectBox& box = boxes[static_cast<std::size_t>(runs.object)];
+  lower_to(box.left, runs.left);
+  raise_to(box.right, runs.right);
+  lower_to(box.top, runs.top);
+  raise_to(box.bottom, runs.bottom);
+  box.area.fetch_add(runs.area, std::memory_order_relaxed);
+}
+
+// A run of object k's pixels along row y, columns from .. to - 1.
+void add_run(std::vector<ObjectBox>& boxes, Gathered& runs, int k, int y,
+             int from, int to) {
+  if (k != runs.object) {
+    put_into(boxes, runs);
+    runs = Gathered{k};
+  }
+  runs.left = std::min(runs.left, from);
+  runs.right = std::max(runs.right, to);
+  runs.top = std::min(runs.top, y);
+  runs.bottom = y + 1;
+  runs.area += to - from;
 }
 
 // Row y of the mask: its line pixels set to background and added to
 // `lines`, and the runs of each object's pixels added to its box.
 void draw_row_lines(const Climbs& up, const Framed& f, int y, cv::Mat& mask,
                     std::vector<cv::Point>& lines,
-                    std::vector<ObjectBox>& boxes) {
+                    std::vector<ObjectBox>& boxes, Gathered& runs) {
   std::uint8_t* row = mask.ptr<std::uint8_t>(y);
   int from = 0;
   int own = 0;
@@ -285,7 +313,7 @@ void draw_row_lines(const Climbs& up, const Framed& f, int y, cv::Mat& mask,
   for (int x = 0; x <= mask.cols; ++x) {
     const int here = x < mask.cols ? step_of(up, first + x) : 0;
     if (here != own) {
-      if (own != 0) add_run(boxes[static_cast<std::size_t>(-own)], y, from, x);
+      if (own != 0) add_run(boxes, runs, -own, y, from, x);
       own = here;
       from = x;
     }
@@ -305,9 +333,12 @@ std::vector<cv::Point> draw_lines(const Climbs& up, const Framed& f, int strips,
                                   std::vector<ObjectBox>& boxes) {
   std::vector<std::vector<cv::Point>> lines(static_cast<std::size_t>(strips));
   for_each_strip(mask.rows, strips, [&](int s, StripRows r) {
+    Gathered runs;
     for (int y = r.top; y < r.bottom; ++y) {
-      draw_row_lines(up, f, y, mask, lines[static_cast<std::size_t>(s)], boxes);
+      draw_row_lines(up, f, y, mask, lines[static_cast<std::size_t>(s)], boxes,
+                     runs);
     }
+    put_into(boxes, runs);
   });
   return joined(lines);
 }
