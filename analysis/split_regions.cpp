@@ -58,15 +58,22 @@ struct Heights {
 
 // Where each region pixel leads: up to a higher pixel (its index, > 0),
 // or, once known, to the object it belongs to (minus its number); 0 on
-// the background. Threads read and settle it side by side.
-using Climbs = std::unique_ptr<std::atomic<int>[]>;
+// the background. Each pass writes only its own strip's rows, but for the
+// labelling, whose threads settle paths that reach into one another's
+// strips: it reads and writes entries as relaxed atomics, which plain
+// whole numbers serve the other passes as, several at once.
+using Climbs = std::unique_ptr<int[]>;
 
-int step_of(const Climbs& up, int p) {
-  return up[static_cast<std::size_t>(p)].load(std::memory_order_relaxed);
+int step_of(const Climbs& up, int p) { return up[static_cast<std::size_t>(p)]; }
+
+void settle(Climbs& up, int p, int to) { up[static_cast<std::size_t>(p)] = to; }
+
+int shared_step_of(const Climbs& up, int p) {
+  return __atomic_load_n(&up[static_cast<std::size_t>(p)], __ATOMIC_RELAXED);
 }
 
-void settle(Climbs& up, int p, int to) {
-  up[static_cast<std::size_t>(p)].store(to, std::memory_order_relaxed);
+void settle_shared(Climbs& up, int p, int to) {
+  __atomic_store_n(&up[static_cast<std::size_t>(p)], to, __ATOMIC_RELAXED);
 }
 
 // (d, at) made the higher of itself and (other_d, other), the pixel that
@@ -116,21 +123,25 @@ std::vector<int> climb(const Heights& h, const Framed& f, int strips,
   const int cols = f.cols;
   std::vector<std::vector<int>> maxima(static_cast<std::size_t>(strips));
   for_each_strip(f.rows, strips, [&](int s, StripRows r) {
-    std::vector<int> best(static_cast<std::size_t>(cols));
     for (int y = r.top; y < r.bottom; ++y) {
       const int first = y * cols;
       if (y == 0 || y == f.rows - 1) {
         for (int p = first; p < first + cols; ++p) settle(up, p, 0);
         continue;
       }
+      int* row = &up[static_cast<std::size_t>(first)];
+      const float* d = h.d + first;
+      const int last = cols - 1;  // known not to change as the row is written
       // The frame's columns are background.
-      highest_in_row(h.d, cols, first + 1, cols - 2, best.data() + 1);
-      for (int x = 0; x < cols; ++x) {
-        const int p = first + x;
-        const bool inside = h.d[p] > 0;
-        const int to = inside ? best[static_cast<std::size_t>(x)] : 0;
-        if (inside && to == p) maxima[static_cast<std::size_t>(s)].push_back(p);
-        settle(up, p, to);
+      highest_in_row(h.d, cols, first + 1, last - 1, row + 1);
+      row[0] = 0;
+      row[last] = 0;
+      for (int x = 1; x < last; ++x) row[x] = d[x] > 0 ? row[x] : 0;
+      // A background pixel leads to 0, never to itself.
+      for (int x = 1; x < last; ++x) {
+        if (row[x] == first + x) {
+          maxima[static_cast<std::size_t>(s)].push_back(first + x);
+        }
       }
     }
   });
@@ -212,17 +223,17 @@ void label_by_climbs(const Framed& f, int strips, Climbs& up) {
   for_each_strip(f.rows - 2, strips, [&](int, StripRows r) {
     std::vector<int> path;
     for (int p = f.at(0, r.top); p < f.at(-1, r.bottom); ++p) {
-      int next = step_of(up, p);
+      int next = shared_step_of(up, p);
       if (next <= 0) continue;  // the background, or settled
       // Most often the pixel it climbs to is settled already.
-      const int beyond = step_of(up, next);
+      const int beyond = shared_step_of(up, next);
       if (beyond < 0) {
-        settle(up, p, beyond);
+        settle_shared(up, p, beyond);
         continue;
       }
       path.assign(1, p);
-      while ((next = step_of(up, path.back())) > 0) path.push_back(next);
-      for (const int q : path) settle(up, q, next);
+      while ((next = shared_step_of(up, path.back())) > 0) path.push_back(next);
+      for (const int q : path) settle_shared(up, q, next);
     }
   });
 }
@@ -304,21 +315,35 @@ void add_run(std::vector<ObjectBox>& boxes, Gathered& runs, int k, int y,
 // Row y of the mask: its line pixels set to background and added to
 // `lines`, and the runs of each object's pixels added to its box.
 void draw_row_lines(const Climbs& up, const Framed& f, int y, cv::Mat& mask,
+                    std::vector<std::uint8_t>& line,
                     std::vector<cv::Point>& lines,
                     std::vector<ObjectBox>& boxes, Gathered& runs) {
   std::uint8_t* row = mask.ptr<std::uint8_t>(y);
+  const int* here = &up[static_cast<std::size_t>(f.at(0, y))];
+  // Known not to change as the row is written.
+  const int cols = mask.cols;
+  const int stride = f.cols;
+  std::uint8_t* is_line = line.data();
+  // Which pixels are line, for several pixels at once.
+  for (int x = 0; x < cols; ++x) {
+    const int own = here[x];
+    const auto lower = [own](int other) { return (other < 0) & (other > own); };
+    const bool meets =
+        (own != 0) & (lower(here[x - stride]) | lower(here[x - 1]) |
+                      lower(here[x + 1]) | lower(here[x + stride]));
+    is_line[x] = meets ? 1 : 0;
+    row[x] = meets ? 0 : row[x];
+  }
   int from = 0;
   int own = 0;
-  const int first = f.at(0, y);
   for (int x = 0; x <= mask.cols; ++x) {
-    const int here = x < mask.cols ? step_of(up, first + x) : 0;
-    if (here != own) {
+    const int next = x < mask.cols ? here[x] : 0;
+    if (next != own) {
       if (own != 0) add_run(boxes, runs, -own, y, from, x);
-      own = here;
+      own = next;
       from = x;
     }
-    if (here != 0 && meets_lower_object(up, first + x, f.cols)) {
-      row[x] = 0;
+    if (x < mask.cols && line[static_cast<std::size_t>(x)] != 0) {
       lines.emplace_back(x, y);
     }
   }
@@ -334,9 +359,10 @@ std::vector<cv::Point> draw_lines(const Climbs& up, const Framed& f, int strips,
   std::vector<std::vector<cv::Point>> lines(static_cast<std::size_t>(strips));
   for_each_strip(mask.rows, strips, [&](int s, StripRows r) {
     Gathered runs;
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(mask.cols));
     for (int y = r.top; y < r.bottom; ++y) {
-      draw_row_lines(up, f, y, mask, lines[static_cast<std::size_t>(s)], boxes,
-                     runs);
+      draw_row_lines(up, f, y, mask, line, lines[static_cast<std::size_t>(s)],
+                     boxes, runs);
     }
     put_into(boxes, runs);
   });
@@ -454,7 +480,7 @@ cv::Mat split_regions(cv::Mat& mask, std::int64_t min_area, int strips,
   distance_map(mask, strips, distance);
   const Heights h{distance.ptr<float>()};
   // Left unset: the climb sets every entry, side by side.
-  Climbs up(new std::atomic<int>[f.pixels()]);
+  Climbs up(new int[f.pixels()]);
   const std::vector<int> maxima = climb(h, f, strips, up);
   const int objects = find_objects(maxima, h, f, strips, up);
   throw_if_abandoned();
