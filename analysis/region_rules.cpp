@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "analysis/image_conventions.h"
+#include "analysis/map_memory.h"
 #include "analysis/split_regions.h"
 #include "analysis/strip_components.h"
 #include "analysis/strip_labelling.h"
@@ -166,9 +167,12 @@ RuleLabelling label_by_rules(const cv::Mat& source, cv::Mat& FinalLabel_image,
   }
   std::vector<cv::Point> lines;
   cv::Mat components;
+  cv::Mat parting_memory;
   if (rules.split) {
-    components = split_regions(FinalLabel_image, min_area, strips,
-                               keep_components ? &lines : nullptr);
+    parting_memory = split_regions(FinalLabel_image, min_area, strips,
+                                   keep_components ? &lines : nullptr);
+    components = parting_memory.colRange(0, static_cast<int>(source.total()))
+                     .reshape(1, source.rows);
   }
   cv::Mat stats;
   components_in_strips(FinalLabel_image, strips, components, stats);
@@ -195,6 +199,9 @@ RuleLabelling label_by_rules(const cv::Mat& source, cv::Mat& FinalLabel_image,
   } else {
     Components_image.release();
   }
+  // Unless the windows keep the regions, for the next picture's parting.
+  components.release();
+  keep_map_memory(parting_memory);
   return labelling;
 }
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <memory>
 #include <mutex>
 #include <stdexcept>
 
 #include "analysis/abandoning.h"
 #include "analysis/distance_map.h"
+#include "analysis/map_memory.h"
 #include "analysis/notch_cuts.h"
 #include "analysis/parallel_pieces.h"
 #include "analysis/strip_labelling.h"
@@ -62,7 +62,7 @@ struct Heights {
 // labelling, whose threads settle paths that reach into one another's
 // strips: it reads and writes entries as relaxed atomics, which plain
 // whole numbers serve the other passes as, several at once.
-using Climbs = std::unique_ptr<int[]>;
+using Climbs = int*;
 
 int step_of(const Climbs& up, int p) { return up[static_cast<std::size_t>(p)]; }
 
@@ -474,13 +474,15 @@ cv::Mat split_regions(cv::Mat& mask, std::int64_t min_area, int strips,
   strips = std::max(strips, 1);
   // Each pass in strips throws once it is done where the analysis is
   // given up; the passes over maxima and objects are looked at after.
-  // The map's memory is handed on as whole numbers once it is done with.
-  cv::Mat memory(1, static_cast<int>(f.pixels()), CV_32SC1);
+  // The distance map's memory is handed on as whole numbers once it is
+  // done with.
+  cv::Mat memory = take_map_memory(static_cast<int>(f.pixels()));
   cv::Mat distance(f.rows, f.cols, CV_32FC1, memory.data);
   distance_map(mask, strips, distance);
   const Heights h{distance.ptr<float>()};
   // Left unset: the climb sets every entry, side by side.
-  Climbs up(new int[f.pixels()]);
+  cv::Mat climbs = take_map_memory(static_cast<int>(f.pixels()));
+  Climbs up = climbs.ptr<int>();
   const std::vector<int> maxima = climb(h, f, strips, up);
   const int objects = find_objects(maxima, h, f, strips, up);
   throw_if_abandoned();
@@ -490,7 +492,8 @@ cv::Mat split_regions(cv::Mat& mask, std::int64_t min_area, int strips,
   part_objects_at_notches(up, f, boxes, min_area, mask, drawn);
   throw_if_abandoned();
   if (lines != nullptr) lines->insert(lines->end(), drawn.begin(), drawn.end());
-  return memory.colRange(0, mask.rows * mask.cols).reshape(1, mask.rows);
+  keep_map_memory(climbs);
+  return memory;
 }
 
 }  // namespace objcount

@@ -41,9 +41,10 @@ constexpr std::uint64_t SPLIT_BYTES_PER_PIXEL = 16;
 // each line pixel is set to 0, and its place added to `lines` where given, in
 // no particular order. Pieces of `min_area` pixels or fewer, which are no
 // objects, are not cut at their notches. Returns the memory its distance
-// map took, as whole numbers of the mask's size (CV_32SC1, continuous,
-// their values unset), for the labelling after it to write into rather
-// than take memory fresh from the system, which clears it.
+// map took, whole numbers in one row of at least the mask's pixels
+// (CV_32SC1, their values unset), for the labelling after it to write
+// into and then keep (map_memory.h), rather than take memory fresh from
+// the system, which clears it.
 cv::Mat split_regions(cv::Mat& mask, std::int64_t min_area, int strips,
                       std::vector<cv::Point>* lines = nullptr);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "analysis/map_memory.h"
+
 namespace objcount {
 
 namespace {
@@ -94,6 +96,8 @@ void start_over_at(AnalysisOrder& order) {
     order.cancelled_from.store(INT_MAX);
     freed.swap(order.label_images);
   }
+  // The partings' maps kept go with them.
+  let_go_of_map_memory();
   order.changed.notify_all();
 }
 

@@ -21,9 +21,9 @@
 //                    thread starts are given up once n is cancelled
 //   cancel_from      no turn for picture n or any later one
 //   is_cancelled     whether picture n's turn will never come
-//   start_over_at    nothing is cancelled, and the label images kept are
-//                    freed: for pictures prepared again one at a time,
-//                    once nothing else is in flight
+//   start_over_at    nothing is cancelled, and the label images and the
+//                    partings' maps kept are freed: for pictures prepared
+//                    again one at a time, once nothing else is in flight
 
 #include <atomic>
 #include <climits>

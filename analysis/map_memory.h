@@ -1,0 +1,27 @@
+#pragma once
+// The memory of the large maps a parting of touching objects takes, a
+// whole number a pixel, kept from picture to picture. Memory fresh from
+// the system is cleared by it page by page as each page is first
+// touched, and a parting's passes touch them all at once, on every
+// thread; the pictures of a run are mostly of one size, so that what one
+// picture's parting is done with serves the next.
+//
+//   take_map_memory       `count` whole numbers (CV_32SC1, one row), memory
+//                         kept of that size where there is any, else fresh
+//   keep_map_memory       memory done with, kept for a later picture unless
+//                         it is still in use elsewhere or enough is kept
+//   let_go_of_map_memory  all that is kept handed back to the system
+//
+// At most MAPS_KEPT are kept: the maps of the pictures parted at once.
+
+#include <opencv2/core.hpp>
+
+namespace objcount {
+
+constexpr int MAPS_KEPT = 4;
+
+cv::Mat take_map_memory(int count);
+void keep_map_memory(cv::Mat& memory);
+void let_go_of_map_memory();
+
+}  // namespace objcount
