@@ -238,18 +238,19 @@ void label_by_climbs(const Framed& f, int strips, Climbs& up) {
   });
 }
 
-// Whether pixel p borders, side by side, an object numbered lower than
-// its own: then it is line. Inlined into the passes that ask it of every
-// pixel, where a call would cost as much as the question.
-__attribute__((always_inline)) inline bool meets_lower_object(const Climbs& up,
-                                                              int p, int cols) {
-  const int own = step_of(up, p);
-  if (own == 0) return false;
-  // Numbers are negated. Judged at once: which side a line lies on is as
-  // good as random.
+// Whether the pixel at `at` borders, side by side, an object numbered
+// lower than its own (numbers are negated; 0 is the background): then it
+// is line. Judged without a branch, since which side a line lies on is as
+// good as random, and so for several pixels of a row at once.
+inline bool is_line_at(const int* at, int stride) {
+  const int own = at[0];
   const auto lower = [own](int other) { return (other < 0) & (other > own); };
-  return lower(step_of(up, p - cols)) | lower(step_of(up, p - 1)) |
-         lower(step_of(up, p + 1)) | lower(step_of(up, p + cols));
+  return (own != 0) & (lower(at[-stride]) | lower(at[-1]) | lower(at[1]) |
+                       lower(at[stride]));
+}
+
+bool meets_lower_object(const Climbs& up, int p, int cols) {
+  return is_line_at(&up[static_cast<std::size_t>(p)], cols);
 }
 
 // Each object's box and area, in the mask's coordinates.
@@ -324,15 +325,10 @@ void draw_row_lines(const Climbs& up, const Framed& f, int y, cv::Mat& mask,
   const int cols = mask.cols;
   const int stride = f.cols;
   std::uint8_t* is_line = line.data();
-  // Which pixels are line, for several pixels at once.
   for (int x = 0; x < cols; ++x) {
-    const int own = here[x];
-    const auto lower = [own](int other) { return (other < 0) & (other > own); };
-    const bool meets =
-        (own != 0) & (lower(here[x - stride]) | lower(here[x - 1]) |
-                      lower(here[x + 1]) | lower(here[x + stride]));
-    is_line[x] = meets ? 1 : 0;
-    row[x] = meets ? 0 : row[x];
+    const bool on_line = is_line_at(here + x, stride);
+    is_line[x] = on_line ? 1 : 0;
+    row[x] = on_line ? 0 : row[x];
   }
   int from = 0;
   int own = 0;
@@ -396,16 +392,22 @@ void part_object_at_notches(const Climbs& up, const Framed& f,
   scratch.cuts.assign(area, 0);
   cv::Mat piece(framed_box, CV_8UC1, scratch.piece.data());
   cv::Mat cuts(framed_box, CV_8UC1, scratch.cuts.data());
+  // Known not to change as the rows are written.
+  const int width = framed_box.width;
+  const int stride = f.cols;
   for (int y = 0; y < framed_box.height; ++y) {
-    const int first = f.at(box.x - 1, box.y + y - 1);
+    // The picture's frame above and below it, all background, has no rows
+    // beyond it to look at.
+    const int framed_row = box.y + y;
+    if (framed_row == 0 || framed_row == f.rows - 1) continue;
+    const int* here =
+        &up[static_cast<std::size_t>(f.at(box.x - 1, box.y + y - 1))];
     std::uint8_t* piece_row = piece.ptr<std::uint8_t>(y);
     std::uint8_t* cuts_row = cuts.ptr<std::uint8_t>(y);
-    for (int x = 0; x < framed_box.width; ++x) {
-      const int own = step_of(up, first + x);
-      if (own == 0) continue;  // the background: 0 in both already
-      const bool line = meets_lower_object(up, first + x, f.cols);
+    for (int x = 0; x < width; ++x) {
+      const bool line = is_line_at(here + x, stride);
       cuts_row[x] = line ? 255 : 0;
-      piece_row[x] = !line && own == -k ? 255 : 0;
+      piece_row[x] = !line && here[x] == -k ? 255 : 0;
     }
   }
   if (part_at_notches(piece, cuts, CUTS_DEEP, scratch.notches) < 2) return;
