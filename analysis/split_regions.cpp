@@ -58,10 +58,11 @@ struct Heights {
 
 // Where each region pixel leads: up to a higher pixel (its index, > 0),
 // or, once known, to the object it belongs to (minus its number); 0 on
-// the background. Each pass writes only its own strip's rows, but for the
-// labelling, whose threads settle paths that reach into one another's
-// strips: it reads and writes entries as relaxed atomics, which plain
-// whole numbers serve the other passes as, several at once.
+// the background. The labelling's threads settle paths that reach into
+// one another's strips, and read and write its entries as relaxed atomics
+// (shared_step_of, settle_shared); every other pass writes only its own
+// strip's rows, or runs alone, and takes them as plain whole numbers,
+// several at once.
 using Climbs = int*;
 
 int step_of(const Climbs& up, int p) { return up[static_cast<std::size_t>(p)]; }
@@ -313,8 +314,9 @@ void add_run(std::vector<ObjectBox>& boxes, Gathered& runs, int k, int y,
   runs.area += to - from;
 }
 
-// Row y of the mask: its line pixels set to background and added to
-// `lines`, and the runs of each object's pixels added to its box.
+// Row y of the mask: its line pixels found for several pixels at once
+// (into `line`, a row's worth of scratch), set to background and added to
+// `lines`; and the runs of each object's pixels added to its box.
 void draw_row_lines(const Climbs& up, const Framed& f, int y, cv::Mat& mask,
                     std::vector<std::uint8_t>& line,
                     std::vector<cv::Point>& lines,
@@ -332,14 +334,14 @@ void draw_row_lines(const Climbs& up, const Framed& f, int y, cv::Mat& mask,
   }
   int from = 0;
   int own = 0;
-  for (int x = 0; x <= mask.cols; ++x) {
-    const int next = x < mask.cols ? here[x] : 0;
+  for (int x = 0; x <= cols; ++x) {
+    const int next = x < cols ? here[x] : 0;
     if (next != own) {
       if (own != 0) add_run(boxes, runs, -own, y, from, x);
       own = next;
       from = x;
     }
-    if (x < mask.cols && line[static_cast<std::size_t>(x)] != 0) {
+    if (x < cols && is_line[x] != 0) {
       lines.emplace_back(x, y);
     }
   }
