@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -112,19 +111,6 @@ bool one_outer_outline(const cv::Mat& piece, OutlineScratch& scratch) {
   std::vector<std::vector<cv::Point>> outlines;
   cv::findContours(piece, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
   return outlines.size() == 1;
-}
-
-bool outer_outline(const cv::Mat& piece, bool one_part,
-                   std::vector<cv::Point>& outline, OutlineScratch& scratch) {
-  if (framed_by_background(piece)) {
-    return (one_part || one_outer_outline(piece, scratch)) &&
-           first_part_outline(piece, outline);
-  }
-  std::vector<std::vector<cv::Point>> outlines;
-  cv::findContours(piece, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-  if (outlines.size() != 1) return false;
-  outline = std::move(outlines[0]);
-  return true;
 }
 
 }  // namespace objcount

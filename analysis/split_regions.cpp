@@ -11,6 +11,7 @@
 #include "analysis/map_memory.h"
 #include "analysis/notch_cuts.h"
 #include "analysis/parallel_pieces.h"
+#include "analysis/region_box.h"
 #include "analysis/strip_labelling.h"
 
 namespace objcount {
@@ -226,12 +227,6 @@ void label_by_climbs(const Framed& f, int strips, Climbs& up) {
     for (int p = f.at(0, r.top); p < f.at(-1, r.bottom); ++p) {
       int next = shared_step_of(up, p);
       if (next <= 0) continue;  // the background, or settled
-      // Most often the pixel it climbs to is settled already.
-      const int beyond = shared_step_of(up, next);
-      if (beyond < 0) {
-        settle_shared(up, p, beyond);
-        continue;
-      }
       path.assign(1, p);
       while ((next = shared_step_of(up, path.back())) > 0) path.push_back(next);
       for (const int q : path) settle_shared(up, q, next);
@@ -283,35 +278,27 @@ void raise_to(std::atomic<int>& at, int value) {
 // place.
 struct Gathered {
   int object = 0;  // none
-  int left = INT32_MAX;
-  int top = INT32_MAX;
-  int right = -1;
-  int bottom = -1;
-  int area = 0;
+  RegionBox box;
 };
 
 void put_into(std::vector<ObjectBox>& boxes, const Gathered& runs) {
   if (runs.object == 0) return;
   ObjectBox& box = boxes[static_cast<std::size_t>(runs.object)];
-  lower_to(box.left, runs.left);
-  raise_to(box.right, runs.right);
-  lower_to(box.top, runs.top);
-  raise_to(box.bottom, runs.bottom);
-  box.area.fetch_add(runs.area, std::memory_order_relaxed);
+  lower_to(box.left, runs.box.left);
+  raise_to(box.right, runs.box.right);
+  lower_to(box.top, runs.box.top);
+  raise_to(box.bottom, runs.box.bottom);
+  box.area.fetch_add(runs.box.area, std::memory_order_relaxed);
 }
 
 // A run of object k's pixels along row y, columns from .. to - 1.
-void add_run(std::vector<ObjectBox>& boxes, Gathered& runs, int k, int y,
-             int from, int to) {
+void gather_run(std::vector<ObjectBox>& boxes, Gathered& runs, int k, int y,
+                int from, int to) {
   if (k != runs.object) {
     put_into(boxes, runs);
-    runs = Gathered{k};
+    runs = Gathered{k, {}};
   }
-  runs.left = std::min(runs.left, from);
-  runs.right = std::max(runs.right, to);
-  runs.top = std::min(runs.top, y);
-  runs.bottom = y + 1;
-  runs.area += to - from;
+  add_run(runs.box, y, from, to);
 }
 
 // Row y of the mask: its line pixels found for several pixels at once
@@ -337,7 +324,7 @@ void draw_row_lines(const Climbs& up, const Framed& f, int y, cv::Mat& mask,
   for (int x = 0; x <= cols; ++x) {
     const int next = x < cols ? here[x] : 0;
     if (next != own) {
-      if (own != 0) add_run(boxes, runs, -own, y, from, x);
+      if (own != 0) gather_run(boxes, runs, -own, y, from, x);
       own = next;
       from = x;
     }
@@ -476,12 +463,12 @@ cv::Mat split_regions(cv::Mat& mask, std::int64_t min_area, int strips,
         "the picture has too many pixels to part touching objects in");
   }
   strips = std::max(strips, 1);
-  // Each pass in strips throws once it is done where the analysis is
-  // given up; the passes over maxima and objects are looked at after.
   // The distance map's memory is handed on as whole numbers once it is
   // done with.
   cv::Mat memory = take_map_memory(static_cast<int>(f.pixels()));
   cv::Mat distance(f.rows, f.cols, CV_32FC1, memory.data);
+  // Each pass in strips throws once it is done where the analysis is
+  // given up; the passes over maxima and objects are looked at after.
   distance_map(mask, strips, distance);
   const Heights h{distance.ptr<float>()};
   // Left unset: the climb sets every entry, side by side.

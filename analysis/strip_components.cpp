@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "analysis/region_box.h"
 #include "analysis/strip_labelling.h"
 
 namespace objcount {
@@ -50,28 +51,11 @@ void join_across(const cv::Mat& components, const Strip& above,
   }
 }
 
-struct Box {
-  int left = INT32_MAX;
-  int top = INT32_MAX;
-  int right = -1;
-  int bottom = -1;
-  int area = 0;
-};
-
-void take_in(Box& box, const Box& part) {
-  if (part.area == 0) return;
-  box.left = std::min(box.left, part.left);
-  box.top = std::min(box.top, part.top);
-  box.right = std::max(box.right, part.right);
-  box.bottom = std::max(box.bottom, part.bottom);
-  box.area += part.area;
-}
-
-cv::Mat stats_of(const std::vector<Box>& boxes) {
+cv::Mat stats_of(const std::vector<RegionBox>& boxes) {
   cv::Mat stats(static_cast<int>(boxes.size()), cv::CC_STAT_MAX, CV_32S,
                 cv::Scalar(0));
   for (std::size_t k = 0; k < boxes.size(); ++k) {
-    const Box& b = boxes[k];
+    const RegionBox& b = boxes[k];
     if (b.area == 0) continue;
     int* s = stats.ptr<int>(static_cast<int>(k));
     s[cv::CC_STAT_LEFT] = b.left;
@@ -104,19 +88,10 @@ std::vector<Strip> label_strips(const cv::Mat& mask, int strips,
   return parts;
 }
 
-// A run of row y, columns from .. to - 1, taken into `box`.
-void add_run(Box& box, int y, int from, int to) {
-  box.left = std::min(box.left, from);
-  box.top = std::min(box.top, y);
-  box.right = std::max(box.right, to);
-  box.bottom = std::max(box.bottom, y + 1);
-  box.area += to - from;
-}
-
 // A strip's labels renumbered as the picture's regions, and the box and
 // area of each of its own labels (0 the background) in `own`.
 void number_strip(cv::Mat& components, StripRows r, int first,
-                  const std::vector<int>& number, std::vector<Box>& own) {
+                  const std::vector<int>& number, std::vector<RegionBox>& own) {
   for (int y = r.top; y < r.bottom; ++y) {
     int* row = components.ptr<int>(y);
     int from = 0;
@@ -153,14 +128,14 @@ void components_in_strips(const cv::Mat& mask, int strips, cv::Mat& components,
     number[static_cast<std::size_t>(g)] =
         r == g ? ++regions : number[static_cast<std::size_t>(r)];
   }
-  std::vector<std::vector<Box>> own(parts.size());
+  std::vector<std::vector<RegionBox>> own(parts.size());
   for_each_strip(mask.rows, strips, [&](int s, StripRows r) {
     const Strip& strip = parts[static_cast<std::size_t>(s)];
-    std::vector<Box>& boxes = own[static_cast<std::size_t>(s)];
-    boxes.assign(static_cast<std::size_t>(strip.count), Box{});
+    std::vector<RegionBox>& boxes = own[static_cast<std::size_t>(s)];
+    boxes.assign(static_cast<std::size_t>(strip.count), RegionBox{});
     number_strip(components, r, strip.first, number, boxes);
   });
-  std::vector<Box> boxes(static_cast<std::size_t>(regions) + 1);
+  std::vector<RegionBox> boxes(static_cast<std::size_t>(regions) + 1);
   for (std::size_t s = 0; s < parts.size(); ++s) {
     const Strip& strip = parts[s];
     take_in(boxes[0], own[s][0]);

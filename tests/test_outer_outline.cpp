@@ -50,29 +50,20 @@ TEST(OuterOutline, TheLibrarysOutlinePointForPoint) {
   // One scratch for every round, as a thread keeps it from piece to piece.
   objcount::OutlineScratch scratch;
   int single = 0;
-  int four_connected = 0;
   for (int round = 0; round < 1500; ++round) {
     const cv::Mat piece = random_shapes(random, 1 + round % 5);
     std::vector<std::vector<cv::Point>> expected;
     cv::findContours(piece, expected, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-    std::vector<cv::Point> outline;
-    const bool one = objcount::outer_outline(piece, false, outline, scratch);
+    const bool one = objcount::one_outer_outline(piece, scratch);
     ASSERT_EQ(one, expected.size() == 1) << "round " << round;
     if (!one) continue;
     ++single;
+    std::vector<cv::Point> outline;
+    ASSERT_TRUE(objcount::first_part_outline(piece, outline));
     EXPECT_EQ(outline, expected[0]) << "round " << round;
-    // A piece the caller knows to be one 4-connected part is traced the
-    // same without the check.
-    cv::Mat parts;
-    if (cv::connectedComponents(piece, parts, 4) != 2) continue;
-    ++four_connected;
-    std::vector<cv::Point> unchecked;
-    ASSERT_TRUE(objcount::outer_outline(piece, true, unchecked, scratch));
-    EXPECT_EQ(unchecked, expected[0]) << "round " << round;
   }
   // Enough of the shapes were one part for the outlines to be compared.
   EXPECT_GT(single, 200);
-  EXPECT_GT(four_connected, 100);
 }
 
 // A ring with a speck in its hole is two parts with one outer outline: the
@@ -92,17 +83,15 @@ TEST(OuterOutline, OnePartsOutlineWhereTheOthersLieInItsHoles) {
   EXPECT_TRUE(objcount::one_outer_outline(ring, scratch));
   ASSERT_TRUE(objcount::first_part_outline(ring, outline));
   EXPECT_EQ(outline, expected[0]);
-  ASSERT_TRUE(objcount::outer_outline(ring, false, outline, scratch));
-  EXPECT_EQ(outline, expected[0]);
   EXPECT_FALSE(objcount::one_outer_outline(apart, scratch));
-  EXPECT_FALSE(objcount::outer_outline(apart, false, outline, scratch));
 }
 
 TEST(OuterOutline, NoneInAnEmptyPiece) {
+  const cv::Mat empty = cv::Mat::zeros(10, 10, CV_8UC1);
   std::vector<cv::Point> outline;
   objcount::OutlineScratch scratch;
-  EXPECT_FALSE(objcount::outer_outline(cv::Mat::zeros(10, 10, CV_8UC1), false,
-                                       outline, scratch));
+  EXPECT_FALSE(objcount::first_part_outline(empty, outline));
+  EXPECT_FALSE(objcount::one_outer_outline(empty, scratch));
 }
 
 }  // namespace
