@@ -156,8 +156,8 @@ Pipeline::Pipeline(const RunPlan& plan, const Preparation& preparation,
       loops(pool.get(), plan.threads) {
   order.slots = plan.analyses;
   // The analyses side by side each run their strips on their share of the
-  // pool's threads.
-  set_piece_runner(run_loop_on_pool);
+  // pool's threads, and on any other thread that is free.
+  set_piece_runner(run_own_loop_on_pool);
   reads_result.resize(names.size(), -1);
   if (how.keep_going) first_missing = picture_count(*this);
   // Without a thread, samples are prepared as they are taken.

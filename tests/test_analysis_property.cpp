@@ -27,7 +27,7 @@ struct LoopsOnThePool : testing::Environment {
     settings.threads = 3;
     pool = objcount::make_pool(settings);
     objcount::run_library_loops_in(pool.get(), 4);
-    objcount::set_piece_runner(objcount::run_loop_on_pool);
+    objcount::set_piece_runner(objcount::run_own_loop_on_pool);
     ASSERT_EQ(cv::getNumThreads(), 4);
   }
   void TearDown() override {

@@ -276,6 +276,61 @@ TEST(LibraryLoops, ThreadNumbersStayBelowTheCallersCount) {
   EXPECT_LT(*numbers.rbegin(), 2);
 }
 
+// A loop of the program's own takes the pool's free threads past its
+// caller's count: its pieces, each waiting for the others, all run at
+// once. A library loop started in one of its pieces is told a count its
+// thread numbers stay below, and no two of its threads share a number.
+TEST(LibraryLoops, AProgramLoopTakesFreeThreadsPastItsCallersCount) {
+  const PoolHandle pool = pool_of(5);
+  const LibraryLoopsInPool loops(pool.get(), 6);
+  const LoopThreads own(2);
+  constexpr int PIECES = 5;
+  std::mutex lock;
+  std::condition_variable changed;
+  int arrived = 0;
+  bool all_at_once = true;
+  bool numbers_fit = true;
+  bool numbers_shared = false;
+  const auto piece = [&] {
+    {
+      std::unique_lock<std::mutex> held(lock);
+      ++arrived;
+      changed.notify_all();
+      if (!changed.wait_for(held, std::chrono::seconds(30),
+                            [&] { return arrived == PIECES; })) {
+        all_at_once = false;
+      }
+    }
+    const int told = cv::getNumThreads();
+    std::mutex noting;
+    std::vector<std::set<std::thread::id>> by_number(64);
+    cv::parallel_for_(cv::Range(0, 40), [&](const cv::Range&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const int number = cv::getThreadNum();
+      const std::lock_guard<std::mutex> held(noting);
+      if (number < 0 || number >= told) {
+        numbers_fit = false;
+        return;
+      }
+      by_number[static_cast<std::size_t>(number)].insert(
+          std::this_thread::get_id());
+    });
+    for (const std::set<std::thread::id>& threads : by_number) {
+      if (threads.size() > 1) numbers_shared = true;
+    }
+  };
+  run_own_loop_on_pool(
+      PIECES,
+      [](int first, int end, void* data) {
+        for (int k = first; k < end; ++k)
+          (*static_cast<decltype(piece)*>(data))();
+      },
+      const_cast<void*>(static_cast<const void*>(&piece)));
+  EXPECT_TRUE(all_at_once);
+  EXPECT_TRUE(numbers_fit);
+  EXPECT_FALSE(numbers_shared);
+}
+
 std::atomic<int> pieces_run{0};
 
 // A helper that cannot be queued for want of memory is one helper fewer:

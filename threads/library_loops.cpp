@@ -115,11 +115,9 @@ std::shared_ptr<Loop> new_loop(int pieces, LoopBody body, void* data,
   return loop;
 }
 
-}  // namespace
-
-void run_loop_on_pool(int pieces, LoopBody body, void* data) {
-  ThreadPool* pool = loops_pool.load();
-  const int threads = cap_here();
+// Runs the loop on the calling thread and up to threads - 1 of the pool's.
+void run_on_pool(ThreadPool* pool, int threads, int pieces, LoopBody body,
+                 void* data) {
   const int helpers =
       pool == nullptr
           ? 0
@@ -131,10 +129,24 @@ void run_loop_on_pool(int pieces, LoopBody body, void* data) {
     return;
   }
   queue_helpers(*pool, loop, helpers);
-  take_pieces(*loop);
+  {
+    // The caller is number 0 of its loop, even where it is itself helping
+    // a loop around this one.
+    const HelpingLoop as_caller(own_cap, 0);
+    take_pieces(*loop);
+  }
   std::unique_lock<std::mutex> held(loop->lock);
   loop->all_done.wait(held, [&] { return loop->done == loop->pieces; });
   if (loop->failure) std::rethrow_exception(loop->failure);
+}
+
+}  // namespace
+
+void run_own_loop_on_pool(int pieces, LoopBody body, void* data) {
+  ThreadPool* pool = loops_pool.load();
+  const int free_to_take =
+      pool == nullptr ? 1 : std::min(pieces, pool_threads(*pool) + 1);
+  run_on_pool(pool, std::max(cap_here(), free_to_take), pieces, body, data);
 }
 
 namespace {
@@ -142,7 +154,7 @@ namespace {
 // The library's interface for a parallel backend is a class of its own.
 struct PoolLoops final : cv::parallel::ParallelForAPI {
   void parallel_for(int pieces, LoopBody body, void* data) override {
-    run_loop_on_pool(pieces, body, data);
+    run_on_pool(loops_pool.load(), cap_here(), pieces, body, data);
   }
   int getThreadNum() const override { return slot_in_loop; }
   int getNumThreads() const override {

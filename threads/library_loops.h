@@ -16,16 +16,21 @@
 //   LoopThreads            the loops this thread starts take `threads`
 //                          threads at most, its own among them, for as
 //                          long as it lives
-//   run_loop_on_pool       a loop of the program's own, as the library's
-//                          run: the library runs one of its loops at a
-//                          time in the whole process, while loops of the
-//                          program's own started on several threads at
-//                          once each take their share
+//   run_own_loop_on_pool   a loop of the program's own on the pool. The
+//                          library runs one of its loops at a time in the
+//                          whole process, while loops of the program's own
+//                          started on several threads at once each take
+//                          their share; since their pieces keep nothing by
+//                          thread number, they also take threads past the
+//                          caller's count, so that threads another analysis
+//                          leaves idle, between its loops or once it is
+//                          done, help this one
 //
 // Within a loop, the library's thread number is the thread's place in that
 // loop (0 for the caller, 1 up for the pool's threads helping it), always
-// below the thread count the caller is told, so that state the library
-// keeps per thread, sized by the one and indexed by the other, fits.
+// below the thread count the thread is told, so that state the library
+// keeps per thread, sized by the one and indexed by the other, fits. A
+// helper of a loop of the program's own is told that loop's count.
 
 #include "threads/pool.h"
 
@@ -41,10 +46,12 @@ struct LibraryLoopsInPool {
 };
 
 // Runs body(first, end, data) over pieces 0 .. pieces - 1 on the calling
-// thread and the pool's threads, within the calling thread's cap;
+// thread and the pool's threads, at least as many as the calling thread's
+// cap where the pieces and threads are there, more where they are free;
 // rethrows the first failure of a piece.
-void run_loop_on_pool(int pieces, void (*body)(int first, int end, void* data),
-                      void* data);
+void run_own_loop_on_pool(int pieces,
+                          void (*body)(int first, int end, void* data),
+                          void* data);
 
 struct LoopThreads {
   explicit LoopThreads(int threads);
