@@ -184,8 +184,9 @@ Parts parts_of(const cv::Mat& piece, std::vector<int>& labels,
   stats.assign(cv::CC_STAT_MAX, 0);
   for (int y = 0; y < piece.rows; ++y) {
     const std::uint8_t* row = piece.ptr<std::uint8_t>(y);
+    const int* labelled = parts.labels.ptr<int>(y);
     for (int x = 0; x < piece.cols; ++x) {
-      if (row[x] == 0 || parts.labels.at<int>(y, x) != 0) continue;
+      if (row[x] == 0 || labelled[x] != 0) continue;
       const int label = static_cast<int>(stats.size()) / cv::CC_STAT_MAX;
       stats.resize(stats.size() + cv::CC_STAT_MAX);
       flood_part(piece, parts.labels, {x, y}, label,

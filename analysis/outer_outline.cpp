@@ -31,19 +31,35 @@ bool first_pixel(const cv::Mat& piece, cv::Point& first) {
   return false;
 }
 
-// How many object pixels are 8-connected to `start`.
+bool framed_by_background(const cv::Mat& piece) {
+  if (piece.rows < 3 || piece.cols < 3) return false;
+  return cv::countNonZero(piece.row(0)) == 0 &&
+         cv::countNonZero(piece.row(piece.rows - 1)) == 0 &&
+         cv::countNonZero(piece.col(0)) == 0 &&
+         cv::countNonZero(piece.col(piece.cols - 1)) == 0;
+}
+
+// How many object pixels are 8-connected to `start`, in a piece framed by
+// background: an object pixel's neighbours all lie inside it.
 int reached_from(const cv::Mat& piece, cv::Point start,
                  OutlineScratch& scratch) {
-  scratch.seen.assign(piece.total(), 0);
-  cv::Mat seen(piece.size(), CV_8UC1, scratch.seen.data());
-  std::vector<cv::Point>& queue = scratch.queue;
-  queue.assign(1, start);
-  seen.at<std::uint8_t>(start) = 1;
+  const auto step = static_cast<int>(piece.step1());
+  const std::uint8_t* object = piece.data;
+  scratch.seen.assign(
+      static_cast<std::size_t>(piece.rows) * static_cast<std::size_t>(step), 0);
+  std::uint8_t* seen = scratch.seen.data();
+  const int around[8] = {1,  1 - step, -step, -1 - step,
+                         -1, step - 1, step,  step + 1};
+  std::vector<int>& queue = scratch.queue;
+  const int first = start.y * step + start.x;
+  queue.assign(1, first);
+  seen[first] = 1;
   for (std::size_t k = 0; k < queue.size(); ++k) {
-    for (const cv::Point& step : STEP) {
-      const cv::Point q = queue[k] + step;
-      if (!is_object(piece, q) || seen.at<std::uint8_t>(q) != 0) continue;
-      seen.at<std::uint8_t>(q) = 1;
+    const int p = queue[k];
+    for (const int d : around) {
+      const int q = p + d;
+      if (object[q] == 0 || seen[q] != 0) continue;
+      seen[q] = 1;
       queue.push_back(q);
     }
   }
@@ -83,14 +99,6 @@ void follow_border(const cv::Mat& piece, cv::Point start,
   }
 }
 
-bool framed_by_background(const cv::Mat& piece) {
-  if (piece.rows < 3 || piece.cols < 3) return false;
-  return cv::countNonZero(piece.row(0)) == 0 &&
-         cv::countNonZero(piece.row(piece.rows - 1)) == 0 &&
-         cv::countNonZero(piece.col(0)) == 0 &&
-         cv::countNonZero(piece.col(piece.cols - 1)) == 0;
-}
-
 }  // namespace
 
 bool first_part_outline(const cv::Mat& piece, std::vector<cv::Point>& outline) {
@@ -103,7 +111,8 @@ bool first_part_outline(const cv::Mat& piece, std::vector<cv::Point>& outline) {
 bool one_outer_outline(const cv::Mat& piece, OutlineScratch& scratch) {
   cv::Point first;
   if (!first_pixel(piece, first)) return false;
-  if (reached_from(piece, first, scratch) == cv::countNonZero(piece)) {
+  if (framed_by_background(piece) &&
+      reached_from(piece, first, scratch) == cv::countNonZero(piece)) {
     return true;
   }
   // A piece in several parts may still have one outer outline, where the

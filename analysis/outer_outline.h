@@ -26,7 +26,7 @@ namespace objcount {
 // What the check that a piece is one part reuses from piece to piece.
 struct OutlineScratch {
   std::vector<std::uint8_t> seen;
-  std::vector<cv::Point> queue;
+  std::vector<int> queue;
 };
 
 // `piece` is CV_8UC1, object nonzero. The outer border of its first part
