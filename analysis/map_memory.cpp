@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/large_pages.h"
+
 namespace objcount {
 
 namespace {
@@ -27,7 +29,9 @@ cv::Mat take_map_memory(int count) {
       return taken;
     }
   }
-  return cv::Mat(1, count, CV_32SC1);
+  cv::Mat fresh(1, count, CV_32SC1);
+  prefer_large_pages(fresh);
+  return fresh;
 }
 
 void keep_map_memory(cv::Mat& memory) {
