@@ -108,10 +108,8 @@ void write_label_image(const cv::Mat& components,
                        const std::vector<int>& number, int region_count,
                        cv::Mat& FinalLabel_image, int strips) {
   const int depth = label_depth_for(region_count);
-  const uchar* before = FinalLabel_image.datastart;
   FinalLabel_image.create(components.size(), CV_MAKETYPE(depth, 1));
-  if (FinalLabel_image.datastart != before)
-    prefer_large_pages(FinalLabel_image);
+  prefer_large_pages(FinalLabel_image);
   switch (depth) {
     case CV_8U:
       write_numbers<std::uint8_t>(components, number, FinalLabel_image, strips);

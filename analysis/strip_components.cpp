@@ -113,9 +113,8 @@ void number_strip(cv::Mat& components, StripRows r, int first,
 void components_in_strips(const cv::Mat& mask, int strips, cv::Mat& components,
                           cv::Mat& stats) {
   strips = std::max(strips, 1);
-  const uchar* before = components.datastart;
   components.create(mask.size(), CV_32S);
-  if (components.datastart != before) prefer_large_pages(components);
+  prefer_large_pages(components);
   const std::vector<Strip> parts = label_strips(mask, strips, components);
   const int labels = parts.back().first + parts.back().count - 1;
   std::vector<int> parent(static_cast<std::size_t>(labels));
