@@ -15,6 +15,23 @@ std::vector<cv::Mat>& kept() {
   static std::vector<cv::Mat> memory;
   return memory;
 }
+std::vector<cv::Mat>& kept_label_images() {
+  static std::vector<cv::Mat> images;
+  return images;
+}
+
+bool used_only_here(const cv::Mat& memory) {
+  return memory.u != nullptr && memory.u->refcount == 1;
+}
+
+// `given` kept at the end of `memory_kept`, the longest kept let go of
+// where MAPS_KEPT are kept already.
+void keep_last(std::vector<cv::Mat>& memory_kept, cv::Mat given) {
+  if (static_cast<int>(memory_kept.size()) >= MAPS_KEPT) {
+    memory_kept.erase(memory_kept.begin());
+  }
+  memory_kept.push_back(std::move(given));
+}
 
 }  // namespace
 
@@ -37,22 +54,43 @@ cv::Mat take_map_memory(int count) {
 void keep_map_memory(cv::Mat& memory) {
   // Still in use elsewhere (a view of it kept for the windows, say), it
   // goes with its last user.
-  const bool alone = memory.u != nullptr && memory.u->refcount == 1 &&
-                     memory.rows == 1 && memory.type() == CV_32SC1;
+  const bool alone =
+      used_only_here(memory) && memory.rows == 1 && memory.type() == CV_32SC1;
   cv::Mat given = std::move(memory);
   if (!alone) return;
   const std::lock_guard<std::mutex> held(kept_lock);
-  std::vector<cv::Mat>& memory_kept = kept();
-  if (static_cast<int>(memory_kept.size()) >= MAPS_KEPT) {
-    memory_kept.erase(memory_kept.begin());
+  keep_last(kept(), std::move(given));
+}
+
+void refit_label_image(cv::Mat& image, cv::Size size, int type) {
+  if (image.size() == size && image.type() == type) return;
+  cv::Mat before = std::move(image);
+  {
+    const std::lock_guard<std::mutex> held(kept_lock);
+    std::vector<cv::Mat>& images = kept_label_images();
+    for (std::size_t k = 0; k < images.size(); ++k) {
+      if (images[k].size() != size || images[k].type() != type) continue;
+      image = std::move(images[k]);
+      images.erase(images.begin() + static_cast<std::ptrdiff_t>(k));
+      break;
+    }
+    if (!before.empty() && used_only_here(before) && before.isContinuous()) {
+      keep_last(images, std::move(before));
+    }
   }
-  memory_kept.push_back(std::move(given));
+  // What was not kept goes here, outside the lock.
+  before.release();
+  if (!image.empty()) return;
+  image.create(size, type);
+  prefer_large_pages(image);
 }
 
 void let_go_of_map_memory() {
   std::vector<cv::Mat> freed;
+  std::vector<cv::Mat> freed_images;
   const std::lock_guard<std::mutex> held(kept_lock);
   freed.swap(kept());
+  freed_images.swap(kept_label_images());
 }
 
 }  // namespace objcount

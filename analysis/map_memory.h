@@ -10,9 +10,18 @@
 //                         kept of that size where there is any, else fresh
 //   keep_map_memory       memory done with, kept for a later picture unless
 //                         it is still in use elsewhere or enough is kept
-//   let_go_of_map_memory  all that is kept handed back to the system
+//   refit_label_image     a label image made of a size and type, in memory
+//                         kept of that kind where there is any; what it was
+//                         before kept for a later picture, unless it is
+//                         still in use elsewhere or enough is kept
+//   let_go_of_map_memory  all that is kept, maps and label images, handed
+//                         back to the system
 //
-// At most MAPS_KEPT are kept: the maps of the pictures parted at once.
+// At most MAPS_KEPT maps are kept, the maps of the pictures parted at
+// once, and as many label images. A picture of more regions than 8 bits
+// number takes its label image wider once its regions are counted, and
+// the next picture starts at 8 bits again: each would otherwise be taken
+// fresh for every such picture.
 
 #include <opencv2/core.hpp>
 
@@ -22,6 +31,7 @@ constexpr int MAPS_KEPT = 4;
 
 cv::Mat take_map_memory(int count);
 void keep_map_memory(cv::Mat& memory);
+void refit_label_image(cv::Mat& image, cv::Size size, int type);
 void let_go_of_map_memory();
 
 }  // namespace objcount

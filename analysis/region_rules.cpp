@@ -10,7 +10,6 @@
 #include "analysis/split_regions.h"
 #include "analysis/strip_components.h"
 #include "analysis/strip_labelling.h"
-#include "support/large_pages.h"
 
 namespace objcount {
 
@@ -108,8 +107,7 @@ void write_label_image(const cv::Mat& components,
                        const std::vector<int>& number, int region_count,
                        cv::Mat& FinalLabel_image, int strips) {
   const int depth = label_depth_for(region_count);
-  FinalLabel_image.create(components.size(), CV_MAKETYPE(depth, 1));
-  prefer_large_pages(FinalLabel_image);
+  refit_label_image(FinalLabel_image, components.size(), CV_MAKETYPE(depth, 1));
   switch (depth) {
     case CV_8U:
       write_numbers<std::uint8_t>(components, number, FinalLabel_image, strips);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/binarise.h"
+#include "analysis/map_memory.h"
 #include "analysis/otsu_level.h"
 #include "analysis/result_image.h"
 #include "analysis/strip_labelling.h"
@@ -180,9 +181,8 @@ void finish(WorkingSet& ws, int strips, const Labelled& labelled, bool measure,
 SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
                             bool keep_components) {
   const cv::Size size = ws.Orig_image.size();
-  ws.FinalLabel_image.create(size, CV_8UC1);
+  refit_label_image(ws.FinalLabel_image, size, CV_8UC1);
   ws.Result_image.create(size, CV_8UC3);
-  prefer_large_pages(ws.FinalLabel_image);
   prefer_large_pages(ws.Result_image);
   ws.Components_image.release();
   SampleResult result;

@@ -1,5 +1,6 @@
-// The partings' maps are kept from picture to picture: memory done with
-// serves the next map of its size, and memory still in use elsewhere is
+// The partings' maps and the label images are kept from picture to
+// picture: memory done with serves the next map of its size, or the next
+// label image of its size and type, and memory still in use elsewhere is
 // never kept.
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -33,6 +34,44 @@ TEST(MapMemory, MemoryStillInUseIsNotKept) {
   // The view holds the memory still: what is taken is other memory.
   EXPECT_NE(objcount::take_map_memory(500).data, where);
   EXPECT_EQ(view.data, where);
+}
+
+// A label image made wider leaves its narrow memory for the next
+// picture's, which leaves the wide one for that picture's widening; an
+// image of another size or type is made fresh, and one still shown
+// elsewhere is not kept.
+TEST(MapMemory, LabelImagesOfEachTypeServeTheNextPicture) {
+  objcount::let_go_of_map_memory();
+  const cv::Size size(40, 30);
+  cv::Mat labels;
+  objcount::refit_label_image(labels, size, CV_8UC1);
+  ASSERT_EQ(labels.size(), size);
+  ASSERT_EQ(labels.type(), CV_8UC1);
+  const uchar* narrow = labels.data;
+  objcount::refit_label_image(labels, size, CV_8UC1);
+  EXPECT_EQ(labels.data, narrow);  // already fits: left as it is
+  objcount::refit_label_image(labels, size, CV_16UC1);
+  ASSERT_EQ(labels.type(), CV_16UC1);
+  const uchar* wide = labels.data;
+  objcount::refit_label_image(labels, size, CV_8UC1);
+  EXPECT_EQ(labels.data, narrow);
+  objcount::refit_label_image(labels, size, CV_16UC1);
+  EXPECT_EQ(labels.data, wide);
+
+  objcount::refit_label_image(labels, cv::Size(41, 30), CV_16UC1);
+  EXPECT_NE(labels.data, wide);
+  EXPECT_EQ(labels.size(), cv::Size(41, 30));
+  objcount::refit_label_image(labels, size, CV_32SC1);
+  EXPECT_EQ(labels.type(), CV_32SC1);
+  EXPECT_NE(labels.data, wide);
+
+  const cv::Mat shown = labels;
+  const uchar* in_use = labels.data;
+  objcount::refit_label_image(labels, size, CV_8UC1);
+  objcount::refit_label_image(labels, size, CV_32SC1);
+  EXPECT_NE(labels.data, in_use);
+  EXPECT_EQ(shown.data, in_use);
+  objcount::let_go_of_map_memory();
 }
 
 }  // namespace
