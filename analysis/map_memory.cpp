@@ -1,5 +1,6 @@
 #include "analysis/map_memory.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -65,20 +66,29 @@ void keep_map_memory(cv::Mat& memory) {
 void refit_label_image(cv::Mat& image, cv::Size size, int type) {
   if (image.size() == size && image.type() == type) return;
   cv::Mat before = std::move(image);
+  // Let go of outside the lock.
+  std::vector<cv::Mat> stale;
   {
     const std::lock_guard<std::mutex> held(kept_lock);
     std::vector<cv::Mat>& images = kept_label_images();
+    // Images kept for pictures of another size serve none of this one's.
+    for (cv::Mat& kept_image : images) {
+      if (kept_image.size() != size) stale.push_back(std::move(kept_image));
+    }
+    images.erase(std::remove_if(images.begin(), images.end(),
+                                [](const cv::Mat& m) { return m.empty(); }),
+                 images.end());
     for (std::size_t k = 0; k < images.size(); ++k) {
-      if (images[k].size() != size || images[k].type() != type) continue;
+      if (images[k].type() != type) continue;
       image = std::move(images[k]);
       images.erase(images.begin() + static_cast<std::ptrdiff_t>(k));
       break;
     }
-    if (!before.empty() && used_only_here(before) && before.isContinuous()) {
+    if (before.size() == size && used_only_here(before) &&
+        before.isContinuous()) {
       keep_last(images, std::move(before));
     }
   }
-  // What was not kept goes here, outside the lock.
   before.release();
   if (!image.empty()) return;
   image.create(size, type);

@@ -12,8 +12,9 @@
 //                         it is still in use elsewhere or enough is kept
 //   refit_label_image     a label image made of a size and type, in memory
 //                         kept of that kind where there is any; what it was
-//                         before kept for a later picture, unless it is
-//                         still in use elsewhere or enough is kept
+//                         before kept for a later picture of that size,
+//                         unless it is still in use elsewhere or enough is
+//                         kept. Images kept for another size are let go of
 //   let_go_of_map_memory  all that is kept, maps and label images, handed
 //                         back to the system
 //

@@ -58,12 +58,13 @@ TEST(MapMemory, LabelImagesOfEachTypeServeTheNextPicture) {
   objcount::refit_label_image(labels, size, CV_16UC1);
   EXPECT_EQ(labels.data, wide);
 
-  objcount::refit_label_image(labels, cv::Size(41, 30), CV_16UC1);
-  EXPECT_NE(labels.data, wide);
-  EXPECT_EQ(labels.size(), cv::Size(41, 30));
   objcount::refit_label_image(labels, size, CV_32SC1);
   EXPECT_EQ(labels.type(), CV_32SC1);
   EXPECT_NE(labels.data, wide);
+  // A picture of another size: nothing kept serves it.
+  objcount::refit_label_image(labels, cv::Size(41, 30), CV_16UC1);
+  EXPECT_EQ(labels.size(), cv::Size(41, 30));
+  EXPECT_EQ(labels.type(), CV_16UC1);
 
   const cv::Mat shown = labels;
   const uchar* in_use = labels.data;
