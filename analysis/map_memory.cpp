@@ -65,7 +65,7 @@ void keep_map_memory(cv::Mat& memory) {
 
 void refit_label_image(cv::Mat& image, cv::Size size, int type) {
   if (image.size() == size && image.type() == type) return;
-  cv::Mat before = std::move(image);
+  cv::Mat fitting;
   // Let go of outside the lock.
   std::vector<cv::Mat> stale;
   {
@@ -80,16 +80,16 @@ void refit_label_image(cv::Mat& image, cv::Size size, int type) {
                  images.end());
     for (std::size_t k = 0; k < images.size(); ++k) {
       if (images[k].type() != type) continue;
-      image = std::move(images[k]);
+      fitting = std::move(images[k]);
       images.erase(images.begin() + static_cast<std::ptrdiff_t>(k));
       break;
     }
-    if (before.size() == size && used_only_here(before) &&
-        before.isContinuous()) {
-      keep_last(images, std::move(before));
+    if (image.size() == size && used_only_here(image) && image.isContinuous()) {
+      keep_last(images, image);
     }
   }
-  before.release();
+  // The image as it was goes here, unless it is kept.
+  image = std::move(fitting);
   if (!image.empty()) return;
   image.create(size, type);
   prefer_large_pages(image);
