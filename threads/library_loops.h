@@ -13,9 +13,10 @@
 //                          library
 //   LibraryLoopsInPool     the same for as long as it lives; once it is
 //                          gone, loops run on their calling thread again
-//   LoopThreads            the loops this thread starts take `threads`
-//                          threads at most, its own among them, for as
-//                          long as it lives
+//   LoopThreads            the library's loops this thread starts take
+//                          `threads` threads at most, its own among them,
+//                          for as long as it lives; its own loops take as
+//                          many at least, where they have the pieces
 //   run_own_loop_on_pool   a loop of the program's own on the pool. The
 //                          library runs one of its loops at a time in the
 //                          whole process, while loops of the program's own
