@@ -31,21 +31,26 @@ PY
 # parting itself adds.
 runs_of=(plain rules split)
 options_of=("" "--max-area 2000000000" "--split")
-for name in "${runs_of[@]}"; do : >"$scratch/$name.txt"; done
+for name in "${runs_of[@]}"; do : >"$scratch/$name.txt"; : >"$scratch/$name.cpu"; done
 for ((r = 0; r < runs; r++)); do
   round_order 3
   for p in "${order[@]}"; do
+    # Processor time too, user and system: steadier than the wall time on
+    # a busy machine, though it does not show threads left idle.
     # shellcheck disable=SC2086 # an empty option is none
-    seconds "$scratch/photos" fresh all "$p" "$build/objcount" --red auto \
-      --no-limit ${options_of[p]} >>"$scratch/${runs_of[p]}.txt"
+    seconds "$scratch/photos" fresh all "$p" /usr/bin/time -f "%U %S" \
+      -o "$scratch/processor.txt" "$build/objcount" --red auto --no-limit \
+      ${options_of[p]} >>"$scratch/${runs_of[p]}.txt"
+    awk '{print $1 + $2}' "$scratch/processor.txt" >>"$scratch/${runs_of[p]}.cpu"
   done
 done
 a=$(median <"$scratch/plain.txt")
 echo "four 12-MP photographs, median of $runs interleaved runs, $(nproc) processors:"
 for p in 0 1 2; do
   b=$(median <"$scratch/${runs_of[p]}.txt")
-  awk -v a="$a" -v b="$b" -v o="${options_of[p]}" \
-    'BEGIN {printf "  objcount --red auto --no-limit %-22s %.3f s   %.2f x\n", o, b, b / a}'
+  c=$(median <"$scratch/${runs_of[p]}.cpu")
+  awk -v a="$a" -v b="$b" -v c="$c" -v o="${options_of[p]}" \
+    'BEGIN {printf "  objcount --red auto --no-limit %-22s %.3f s   %.2f x   %.2f s of processor time\n", o, b, b / a, c}'
 done
 echo
 /usr/bin/python3 "$root/bench/split_quality.py" "$build/objcount"
