@@ -288,9 +288,10 @@ TEST(LibraryLoops, AProgramLoopTakesFreeThreadsPastItsCallersCount) {
   std::mutex lock;
   std::condition_variable changed;
   int arrived = 0;
-  bool all_at_once = true;
-  bool numbers_fit = true;
-  bool numbers_shared = false;
+  // Each piece notes what it saw here.
+  std::atomic<bool> all_at_once{true};
+  std::atomic<bool> numbers_fit{true};
+  std::atomic<bool> numbers_shared{false};
   const auto piece = [&] {
     {
       std::unique_lock<std::mutex> held(lock);
@@ -326,9 +327,9 @@ TEST(LibraryLoops, AProgramLoopTakesFreeThreadsPastItsCallersCount) {
           (*static_cast<decltype(piece)*>(data))();
       },
       const_cast<void*>(static_cast<const void*>(&piece)));
-  EXPECT_TRUE(all_at_once);
-  EXPECT_TRUE(numbers_fit);
-  EXPECT_FALSE(numbers_shared);
+  EXPECT_TRUE(all_at_once.load());
+  EXPECT_TRUE(numbers_fit.load());
+  EXPECT_FALSE(numbers_shared.load());
 }
 
 std::atomic<int> pieces_run{0};
