@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <getopt.h>
@@ -226,7 +228,54 @@ bool pictures_agree(CommandLine& line, const std::vector<SampleNames>& names) {
 }
 
 // What the options and pictures say together that none says alone.
+// A name as it can be shown on a terminal: each control character as a C
+// escape, so that a newline or an escape sequence in it does nothing.
+std::string escaped(const std::string& name) {
+  std::string shown;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", byte);
+      shown += code;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+bool has_control_character(const std::string& name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+// A name that would act on a terminal, or break a line of a report, is
+// refused before anything is read or written.
+bool names_are_plain(CommandLine& line) {
+  std::vector<std::pair<const char*, const std::string*>> named;
+  if (!line.table.empty()) named.emplace_back("--table", &line.table);
+  for (const std::string& picture : line.pictures) {
+    named.emplace_back("picture", &picture);
+  }
+  for (const auto& [what, name] : named) {
+    if (!has_control_character(*name)) continue;
+    line.refusal = std::string("a ") + what +
+                   " name with a control character in it: \"" + escaped(*name) +
+                   "\"";
+    return false;
+  }
+  return true;
+}
+
 bool options_agree(CommandLine& line) {
+  if (!names_are_plain(line)) return false;
   const ObjectRule& rule = line.rule;
   if (rule.rules.max_area && *rule.rules.max_area <= rule.min_area) {
     line.refusal = "--max-area " + std::to_string(*rule.rules.max_area) +
@@ -352,16 +401,29 @@ CommandLine parse_command_line(int argc, char** argv) {
   return line;
 }
 
+namespace {
+
+// An answer that did not reach standard output (a full disk, a closed
+// pipe) is a failure, said on standard error.
+int answered() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "objcount: standard output: %s\n", std::strerror(error));
+  return 1;
+}
+
+}  // namespace
+
 int answer_request(const CommandLine& command_line) {
   switch (command_line.request) {
     case Request::run:
       return 0;
     case Request::help:
       std::fputs(USAGE, stdout);
-      return 0;
+      return answered();
     case Request::version:
       std::puts("objcount " OBJCOUNT_VERSION);
-      return 0;
+      return answered();
     case Request::refused:
       break;
   }

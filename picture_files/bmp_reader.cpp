@@ -133,7 +133,7 @@ BmpRead read_open_bmp(int fd, cv::Mat& picture, std::string& why) {
 }  // namespace
 
 BmpRead read_bmp(const char* name, cv::Mat& picture, std::string& why) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return BmpRead::not_bmp;
   BmpRead outcome = BmpRead::refused;
   try {
@@ -165,7 +165,7 @@ BmpRead decode_bmp(const uchar* file, std::size_t size, cv::Mat& picture,
 }
 
 BmpLook look_at_bmp(const char* name) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {};
   FileHead head;
   const bool read = read_head(fd, head);

@@ -88,7 +88,7 @@ std::optional<HeaderDimensions> jpeg_dimensions(int fd) {
 }  // namespace
 
 std::optional<HeaderDimensions> header_dimensions(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   const std::vector<unsigned char> start = bytes_at(fd, 0, 26);
   std::optional<HeaderDimensions> found = png_dimensions(start);

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include "picture_files/bmp_reader.h"
+#include "picture_files/jpeg_reader.h"
 #include "picture_files/library_reader.h"
 #include "picture_files/picture_header.h"
+#include "picture_files/png_reader.h"
 
 namespace objcount {
 
@@ -36,7 +38,8 @@ SampleFileEstimate estimate_sample_file(const char* Image_name) {
         look.bmp ? std::nullopt : header_dimensions(Image_name);
     if (header) {
       const std::uint64_t pixels = header->width * header->height;
-      return {image_bytes(pixels, header->channels) + file_size, true, pixels,
+      // Read whole by the program's own JPEG and PNG readers.
+      return {image_bytes(pixels, header->channels) + file_size, false, pixels,
               true};
     }
     return {image_bytes(file_size / 3, 3) + BMP_READ_CHUNK_BYTES, !look.bmp,
@@ -51,8 +54,25 @@ SampleFileEstimate estimate_sample_file(const char* Image_name) {
   return {image_bytes(pixels, bmp->channels) + reading, false, pixels, true};
 }
 
+// Why a file that is not a regular one is no picture, before anything
+// opens it: opening a FIFO would wait for a writer for ever.
+std::string why_not_regular(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder, not a picture";
+  if (S_ISFIFO(mode)) return "a FIFO, not a picture file";
+  if (S_ISSOCK(mode)) return "a socket, not a picture file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a picture file";
+  return "not a regular file";
+}
+
 bool load_sample(const char* Image_name, cv::Mat& Orig_image,
                  std::string& why) {
+  struct stat file {};
+  // A file that is not there, or not to be looked at, is said later.
+  if (::stat(Image_name, &file) != 0) return false;
+  if (!S_ISREG(file.st_mode)) {
+    why = why_not_regular(file.st_mode);
+    return false;
+  }
   switch (read_bmp(Image_name, Orig_image, why)) {
     case BmpRead::read:
       return true;
@@ -63,10 +83,16 @@ bool load_sample(const char* Image_name, cv::Mat& Orig_image,
     case BmpRead::not_bmp:
       break;
   }
-  // A file that is not there needs no reader to say so.
-  struct stat file {};
-  if (::stat(Image_name, &file) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-    return false;
+  for (const auto read : {read_jpeg, read_png}) {
+    switch (read(Image_name, Orig_image, why)) {
+      case PictureRead::read:
+        return true;
+      case PictureRead::refused:
+        Orig_image.release();
+        return false;
+      case PictureRead::other_format:
+        break;
+    }
   }
   return read_with_library(Image_name, Orig_image);
 }

@@ -3,8 +3,8 @@
 // is read, and why it could not be.
 //
 //   estimate_sample_file    the memory reading and analysing it takes
-//   load_sample             the picture as stored, BMPs of every kind by
-//                           the program's own reader
+//   load_sample             the picture as stored, BMPs of every kind,
+//                           JPEGs and PNGs by the program's own readers
 //   why_sample_not_loaded   the cause, in a few words
 
 #include <cstdint>
@@ -22,7 +22,8 @@ struct SampleFileEstimate {
   // file itself, which the library reads whole); otherwise as if the file
   // held its pixels uncompressed. 0 for a file that is not there.
   std::uint64_t working_set = 0;
-  // The file is there and is not a BMP: the codec library reads it.
+  // The file is there and is not a BMP, a JPEG or a PNG: the codec
+  // library reads it.
   bool through_library = false;
   // The picture's pixels, as the estimate takes them.
   std::uint64_t pixels = 0;
@@ -33,10 +34,11 @@ struct SampleFileEstimate {
 SampleFileEstimate estimate_sample_file(const char* Image_name);
 
 // Reads the sample as stored (any depth, any channel count) into
-// Orig_image: BMPs by the program's own reader, anything else through the
-// codec library's. False when the file cannot be read as a picture,
-// including when the reader throws; for a BMP that cannot be read whole,
-// `why` then says why.
+// Orig_image: BMPs, JPEGs and PNGs by the program's own readers, anything
+// else through the codec library's. False when the file cannot be read as
+// a picture, including when the reader throws; for a file that is not a
+// regular one, and a BMP, JPEG or PNG that cannot be read whole, `why`
+// then says why.
 bool load_sample(const char* Image_name, cv::Mat& Orig_image, std::string& why);
 
 // Why Image_name could not be loaded, in a few words for the user: "no

@@ -178,7 +178,7 @@ TEST(RunPlan, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
     std::fclose(file);
     return static_cast<std::uint64_t>(size);
   }();
-  // A PNG's size is in its header; the library reads the file whole.
+  // A PNG's size is in its header; its reader reads the file whole.
   EXPECT_EQ(estimate_sample(compressed.name.c_str()).working_set,
             std::uint64_t{500000} * 7 + png_bytes + POOL_STACK_BYTES);
   EXPECT_EQ(estimate_sample(compressed.name.c_str()).pixels, 500000U);
@@ -205,10 +205,13 @@ TEST(RunPlan, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
   EXPECT_FALSE(estimate_sample(other.name.c_str()).from_header);
   EXPECT_EQ(estimate_sample("budget-no-such-file.bmp").working_set, 0U);
   EXPECT_EQ(estimate_sample(".").working_set, 0U);
-  // Only the compressed picture needs the codec library.
+  // BMPs, PNGs and JPEGs have readers of their own; only the other
+  // picture needs the codec library.
   EXPECT_FALSE(estimate_sample(colour.name.c_str()).through_library);
   EXPECT_FALSE(estimate_sample(grey.name.c_str()).through_library);
-  EXPECT_TRUE(estimate_sample(compressed.name.c_str()).through_library);
+  EXPECT_FALSE(estimate_sample(compressed.name.c_str()).through_library);
+  EXPECT_FALSE(estimate_sample(photo.name.c_str()).through_library);
+  EXPECT_TRUE(estimate_sample(other.name.c_str()).through_library);
   EXPECT_FALSE(estimate_sample(".").through_library);
 }
 

@@ -91,6 +91,39 @@ while IFS=';' read -r arguments status first_line error; do
     "$(cd "$folder" && ls -l --time-style=full-iso && md5sum -- *)"
 done <<<"$cases"
 
+# A name that would act on a terminal or break a report's line is refused
+# with its control characters escaped; nothing is touched.
+folder=$(fresh_folder control-characters)
+before=$(cd "$folder" && ls -l --time-style=full-iso && md5sum -- *)
+for name in $'new\nline.png' $'\e[2Jclear.png' $'tab\t.png' $'del\x7f.png'; do
+  for table in no yes; do
+    if [ $table = yes ]; then
+      run_headless "$folder" --table "$name" Sample0.bmp
+    else
+      run_headless "$folder" Sample0.bmp "$name"
+    fi
+    expect_eq "control characters: status" 2 "$RC"
+    expect_eq "control characters: lines of standard error" 1 \
+      "$(wc -l <<<"$ERR")"
+    grep -q $'[\x01-\x1f\x7f]' <<<"$ERR" &&
+      fail "control characters reach standard error: $(printf %q "$ERR")"
+  done
+done
+run_headless "$folder" Sample0.bmp $'a\nb\e.png'
+expect_eq "control characters: the line" \
+  'objcount: a picture name with a control character in it: "a\nb\x1b.png"'"$see" "$ERR"
+expect_eq "control characters: files" "$before" \
+  "$(cd "$folder" && ls -l --time-style=full-iso && md5sum -- *)"
+
+# An answer that cannot be written is a failure, said on standard error.
+for option in --help --version; do
+  "$OBJCOUNT" $option >/dev/full 2>"$SCRATCH/full.txt"
+  expect_eq "$option to a full disk: status" 1 "$?"
+  expect_eq "$option to a full disk: message" \
+    "objcount: standard output: No space left on device" \
+    "$(cat "$SCRATCH/full.txt")"
+done
+
 # The usage names what is read and written, the options and the exit
 # statuses.
 run_headless "$(fresh_folder help-text)" --help

@@ -1,0 +1,63 @@
+#include "picture_files/whole_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/whole_io.h"
+
+namespace objcount {
+
+namespace {
+
+struct OpenFile {
+  int fd;
+  explicit OpenFile(const char* name)
+      : fd(::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+};
+
+}  // namespace
+
+bool read_whole_file(const char* name, std::vector<unsigned char>& bytes,
+                     std::string& why) {
+  // Not blocking on open: a FIFO named as a picture must not hang the run.
+  const OpenFile file(name);
+  struct stat status {};
+  if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    why = "not a regular file";
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(status.st_size));
+  errno = 0;
+  if (!bytes.empty() && !read_fully(file.fd, bytes.data(), bytes.size(), 0)) {
+    // A file that shrank while it was read is cut short.
+    why = errno != 0 ? std::strerror(errno) : "the file ends early";
+    return false;
+  }
+  return true;
+}
+
+bool starts_with(const char* name, const unsigned char* signature,
+                 std::size_t size) {
+  const OpenFile file(name);
+  if (file.fd < 0) return false;
+  unsigned char head[16];
+  if (size > sizeof head) return false;
+  errno = 0;
+  return read_fully(file.fd, head, size, 0) &&
+         std::memcmp(head, signature, size) == 0;
+}
+
+}  // namespace objcount

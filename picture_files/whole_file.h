@@ -1,0 +1,19 @@
+#pragma once
+// A picture file's bytes, read whole for a decoder that works from memory.
+
+#include <string>
+#include <vector>
+
+namespace objcount {
+
+// False, with `why` set, when the file cannot be opened or read; a file
+// that is not a regular one is never opened.
+bool read_whole_file(const char* name, std::vector<unsigned char>& bytes,
+                     std::string& why);
+
+// Whether the file's first bytes are `signature`; false for a file that
+// cannot be read.
+bool starts_with(const char* name, const unsigned char* signature,
+                 std::size_t size);
+
+}  // namespace objcount

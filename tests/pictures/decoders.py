@@ -1,0 +1,210 @@
+"""JPEG and PNG files of every kind, read as a run reads a sample, held to
+the library's own reader pixel for pixel (channels and depth included);
+then the same files cut short and with bytes flipped, each either refused
+with its format's reason or read to exactly what the library reads of
+the damaged file, and refused wherever a second judge (djpeg, pngcheck)
+sees the damage.
+
+    python3 decoders.py READ_SAMPLE SCRATCH_FOLDER
+"""
+
+import os
+import subprocess
+import sys
+
+import cv2
+import numpy as np
+from PIL import Image
+from skimage import data
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from checks import exit_if_failed, expect, fail  # noqa: E402
+
+READ_SAMPLE, SCRATCH = sys.argv[1], sys.argv[2]
+AS_STORED = 6  # IMREAD_ANYDEPTH | IMREAD_ANYCOLOR, as a run reads
+
+REASONS = {
+    "jpg": ("the JPEG data ends before the picture does (the file is cut "
+            "short)", "the JPEG data is damaged (libjpeg: "),
+    "png": ("the PNG data ends before the picture does (the file is cut "
+            "short)", "the PNG data is damaged (libpng: "),
+}
+
+# An odd size, so that rows carry padding and chroma blocks are partial.
+COLOUR = data.astronaut()[100:261, 150:343]  # RGB, 193 x 161
+GREY = data.camera()[40:177, 60:259]
+
+
+def path(name):
+    return os.path.join(SCRATCH, name)
+
+
+def read_all(files):
+    """What objcount reads of each file: its picture or ("refused", why)."""
+    arguments = []
+    for k, name in enumerate(files):
+        arguments += [path(name), path(f"read{k}.png")]
+    done = subprocess.run([READ_SAMPLE, *arguments], capture_output=True,
+                          text=True)
+    lines = done.stdout.splitlines()
+    if done.returncode != 0 or len(lines) != len(files):
+        fail(f"read_sample: status {done.returncode}, {len(lines)} lines for "
+             f"{len(files)} files: {done.stderr}")
+        return [("refused", "")] * len(files)
+    # Nothing of the decoders' own reaches standard error.
+    expect("read_sample's standard error", "", done.stderr)
+    readings = []
+    for k, line in enumerate(lines):
+        if line == "read":
+            readings.append(cv2.imread(path(f"read{k}.png"),
+                                       cv2.IMREAD_UNCHANGED))
+        else:
+            readings.append(("refused", line.removeprefix("refused: ")))
+    return readings
+
+
+def same_pixels(a, b):
+    return (a.shape == b.shape and a.dtype == b.dtype and
+            np.array_equal(a, b))
+
+
+def exif_with(orientation):
+    exif = Image.Exif()
+    exif[0x0112] = orientation
+    return exif.tobytes()
+
+
+def magick(name, *arguments):
+    """ImageMagick's convert, the last argument a file of SCRATCH."""
+    *options, target = arguments
+    subprocess.run(["convert", path(name), *options, target.replace(
+        "@", SCRATCH + "/")], check=True)
+
+
+def make_whole_files():
+    """Every kind the readers take, by name."""
+    colour, grey = Image.fromarray(COLOUR), Image.fromarray(GREY)
+    colour.save(path("source.png"))
+    grey.save(path("grey-source.png"))
+    names = []
+
+    def save(image, name, **options):
+        image.save(path(name), **options)
+        names.append(name)
+
+    save(colour, "baseline.jpg", quality=90)
+    save(colour, "baseline-444.jpg", quality=95, subsampling=0)
+    save(colour, "progressive.jpg", quality=85, progressive=True)
+    save(grey, "grey.jpg", quality=90)
+    save(grey, "grey-progressive.jpg", quality=90, progressive=True)
+    for orientation in range(1, 9):
+        save(colour, f"orientation-{orientation}.jpg",
+             exif=exif_with(orientation))
+        save(colour, f"orientation-{orientation}.png",
+             exif=exif_with(orientation))
+    magick("source.png", "-colorspace", "CMYK", "-quality", "90",
+           "@cmyk.jpg")
+    names.append("cmyk.jpg")
+    save(colour, "rgb.png")
+    save(colour.convert("RGBA"), "rgba.png")
+    save(grey, "grey.png")
+    save(grey.convert("LA"), "grey-alpha.png")
+    for bits, colours in ((1, 2), (2, 4), (4, 16), (8, 256)):
+        save(colour.quantize(colours), f"palette-{bits}.png", bits=bits)
+        magick("grey-source.png", "-colors", str(colours),
+               f"PNG8:@grey-palette-{bits}.png")
+        magick("grey-source.png", "-type", "Grayscale", "-depth", str(bits),
+               f"PNG:@grey-{bits}-bit.png")
+        names += [f"grey-palette-{bits}.png", f"grey-{bits}-bit.png"]
+    magick("source.png", "-depth", "16", "PNG48:@rgb-16.png")
+    magick("grey-source.png", "-type", "Grayscale", "-depth", "16",
+           "@grey-16.png")
+    magick("grey-source.png", "-alpha", "on", "-type", "GrayscaleAlpha",
+           "-depth", "16", "@grey-alpha-16.png")
+    magick("source.png", "-alpha", "on", "-depth", "16", "PNG64:@rgba-16.png")
+    magick("source.png", "-interlace", "PNG", "@interlaced.png")
+    magick("source.png", "-colors", "40", "-interlace", "PNG",
+           "PNG8:@interlaced-palette.png")
+    names += ["rgb-16.png", "grey-16.png", "grey-alpha-16.png", "rgba-16.png",
+              "interlaced.png", "interlaced-palette.png"]
+    # A transparent colour of a palette and of a colour picture.
+    save(colour.quantize(64), "palette-transparent.png", transparency=3)
+    save(colour, "rgb-transparent.png", transparency=(10, 20, 30))
+    return names
+
+
+def check_whole_files(names):
+    for name, read in zip(names, read_all(names)):
+        library = cv2.imread(path(name), AS_STORED)
+        if isinstance(read, tuple):
+            fail(f"{name}: refused ({read[1]})")
+        elif not same_pixels(read, library):
+            fail(f"{name}: not the library's pixels ({read.shape} "
+                 f"{read.dtype} against {library.shape} {library.dtype})")
+
+
+def judge_sees_damage(name):
+    """Whether djpeg or pngcheck finds anything wrong with the file."""
+    if name.endswith(".jpg"):
+        done = subprocess.run(["djpeg", "-outfile", os.devnull, path(name)],
+                              capture_output=True)
+        return done.returncode != 0 or done.stderr != b""
+    done = subprocess.run(["pngcheck", "-q", path(name)], capture_output=True)
+    return done.returncode != 0
+
+
+def damaged_copies(name):
+    """The file cut at several points and with bytes flipped at several
+    points: the names of the copies."""
+    with open(path(name), "rb") as f:
+        whole = f.read()
+    size = len(whole)
+    copies = []
+    for at in sorted({40, size // 10, size // 2, size * 9 // 10, size - 20,
+                      size - 2, size - 1}):
+        copy = f"cut-{at}-{name}"
+        with open(path(copy), "wb") as f:
+            f.write(whole[:at])
+        copies.append(copy)
+    for at in sorted({30, 70, size // 5, size // 2, size * 4 // 5, size - 30,
+                      size - 3}):
+        copy = f"flip-{at}-{name}"
+        damaged = bytearray(whole)
+        damaged[at] ^= 0x5A
+        with open(path(copy), "wb") as f:
+            f.write(bytes(damaged))
+        copies.append(copy)
+    return copies
+
+
+def check_damaged_files(names):
+    copies = [copy for name in names for copy in damaged_copies(name)]
+    refused = 0
+    for copy, read in zip(copies, read_all(copies)):
+        if isinstance(read, tuple):
+            refused += 1
+            reasons = REASONS[copy.rsplit(".", 1)[1]]
+            if not read[1].startswith(reasons):
+                fail(f"{copy}: refused without its reason: {read[1]!r}")
+            continue
+        if judge_sees_damage(copy):
+            fail(f"{copy}: read, though its damage can be seen")
+        library = cv2.imread(path(copy), AS_STORED)
+        if library is None or not same_pixels(read, library):
+            fail(f"{copy}: read to other pixels than the library reads")
+    # Cut files can never be read whole.
+    if refused < len(copies) // 2:
+        fail(f"only {refused} of {len(copies)} damaged files refused")
+
+
+def main():
+    names = make_whole_files()
+    check_whole_files(names)
+    check_damaged_files(["baseline.jpg", "progressive.jpg", "grey.jpg",
+                         "orientation-6.jpg", "rgb.png", "palette-4.png",
+                         "interlaced.png", "grey-16.png",
+                         "orientation-6.png"])
+    exit_if_failed()
+
+
+main()
