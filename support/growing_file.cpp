@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -28,18 +29,45 @@ bool write_text(int fd, const std::string& text) {
 void close_file(GrowingFile& file) {
   if (file.fd >= 0) ::close(std::exchange(file.fd, -1));
   file.size = 0;
+  file.stream = false;
+}
+
+// Whether `path` holds something other than a file or a folder.
+bool names_a_stream(const std::string& path) {
+  struct stat existing {};
+  return ::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+         !S_ISDIR(existing.st_mode);
+}
+
+int start_stream(GrowingFile& file, const std::string& path,
+                 const std::string& text, bool& text_refused) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  errno = 0;
+  if (!write_text(fd, text)) {
+    text_refused = true;
+    const int error = errno != 0 ? errno : EIO;
+    ::close(fd);
+    return error;
+  }
+  file.fd = fd;
+  file.stream = true;
+  return 0;
 }
 
 }  // namespace
 
 GrowingFile::GrowingFile(GrowingFile&& other) noexcept
-    : fd(std::exchange(other.fd, -1)), size(std::exchange(other.size, 0)) {}
+    : fd(std::exchange(other.fd, -1)),
+      size(std::exchange(other.size, 0)),
+      stream(std::exchange(other.stream, false)) {}
 
 GrowingFile& GrowingFile::operator=(GrowingFile&& other) noexcept {
   if (this != &other) {
     close_file(*this);
     fd = std::exchange(other.fd, -1);
     size = std::exchange(other.size, 0);
+    stream = std::exchange(other.stream, false);
   }
   return *this;
 }
@@ -50,6 +78,7 @@ int start_growing_file(GrowingFile& file, const std::string& path,
                        const std::string& text, bool& text_refused) {
   close_file(file);
   text_refused = false;
+  if (names_a_stream(path)) return start_stream(file, path, text, text_refused);
   NewFile made;
   if (const int error = begin_new_file(
           made, NewFileKind::unnamed_where_possible, folder_of(path))) {
@@ -76,6 +105,10 @@ int start_growing_file(GrowingFile& file, const std::string& path,
 int append_to_file(GrowingFile& file, const std::string& text) {
   if (file.fd < 0) return EBADF;
   if (text.empty()) return 0;
+  if (file.stream) {
+    errno = 0;
+    return write_text(file.fd, text) ? 0 : (errno != 0 ? errno : EIO);
+  }
   const auto length = static_cast<off_t>(text.size());
   // Where the file system cannot set room aside, a write the disk cannot
   // take whole is cut off below.

@@ -12,6 +12,10 @@
 //
 // A kill that comes inside the one write of a piece may, as the system
 // treats a write it is made to break off, leave part of that piece.
+//
+// A name that holds a device, a FIFO or a socket is never replaced: the
+// text is written into it as a stream (so /dev/stdout works, and a write
+// to /dev/full fails with its reason), and nothing written is taken back.
 
 #include <string>
 
@@ -22,6 +26,7 @@ namespace objcount {
 struct GrowingFile {
   int fd = -1;  // -1: not started
   off_t size = 0;
+  bool stream = false;  // written into a device, a FIFO or a socket
 
   GrowingFile() = default;
   GrowingFile(GrowingFile&& other) noexcept;
