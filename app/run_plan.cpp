@@ -92,6 +92,7 @@ RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
                  bool with_windows, std::uint64_t more_bytes_per_pixel) {
   std::uint64_t largest = 0;
   bool library_needed = false;
+  bool decoded = false;
   bool sizes_known = true;
   int first_missing = INT_MAX;
   const int count = static_cast<int>(names.size());
@@ -102,6 +103,7 @@ RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
     largest = std::max(
         largest, estimate.working_set + estimate.pixels * more_bytes_per_pixel);
     library_needed = library_needed || estimate.through_library;
+    decoded = decoded || estimate.decoded;
     sizes_known =
         sizes_known && (estimate.from_header || estimate.working_set == 0);
   }
@@ -112,7 +114,7 @@ RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
   // With windows, a person looks at each picture far longer than any
   // takes to read; and a picture whose size its file does not tell may
   // take far more memory than the plan can know.
-  const bool decoding = library_needed && !with_windows && sizes_known;
+  const bool decoding = decoded && !with_windows && sizes_known;
   if (decoding) {
     wanted_depth = std::max(wanted_depth, depth_for_decoding(processors));
   }

@@ -84,10 +84,10 @@ RunPlan fit_threads(RunPlan plan, const ThreadFigures& figures,
 // Pictures are analysed side by side, each with its share of the
 // threads: a single picture's strips do not keep every processor of a
 // large machine busy. Two at once where the pictures are read quickly
-// (BMPs), since each analysis needs a label image of its own; where the
-// library decodes them, as many pictures are in flight as there are
-// processors, and one analysis for every four processors keeps the
-// decoders fed (pure).
+// (BMPs), since each analysis needs a label image of its own; where they
+// are decoded (JPEG, PNG and the rest), as many pictures are in flight as there
+// are processors, and one analysis for every four processors keeps the decoders
+// fed (pure).
 constexpr int ANALYSES_AT_ONCE = 2;
 int analyses_at_once(int processors, bool decoding);
 
@@ -96,13 +96,13 @@ int analyses_at_once(int processors, bool decoding);
 // (pure).
 RunPlan share_threads(RunPlan plan, int wanted);
 
-// A picture the codec library decodes takes one thread for far longer
+// A picture that is decoded takes one thread for far longer
 // than its analysis takes all of them: several are read at once, one for
 // each processor, so that a run over many keeps every processor busy.
 int depth_for_decoding(int processors);
 
 // The plan for the pictures as they are now, at most `wanted_depth`
-// pictures ahead (more where the library decodes them and their headers
+// pictures ahead (more where they are decoded and their headers
 // tell their sizes), the window
 // toolkit's threads counted when `with_windows`. The codec library's
 // reader is loaded first when a picture needs it, so that the address

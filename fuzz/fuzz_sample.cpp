@@ -2,13 +2,15 @@
 // program's BMP reader, which must refuse with a reason or read a whole
 // picture of the header's size, and read exactly what the library reads
 // for the kinds the library reads right (uncompressed 8 and 24 bits with a
-// 40-byte header); any other file by the library, the way the run loads
-// it. A picture with 8-bit channels goes through the whole analysis of one
-// sample in one pass, and in 2, 3 and many strips side by side, and
-// through the labelling of rules that leave nothing out, measured, which
-// must all give the same. The file's last two bytes also choose what counts as
-// object (a level, Otsu's, dark objects, the smallest area), so that every
-// option is fuzzed with the pictures.
+// 40-byte header); JPEGs, PNGs and TIFFs by the program's readers, which
+// must refuse with a reason or read exactly what the library reads where
+// it reads the file too, and never write a line of their own; any other
+// file by the library, the way the run loads it. A picture with 8-bit channels
+// goes through the whole analysis of one sample in one pass, and in 2, 3 and
+// many strips side by side, and through the labelling of rules that leave
+// nothing out, measured, which must all give the same. The file's last two
+// bytes also choose what counts as object (a level, Otsu's, dark objects, the
+// smallest area), so that every option is fuzzed with the pictures.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,12 +20,17 @@
 #include <opencv2/core.hpp>
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "analysis/image_conventions.h"
 #include "analysis/sample_analysis.h"
 #include "analysis/working_set.h"
 #include "picture_files/bmp_reader.h"
+#include "picture_files/jpeg_reader.h"
+#include "picture_files/png_reader.h"
 #include "picture_files/reader_module.h"
+#include "picture_files/tiff_reader.h"
 
 namespace {
 
@@ -90,22 +97,40 @@ objcount::ObjectRule rule_of(const std::uint8_t* data, std::size_t size) {
   return rule;
 }
 
-}  // namespace
+// Standard error while the program's readers run: a file of its own, which
+// must stay empty.
+int readers_stderr = -1;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
-  return 0;
+// The first of the program's JPEG, PNG and TIFF readers that takes the
+// file, as the run tries them.
+objcount::PictureRead decode_other(const std::uint8_t* data, std::size_t size,
+                                   cv::Mat& own, std::string& why) {
+  const int kept = ::dup(STDERR_FILENO);
+  ::dup2(readers_stderr, STDERR_FILENO);
+  objcount::PictureRead read = objcount::PictureRead::other_format;
+  for (const auto decode :
+       {objcount::decode_jpeg, objcount::decode_png, objcount::decode_tiff}) {
+    read = decode(data, size, own, why);
+    if (read != objcount::PictureRead::other_format) break;
+  }
+  ::dup2(kept, STDERR_FILENO);
+  ::close(kept);
+  if (::lseek(readers_stderr, 0, SEEK_END) != 0) {
+    __builtin_trap();  // a decoder wrote on standard error by itself
+  }
+  return read;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
-                                      std::size_t size) {
+// The picture as a run reads it, each reader held to the library's reading
+// and to what a refusal must say; empty where the run reads none.
+cv::Mat read_as_a_run_does(const std::uint8_t* data, std::size_t size) {
   const cv::Mat bytes(1, static_cast<int>(size), CV_8UC1,
                       const_cast<std::uint8_t*>(data));
-  objcount::WorkingSet ws;
+  cv::Mat library;
   try {
-    ws.Orig_image = cv::imdecode(bytes, objcount::SAMPLE_READ_FLAGS);
+    library = cv::imdecode(bytes, objcount::SAMPLE_READ_FLAGS);
   } catch (const cv::Exception&) {
-    ws.Orig_image.release();  // the run counts this as "not found image!"
+    library.release();  // the run counts this as "not found image!"
   }
   cv::Mat own;
   std::string why;
@@ -113,18 +138,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (read == objcount::BmpRead::read) {
     // Where the library refuses a file of such a kind (a palette said to
     // hold more than 256 entries), the reader may read it as Pillow does.
-    const bool library_read = !ws.Orig_image.empty();
     if (!whole_picture_of_header(data, size, own) ||
-        (library_read && library_reads_right(data, size) &&
-         !same_pixels(own, ws.Orig_image))) {
+        (!library.empty() && library_reads_right(data, size) &&
+         !same_pixels(own, library))) {
       __builtin_trap();  // the BMP reader disagrees with its header or the
                          // library
     }
-    ws.Orig_image = own;
-  } else if (read == objcount::BmpRead::refused) {
-    if (why.empty()) __builtin_trap();  // a refusal says why
-    return 0;
+    return own;
   }
+  if (read == objcount::BmpRead::refused) {
+    if (why.empty()) __builtin_trap();  // a refusal says why
+    return {};
+  }
+  switch (decode_other(data, size, own, why)) {
+    case objcount::PictureRead::read:
+      if (!library.empty() && !same_pixels(own, library)) {
+        __builtin_trap();  // a reader disagrees with the library
+      }
+      return own;
+    case objcount::PictureRead::refused:
+      if (why.empty()) __builtin_trap();  // a refusal says why
+      return {};
+    case objcount::PictureRead::other_format:
+      break;
+  }
+  return library;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+  readers_stderr = ::memfd_create("readers-stderr", MFD_CLOEXEC);
+  return readers_stderr >= 0 ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  objcount::WorkingSet ws;
+  ws.Orig_image = read_as_a_run_does(data, size);
   if (ws.Orig_image.empty() || !objcount::has_8bit_channels(ws.Orig_image)) {
     return 0;
   }

@@ -1,6 +1,6 @@
 // Writes the fuzzer's seed pictures into a folder: small BMPs of the kinds
 // the run reads (colour, grey, with alpha, odd widths, one pixel, regions
-// of every size).
+// of every size), and JPEGs, PNGs and TIFFs of them.
 //
 //   make_seeds FOLDER
 
@@ -41,6 +41,13 @@ int main(int argc, char** argv) {
       {"alpha.bmp", regions({30, 24}, CV_8UC4)},
       {"one-pixel.bmp", cv::Mat(1, 1, CV_8UC3, cv::Scalar(0, 0, 200))},
       {"one-row.bmp", cv::Mat(1, 64, CV_8UC3, cv::Scalar(0, 0, 200))},
+      {"colour.jpg", regions({40, 30}, CV_8UC3)},
+      {"grey.jpg", regions({33, 20}, CV_8UC1)},
+      {"colour.png", regions({40, 30}, CV_8UC3)},
+      {"alpha.png", regions({30, 24}, CV_8UC4)},
+      {"grey.png", regions({33, 20}, CV_8UC1)},
+      {"colour.tif", regions({40, 30}, CV_8UC3)},
+      {"grey.tif", regions({33, 20}, CV_8UC1)},
   };
   for (const auto& seed : seeds) {
     if (!cv::imwrite(folder + "/" + seed.name, seed.picture)) return 1;

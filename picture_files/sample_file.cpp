@@ -12,6 +12,7 @@
 #include "picture_files/library_reader.h"
 #include "picture_files/picture_header.h"
 #include "picture_files/png_reader.h"
+#include "picture_files/tiff_reader.h"
 
 namespace objcount {
 
@@ -39,11 +40,11 @@ SampleFileEstimate estimate_sample_file(const char* Image_name) {
     if (header) {
       const std::uint64_t pixels = header->width * header->height;
       // Read whole by the program's own JPEG and PNG readers.
-      return {image_bytes(pixels, header->channels) + file_size, false, pixels,
-              true};
+      return {image_bytes(pixels, header->channels) + file_size, true, false,
+              pixels, true};
     }
     return {image_bytes(file_size / 3, 3) + BMP_READ_CHUNK_BYTES, !look.bmp,
-            file_size / 3};
+            !look.bmp, file_size / 3};
   }
   const std::uint64_t pixels = static_cast<std::uint64_t>(bmp->width) *
                                static_cast<std::uint64_t>(bmp->height);
@@ -51,7 +52,8 @@ SampleFileEstimate estimate_sample_file(const char* Image_name) {
   const std::uint64_t reading =
       bmp->compressed ? file_size + (bmp->channels == 3 ? pixels : 0)
                       : BMP_READ_CHUNK_BYTES;
-  return {image_bytes(pixels, bmp->channels) + reading, false, pixels, true};
+  return {image_bytes(pixels, bmp->channels) + reading, false, false, pixels,
+          true};
 }
 
 // Why a file that is not a regular one is no picture, before anything
@@ -83,7 +85,7 @@ bool load_sample(const char* Image_name, cv::Mat& Orig_image,
     case BmpRead::not_bmp:
       break;
   }
-  for (const auto read : {read_jpeg, read_png}) {
+  for (const auto read : {read_jpeg, read_png, read_tiff}) {
     switch (read(Image_name, Orig_image, why)) {
       case PictureRead::read:
         return true;

@@ -22,8 +22,11 @@ struct SampleFileEstimate {
   // file itself, which the library reads whole); otherwise as if the file
   // held its pixels uncompressed. 0 for a file that is not there.
   std::uint64_t working_set = 0;
-  // The file is there and is not a BMP, a JPEG or a PNG: the codec
-  // library reads it.
+  // The file is there and is not a BMP: its pixels are decoded, which takes
+  // one thread far longer than a BMP takes to read.
+  bool decoded = false;
+  // Nor a JPEG or a PNG whose header was made out: the codec library may
+  // read it.
   bool through_library = false;
   // The picture's pixels, as the estimate takes them.
   std::uint64_t pixels = 0;

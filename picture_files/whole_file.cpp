@@ -49,14 +49,15 @@ bool read_whole_file(const char* name, std::vector<unsigned char>& bytes,
   return true;
 }
 
+bool read_head(const char* name, unsigned char* head, std::size_t size) {
+  const OpenFile file(name);
+  return file.fd >= 0 && read_fully(file.fd, head, size, 0);
+}
+
 bool starts_with(const char* name, const unsigned char* signature,
                  std::size_t size) {
-  const OpenFile file(name);
-  if (file.fd < 0) return false;
   unsigned char head[16];
-  if (size > sizeof head) return false;
-  errno = 0;
-  return read_fully(file.fd, head, size, 0) &&
+  return size <= sizeof head && read_head(name, head, size) &&
          std::memcmp(head, signature, size) == 0;
 }
 

@@ -11,6 +11,10 @@ namespace objcount {
 bool read_whole_file(const char* name, std::vector<unsigned char>& bytes,
                      std::string& why);
 
+// The file's first `size` bytes; false for a file that cannot be read or
+// is shorter.
+bool read_head(const char* name, unsigned char* head, std::size_t size);
+
 // Whether the file's first bytes are `signature`; false for a file that
 // cannot be read.
 bool starts_with(const char* name, const unsigned char* signature,

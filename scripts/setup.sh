@@ -22,12 +22,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 
-build_packages=(g++ cmake make libopencv-dev libjpeg-dev libpng-dev libx11-dev libxrandr-dev qtbase5-dev dpkg-dev)
+build_packages=(g++ cmake make libopencv-dev libjpeg-dev libpng-dev libtiff-dev libx11-dev libxrandr-dev qtbase5-dev dpkg-dev)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
   valgrind clang libclang-rt-14-dev clang-format clang-tidy lintian devscripts
   openbox strace x11-utils file libxtst-dev debhelper autopkgtest dpkg-repack
   python3-pil python3-numpy python3-opencv python3-skimage python3-scipy
-  locales libjpeg-turbo-progs pngcheck)
+  locales libjpeg-turbo-progs pngcheck libtiff-tools)
 bench_packages=(libbenchmark-dev libxtst-dev time xvfb openbox xdotool
   imagemagick python3-pil python3-numpy python3-skimage python3-scipy
   python3-opencv)

@@ -27,12 +27,12 @@ run_headless "$folder"
 expect_eq "254 regions: status" 0 "$RC"
 grep -qx "Sample1.bmp, 254" "$folder/$count_report" || fail "254 not counted"
 
-# A program copied without its modules: BMPs, JPEGs and PNGs are still
+# A program copied without its modules: BMPs, JPEGs, PNGs and TIFFs are still
 # read, another format stops the run with the reason, and nothing aborts.
 folder=$(fresh_folder no-modules)
 mkdir "$SCRATCH/lone" && cp "$OBJCOUNT" "$SCRATCH/lone/objcount"
 convert "$EXAMPLES/Sample0.bmp" "PNG:$folder/Sample0.bmp"
-convert "$EXAMPLES/Sample1.bmp" "TIFF:$folder/Sample1.bmp"
+convert "$EXAMPLES/Sample1.bmp" "PPM:$folder/Sample1.bmp"
 (cd "$folder" && env -u DISPLAY "$SCRATCH/lone/objcount" </dev/null \
   >stdout.txt 2>stderr.txt)
 expect_eq "no modules: status" 1 "$?"

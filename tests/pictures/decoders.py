@@ -1,8 +1,9 @@
-"""JPEG and PNG files of every kind, read as a run reads a sample, held to
+"""JPEG, PNG and TIFF files of every kind, read as a run reads a sample, held to
 the library's own reader pixel for pixel (channels and depth included);
 then the same files cut short and with bytes flipped, each either refused
 with its format's reason or read to exactly what the library reads of
-the damaged file, and refused wherever a second judge (djpeg, pngcheck)
+the damaged file, and refused wherever a second judge (djpeg, pngcheck,
+tiffinfo -D)
 sees the damage.
 
     python3 decoders.py READ_SAMPLE SCRATCH_FOLDER
@@ -28,6 +29,8 @@ REASONS = {
             "short)", "the JPEG data is damaged (libjpeg: "),
     "png": ("the PNG data ends before the picture does (the file is cut "
             "short)", "the PNG data is damaged (libpng: "),
+    "tif": ("the TIFF data ends before the picture does (the file is cut "
+            "short)", "the TIFF data is damaged (libtiff: "),
 }
 
 # An odd size, so that rows carry padding and chroma blocks are partial.
@@ -127,6 +130,29 @@ def make_whole_files():
            "PNG8:@interlaced-palette.png")
     names += ["rgb-16.png", "grey-16.png", "grey-alpha-16.png", "rgba-16.png",
               "interlaced.png", "interlaced-palette.png"]
+    for compression in ("raw", "tiff_lzw", "tiff_adobe_deflate", "packbits"):
+        save(colour, f"{compression}.tif", compression=compression)
+        save(grey, f"grey-{compression}.tif", compression=compression)
+    for orientation in range(1, 9):
+        save(colour, f"orientation-{orientation}.tif",
+             tiffinfo={0x0112: orientation}, compression="tiff_lzw")
+    save(colour.quantize(40), "palette.tif")
+    save(grey.point(lambda v: 255 if v > 100 else 0).convert("1"),
+         "bilevel.tif", compression="group4")
+    save(grey.point(lambda v: 255 if v > 100 else 0).convert("1"),
+         "bilevel-raw.tif")
+    magick("source.png", "-define", "tiff:tile-geometry=32x48",
+           "-compress", "LZW", "@tiled.tif")
+    magick("grey-source.png", "-type", "Grayscale", "-define",
+           "tiff:tile-geometry=64x16", "@grey-tiled.tif")
+    magick("source.png", "-define", "tiff:rows-per-strip=7", "-compress",
+           "Zip", "@strips.tif")
+    magick("source.png", "-compress", "JPEG", "@jpeg-in.tif")
+    magick("source.png", "-alpha", "on", "@rgba.tif")
+    magick("grey-source.png", "-type", "Grayscale", "-depth", "16",
+           "@grey-16.tif")
+    names += ["tiled.tif", "grey-tiled.tif", "strips.tif", "jpeg-in.tif",
+              "rgba.tif", "grey-16.tif"]
     # A transparent colour of a palette and of a colour picture.
     save(colour.quantize(64), "palette-transparent.png", transparency=3)
     save(colour, "rgb-transparent.png", transparency=(10, 20, 30))
@@ -149,8 +175,15 @@ def judge_sees_damage(name):
         done = subprocess.run(["djpeg", "-outfile", os.devnull, path(name)],
                               capture_output=True)
         return done.returncode != 0 or done.stderr != b""
-    done = subprocess.run(["pngcheck", "-q", path(name)], capture_output=True)
-    return done.returncode != 0
+    if name.endswith(".png"):
+        done = subprocess.run(["pngcheck", "-q", path(name)],
+                              capture_output=True)
+        return done.returncode != 0
+    # tiffinfo's errors, not its warnings (an unknown tag, say).
+    done = subprocess.run(["tiffinfo", "-D", path(name)], capture_output=True,
+                          text=True)
+    return done.returncode != 0 or any(
+        "Warning" not in line for line in done.stderr.splitlines())
 
 
 def damaged_copies(name):
@@ -203,7 +236,9 @@ def main():
     check_damaged_files(["baseline.jpg", "progressive.jpg", "grey.jpg",
                          "orientation-6.jpg", "rgb.png", "palette-4.png",
                          "interlaced.png", "grey-16.png",
-                         "orientation-6.png"])
+                         "orientation-6.png", "raw.tif", "tiff_lzw.tif",
+                         "grey-packbits.tif", "tiled.tif", "strips.tif",
+                         "jpeg-in.tif", "bilevel.tif"])
     exit_if_failed()
 
 

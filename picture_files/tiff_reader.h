@@ -1,0 +1,27 @@
+#pragma once
+// TIFF files read through libtiff, with error and warning handlers of this
+// file's own: a file cut short, or data a decoder cannot make out, stops
+// the picture with libtiff's own words. Unknown tags and other warnings
+// about the directory do not.
+//
+// The pixels are the codec library's: libtiff's RGBA rendering of every
+// photometric kind, as one grey channel for grey files and blue, green and
+// red for the rest (palettes included), turned upright by the Orientation
+// tag. Pictures of more than 8 bits a sample, or of signed or floating
+// point samples, are left to the library.
+
+#include <cstddef>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "picture_files/picture_read.h"
+
+namespace objcount {
+
+PictureRead read_tiff(const char* name, cv::Mat& picture, std::string& why);
+
+PictureRead decode_tiff(const unsigned char* file, std::size_t size,
+                        cv::Mat& picture, std::string& why);
+
+}  // namespace objcount
