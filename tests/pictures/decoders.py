@@ -4,9 +4,11 @@ then the same files cut short and with bytes flipped, each either refused
 with its format's reason or read to exactly what the library reads of
 the damaged file, and refused wherever a second judge (djpeg, pngcheck,
 tiffinfo -D)
-sees the damage.
+sees the damage. Last, a whole run over whole and damaged pictures side by
+side, whose standard error holds only objcount's own lines, each naming
+its picture.
 
-    python3 decoders.py READ_SAMPLE SCRATCH_FOLDER
+    python3 decoders.py READ_SAMPLE OBJCOUNT SCRATCH_FOLDER
 """
 
 import os
@@ -21,7 +23,7 @@ from skimage import data
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from checks import exit_if_failed, expect, fail  # noqa: E402
 
-READ_SAMPLE, SCRATCH = sys.argv[1], sys.argv[2]
+READ_SAMPLE, OBJCOUNT, SCRATCH = sys.argv[1], sys.argv[2], sys.argv[3]
 AS_STORED = 6  # IMREAD_ANYDEPTH | IMREAD_ANYCOLOR, as a run reads
 
 REASONS = {
@@ -230,6 +232,30 @@ def check_damaged_files(names):
         fail(f"only {refused} of {len(copies)} damaged files refused")
 
 
+def check_run_side_by_side(whole, damaged):
+    """objcount --keep-going over both, interleaved, several at once."""
+    pictures = [name for pair in zip(whole, damaged) for name in pair]
+    run = path("run")
+    os.makedirs(run, exist_ok=True)
+    environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    done = subprocess.run([OBJCOUNT, "--keep-going",
+                           *[path(name) for name in pictures]], cwd=run,
+                          capture_output=True, text=True, env=environment)
+    expect("side by side: status", 1, done.returncode)
+    left_out = set()
+    for line in done.stderr.splitlines():
+        if not line.startswith("objcount: "):
+            fail(f"side by side: a line not objcount's own: {line!r}")
+        elif line.endswith("; left out"):
+            left_out.add(line.removeprefix("objcount: ").split(": ")[0])
+    expect("side by side: the pictures left out",
+           sorted(path(name) for name in damaged), sorted(left_out))
+    with open(os.path.join(run, "result(number of samples).txt")) as f:
+        counted = [line.split(", ")[0] for line in f.read().splitlines()[1:]]
+    expect("side by side: the pictures counted",
+           [path(name) for name in whole], counted)
+
+
 def main():
     names = make_whole_files()
     check_whole_files(names)
@@ -239,6 +265,12 @@ def main():
                          "orientation-6.png", "raw.tif", "tiff_lzw.tif",
                          "grey-packbits.tif", "tiled.tif", "strips.tif",
                          "jpeg-in.tif", "bilevel.tif"])
+    check_run_side_by_side(
+        ["baseline.jpg", "rgb.png", "tiff_lzw.tif", "progressive.jpg",
+         "interlaced.png", "tiled.tif"],
+        [f"cut-{os.path.getsize(path(name)) // 2}-{name}" for name in
+         ("baseline.jpg", "rgb.png", "tiff_lzw.tif", "progressive.jpg",
+          "interlaced.png", "tiled.tif")])
     exit_if_failed()
 
 
