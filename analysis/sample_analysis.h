@@ -9,6 +9,7 @@
 // threads of the library's parallel loop; the result is the same pixel for
 // pixel and number for number whatever the number of strips.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -41,17 +42,32 @@ struct ObjectRule {
 // What the analysis takes per pixel under `rule` beyond the images of a
 // working set: under region rules, the regions before them (32 bits),
 // the library's tables of them, which a speckled picture fills with a
-// region every few pixels, the frame the hole filling floods, and a label
+// region every other pixel, the frame the hole filling floods, and a label
 // image of up to 32 bits where there is no limit; and where touching
 // objects are parted, the regions before it and the maps of the regions
 // parted at once, whose boxes may each span the picture (split_regions.h).
+// Without a limit, each region counted holds its centre, area and number,
+// and its measures for the table: as many as a picture of regions just
+// over the smallest area holds, and no more than one every other pixel.
+// (Measured beyond the working set on a checkerboard of single pixels: 46
+// bytes a pixel under --no-limit --min-area 0, 161 with the table too.)
 inline std::uint64_t more_bytes_per_pixel(const ObjectRule& rule) {
   if (!relabels(rule.rules) && !rule.rules.no_limit) return 0;
   constexpr std::uint64_t REGIONS_BEFORE_RULES = 4;
-  constexpr std::uint64_t TABLES_OF_REGIONS = 8;
+  constexpr std::uint64_t TABLES_OF_REGIONS = 36;
+  constexpr std::uint64_t COUNTED_REGION_BYTES = 64;
+  constexpr std::uint64_t MEASURED_REGION_BYTES = 240;
+  std::uint64_t counted = 0;
+  if (rule.rules.no_limit) {
+    const std::uint64_t region_bytes =
+        COUNTED_REGION_BYTES + (rule.measure ? MEASURED_REGION_BYTES : 0U);
+    const auto pixels_a_region = static_cast<std::uint64_t>(
+        std::max<std::int64_t>(2, rule.min_area + 1));
+    counted = (region_bytes + pixels_a_region - 1) / pixels_a_region;
+  }
   return REGIONS_BEFORE_RULES + TABLES_OF_REGIONS +
          (rule.rules.fill_holes ? 1U : 0U) + (rule.rules.no_limit ? 4U : 0U) +
-         (rule.rules.split ? SPLIT_BYTES_PER_PIXEL : 0U);
+         (rule.rules.split ? SPLIT_BYTES_PER_PIXEL : 0U) + counted;
 }
 
 struct SampleResult {

@@ -356,6 +356,7 @@ std::optional<Stop> run_samples(Run& run) {
       size_run(run.names, windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD,
                windows_likely, more_bytes_per_pixel(run.rule));
   how.threads = plan.threads;
+  how.beyond_memory = plan.beyond_memory;
   try {
     run.pipeline.emplace(plan, how, run.names);
   } catch (...) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/names.h"
 #include "picture_files/library_reader.h"
@@ -21,20 +24,69 @@ int threads_that_fit(const std::optional<std::uint64_t>& address_space_left,
 
 int depth_that_fits(const MemoryFigures& figures,
                     std::uint64_t largest_working_set, int wanted) {
-  std::optional<std::uint64_t> least;
-  for (const std::optional<std::uint64_t>& figure :
-       {figures.available, figures.address_space_left, figures.cgroup_left}) {
-    if (figure) least = least ? std::min(*least, *figure) : *figure;
-  }
-  if (!least || largest_working_set == 0 || wanted <= 0) return wanted;
-  const std::uint64_t room = *least / 2;
+  const std::optional<std::uint64_t> left = room_for_a_picture(figures);
+  if (!left || largest_working_set == 0 || wanted <= 0) return wanted;
+  const std::uint64_t room = *left / 2;
   const std::uint64_t sets = room / largest_working_set;
   if (sets < 2) return 0;
   return static_cast<int>(
       std::min(sets - 1, static_cast<std::uint64_t>(wanted)));
 }
 
+// Bytes in the unit that shows them best, to one decimal.
+std::string in_units(std::uint64_t bytes) {
+  const char* units[] = {"MB", "GB", "TB"};
+  double value = static_cast<double>(bytes) / 1e6;
+  int unit = 0;
+  for (; value >= 1000 && unit < 2; ++unit) value /= 1000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  return text;
+}
+
+std::uint64_t needed_by(const SampleFileEstimate& estimate,
+                        std::uint64_t more_bytes_per_pixel) {
+  return estimate.working_set + estimate.pixels * more_bytes_per_pixel;
+}
+
+// Only a size a header tells is held against the memory: a file's size
+// says little of its pixels.
+std::vector<std::string> pictures_beyond_memory(
+    const std::vector<SampleFileEstimate>& estimates,
+    std::uint64_t more_bytes_per_pixel, const MemoryFigures& figures) {
+  std::vector<std::string> beyond(estimates.size());
+  const std::optional<std::uint64_t> room = room_for_a_picture(figures);
+  if (!room) return beyond;
+  for (std::size_t n = 0; n < estimates.size(); ++n) {
+    if (!estimates[n].from_header) continue;
+    beyond[n] =
+        why_beyond_memory(estimates[n].pixels,
+                          needed_by(estimates[n], more_bytes_per_pixel), *room);
+  }
+  return beyond;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> room_for_a_picture(const MemoryFigures& figures) {
+  std::optional<std::uint64_t> least;
+  for (const std::optional<std::uint64_t>& figure :
+       {figures.available, figures.address_space_left, figures.cgroup_left}) {
+    if (figure) least = least ? std::min(*least, *figure) : *figure;
+  }
+  return least;
+}
+
+std::string why_beyond_memory(std::uint64_t pixels, std::uint64_t needed,
+                              std::uint64_t room) {
+  if (needed <= room) return {};
+  char megapixels[32];
+  std::snprintf(megapixels, sizeof megapixels, "%.1f",
+                static_cast<double>(pixels) / 1e6);
+  return std::string("a picture of ") + megapixels +
+         " megapixels, which would need " + in_units(needed) +
+         " of memory, more than the " + in_units(room) + " left";
+}
 
 SampleFileEstimate estimate_sample(const char* Image_name) {
   SampleFileEstimate estimate = estimate_sample_file(Image_name);
@@ -91,24 +143,36 @@ int analyses_at_once(int processors, bool decoding) {
 RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
                  bool with_windows, std::uint64_t more_bytes_per_pixel) {
   std::uint64_t largest = 0;
-  bool library_needed = false;
+  const char* library_needed_for = nullptr;
   bool decoded = false;
   bool sizes_known = true;
   int first_missing = INT_MAX;
   const int count = static_cast<int>(names.size());
+  std::vector<SampleFileEstimate> estimates;
+  estimates.reserve(names.size());
   for (int n = 0; n < count; ++n) {
     const SampleFileEstimate estimate =
         estimate_sample(names[static_cast<std::size_t>(n)].Image_name.c_str());
+    estimates.push_back(estimate);
     if (estimate.working_set == 0) first_missing = std::min(first_missing, n);
-    largest = std::max(
-        largest, estimate.working_set + estimate.pixels * more_bytes_per_pixel);
-    library_needed = library_needed || estimate.through_library;
+    if (estimate.through_library && library_needed_for == nullptr) {
+      library_needed_for =
+          names[static_cast<std::size_t>(n)].Image_name.c_str();
+    }
     decoded = decoded || estimate.decoded;
     sizes_known =
         sizes_known && (estimate.from_header || estimate.working_set == 0);
   }
-  if (library_needed) load_library_reader();
+  if (library_needed_for != nullptr) load_library_reader(library_needed_for);
+  // Measured once the reader's module takes its address space.
   const MemoryFigures figures = measure_memory();
+  const std::vector<std::string> beyond_memory =
+      pictures_beyond_memory(estimates, more_bytes_per_pixel, figures);
+  for (std::size_t n = 0; n < estimates.size(); ++n) {
+    // A picture refused before it is read takes no memory.
+    if (!beyond_memory[n].empty()) continue;
+    largest = std::max(largest, needed_by(estimates[n], more_bytes_per_pixel));
+  }
   const ThreadFigures threads = measure_threads();
   const int processors = processors_allowed();
   // With windows, a person looks at each picture far longer than any
@@ -125,6 +189,7 @@ RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
   plan = share_threads(plan, analyses_at_once(processors, decoding));
   plan.first_missing = first_missing;
   plan.reads_result = earlier_results_read(names);
+  plan.beyond_memory = beyond_memory;
   return plan;
 }
 

@@ -16,6 +16,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/names.h"
@@ -45,7 +47,20 @@ struct RunPlan {
   // For each picture, the earlier picture whose result picture it is, or
   // -1 (earlier_results_read).
   std::vector<int> reads_result;
+  // For each picture, why it is refused before it is read: a size, from its
+  // header, that needs more memory than the run can give one picture;
+  // empty for a picture that fits.
+  std::vector<std::string> beyond_memory;
 };
+
+// The memory the run can give one picture, alone: the least figure known;
+// none where no figure is.
+std::optional<std::uint64_t> room_for_a_picture(const MemoryFigures& figures);
+
+// Why a picture of `pixels` that needs `needed` bytes cannot have them in
+// `room`; empty where it fits (pure).
+std::string why_beyond_memory(std::uint64_t pixels, std::uint64_t needed,
+                              std::uint64_t room);
 
 // All `processors` analyse a sample unless an address-space limit leaves
 // less than twice their stacks and two working sets; then one does. The

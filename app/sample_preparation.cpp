@@ -57,6 +57,11 @@ void read_and_analyse(int n, WorkingSet& ws, AnalysisOrder& order,
     prepared.loading = Loading::cancelled;
     return;
   }
+  const auto place = static_cast<std::size_t>(n);
+  if (place < how.beyond_memory.size() && !how.beyond_memory[place].empty()) {
+    prepared.not_loaded_why = how.beyond_memory[place];
+    return;
+  }
   const char* Image_name = prepared.names.Image_name.c_str();
   // Before the picture is read: an earlier picture that this one replaces
   // gives back the memory it is cached in, a millisecond or two of work,

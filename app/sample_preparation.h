@@ -14,6 +14,7 @@
 
 #include <future>
 #include <string>
+#include <vector>
 
 #include "analysis/sample_analysis.h"
 #include "app/analysis_order.h"
@@ -57,6 +58,9 @@ struct Preparation {
   ObjectRule rule;
   // A picture that cannot be counted is left out: it cancels no other.
   bool keep_going = false;
+  // For each picture, why it is refused before it is read (its size needs
+  // more memory than the run can give it); empty where it fits.
+  std::vector<std::string> beyond_memory;
 };
 
 PreparedSample prepare_sample(int n, const SampleNames& names,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include <jpeglib.h>
@@ -60,7 +61,10 @@ void on_message(j_common_ptr decoder, int level) {
 // libjpeg's own printing, which nothing reaches now.
 void say_nothing(j_common_ptr) {}
 
+// A decoder that ran short of memory says so in its own words; the run
+// must hear it as memory running short, not as a damaged file.
 std::string why_refused(const DecoderWords& words) {
+  if (words.code == JERR_OUT_OF_MEMORY) throw std::bad_alloc();
   if (words.code == JWRN_JPEG_EOF || words.code == JERR_INPUT_EOF) {
     return "the JPEG data ends before the picture does (the file is cut "
            "short)";

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <csetjmp>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <png.h>
@@ -66,7 +67,10 @@ void read_bytes(png_structp png, png_bytep into, png_size_t count) {
   d.at += count;
 }
 
+// A decoder that ran short of memory says so in its own words; the run
+// must hear it as memory running short, not as a damaged file.
 std::string why_refused(const Decoding& d) {
+  if (d.said.find("emory") != std::string::npos) throw std::bad_alloc();
   if (d.ran_out) {
     return "the PNG data ends before the picture does (the file is cut "
            "short)";

@@ -13,6 +13,7 @@
 #include "picture_files/picture_header.h"
 #include "picture_files/png_reader.h"
 #include "picture_files/tiff_reader.h"
+#include "picture_files/whole_file.h"
 
 namespace objcount {
 
@@ -43,8 +44,13 @@ SampleFileEstimate estimate_sample_file(const char* Image_name) {
       return {image_bytes(pixels, header->channels) + file_size, true, false,
               pixels, true};
     }
+    // A TIFF's reader is the program's own, unless its samples are deeper
+    // than 8 bits: the library's reader is then loaded when it is needed.
+    unsigned char head[4];
+    const bool tiff = read_head(Image_name, head, sizeof head) &&
+                      looks_like_tiff(head, sizeof head);
     return {image_bytes(file_size / 3, 3) + BMP_READ_CHUNK_BYTES, !look.bmp,
-            !look.bmp, file_size / 3};
+            !look.bmp && !tiff, file_size / 3};
   }
   const std::uint64_t pixels = static_cast<std::uint64_t>(bmp->width) *
                                static_cast<std::uint64_t>(bmp->height);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <tiffio.h>
@@ -241,14 +242,21 @@ bool directory_cut_off(const Decoding& d) {
   return offset + 2 > d.size;
 }
 
+// A decoder that ran short of memory says so in its own words ("Out of
+// memory", "No space for ..."); the run must hear it as memory running
+// short, not as a damaged file.
 std::string why_refused(TIFF* tiff, const Decoding& d,
                         const std::string& words) {
+  const std::string& said = d.said.empty() ? words : d.said;
+  if (said.find("emory") != std::string::npos ||
+      said.find("No space") != std::string::npos) {
+    throw std::bad_alloc();
+  }
   if (tiff != nullptr ? cut_short(tiff, d.size) : directory_cut_off(d)) {
     return "the TIFF data ends before the picture does (the file is cut "
            "short)";
   }
-  return "the TIFF data is damaged (libtiff: " +
-         (d.said.empty() ? words : d.said) + ")";
+  return "the TIFF data is damaged (libtiff: " + said + ")";
 }
 
 PictureRead decode(Decoding& d, cv::Mat& picture, std::string& why) {
@@ -288,6 +296,8 @@ PictureRead decode(Decoding& d, cv::Mat& picture, std::string& why) {
   return PictureRead::read;
 }
 
+}  // namespace
+
 bool looks_like_tiff(const unsigned char* bytes, std::size_t size) {
   if (size < 4) return false;
   const bool little = bytes[0] == 'I' && bytes[1] == 'I';
@@ -298,8 +308,6 @@ bool looks_like_tiff(const unsigned char* bytes, std::size_t size) {
   // 42 for classic TIFF, 43 for BigTIFF.
   return (little || big) && (version == 42 || version == 43);
 }
-
-}  // namespace
 
 PictureRead decode_tiff(const unsigned char* file, std::size_t size,
                         cv::Mat& picture, std::string& why) {

@@ -215,5 +215,19 @@ TEST(RunPlan, AWorkingSetIsEstimatedFromTheHeaderOrTheFileSize) {
   EXPECT_FALSE(estimate_sample(".").through_library);
 }
 
+TEST(RunPlan, APictureIsRefusedOnlyWhereItNeedsMoreThanIsLeft) {
+  EXPECT_EQ(why_beyond_memory(1000, 5000, 5000), "");
+  EXPECT_EQ(why_beyond_memory(300000000, 2100000000, 1000000000),
+            "a picture of 300.0 megapixels, which would need 2.1 GB of "
+            "memory, more than the 1.0 GB left");
+  // All that is left serves one picture alone; half, pictures side by side.
+  MemoryFigures figures;
+  EXPECT_FALSE(room_for_a_picture(figures));
+  figures.available = 8000;
+  figures.address_space_left = 3000;
+  EXPECT_EQ(room_for_a_picture(figures), 3000U);
+  EXPECT_EQ(plan_run(figures, 1400, 1, 4).depth, 0);
+}
+
 }  // namespace
 }  // namespace objcount

@@ -2,7 +2,9 @@
 # libraries to load (the system's loader refuses, status 127) up to enough:
 # the run never aborts; it either completes, or stops with one line and
 # status 1, the samples before complete. Among the limits is one at which
-# the large sample loads but its working images cannot be made.
+# the large sample cannot have its working images: it is refused before it
+# is read, its header telling its size, or, where the estimate fell
+# short, its working images cannot be made.
 . "$(dirname "$0")/common.sh"
 
 folder=$(fresh_folder memory)
@@ -28,7 +30,15 @@ for megabytes in $(seq 20 4 4000); do
       grep -qx "Sample0.bmp, 7" "$folder/$count_report" ||
         fail "$megabytes MB: Sample0 not reported"
       ;;
-    "1:not found image!") ;;  # the reader itself ran short
+    "1:not found image!")
+      # Refused before it is read, or the reader itself ran short.
+      if grep -q "^objcount: Sample1.bmp: a picture of 12.0 megapixels, which would need" \
+        "$folder/stderr.txt"; then
+        seen_working_set_failure=1
+        [ -f "$folder/Result0.bmp" ] || fail "$megabytes MB: Result0.bmp missing"
+        [ -e "$folder/Result1.bmp" ] && fail "$megabytes MB: Result1.bmp written"
+      fi
+      ;;
     127:) grep -q "error while loading shared libraries" "$folder/stderr.txt" ||
       fail "$megabytes MB: status 127: $(cat "$folder/stderr.txt")" ;;
     1:*) [ "$(printf '%s\n' "$OUT" | wc -l)" -eq 1 ] ||

@@ -99,4 +99,65 @@ else
   done
 fi
 
+# A picture whose header claims more pixels than the memory holds is
+# refused before it is read, saying what it needs and what there is; the
+# others are counted. The same 12-MP picture is counted plainly in a limit
+# where the options that cost most a pixel leave it no room.
+folder=$(fresh_folder beyond-memory)
+/usr/bin/python3 - "$folder/huge.jpg" <<'PYTHON'
+import io, struct, sys
+from PIL import Image
+data = io.BytesIO()
+Image.new("RGB", (16, 16), (200, 0, 0)).save(data, "JPEG")
+jpeg = bytearray(data.getvalue())
+frame = jpeg.index(b"\xff\xc0")
+jpeg[frame + 5:frame + 9] = struct.pack(">HH", 15000, 20000)  # 300 MP
+open(sys.argv[1], "wb").write(bytes(jpeg))
+PYTHON
+"$PICTURE_TOOL" photo 4000 3000 "$folder/photo.bmp"
+(ulimit -v $(((base + 600) * 1024)) && cd "$folder" &&
+  env -u DISPLAY "$OBJCOUNT" --keep-going huge.jpg Sample0.bmp \
+    </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err")
+expect_eq "beyond memory: status" 1 "$?"
+grep -qE "^objcount: huge.jpg: a picture of 300.0 megapixels, which would need 2.[0-9] GB of memory, more than the [0-9.]+ MB left; left out$" \
+  "$SCRATCH/err" || fail "beyond memory: no reason: $(cat "$SCRATCH/err")"
+expect_eq "beyond memory: counted" "Sample0.bmp" \
+  "$(tail -n +2 "$folder/$count_report" | cut -d, -f1)"
+for options in "" "--split --fill-holes --no-limit --min-area 0 --table t.csv"; do
+  # Word splitting of the options is meant.
+  # shellcheck disable=SC2086
+  (ulimit -v $(((base + 600) * 1024)) && cd "$folder" &&
+    env -u DISPLAY "$OBJCOUNT" $options photo.bmp \
+      </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err")
+  status=$?
+  if [ -z "$options" ]; then
+    expect_eq "12 MP plainly: status" 0 "$status"
+  else
+    expect_eq "12 MP under [$options]: status" 1 "$status"
+    grep -q "^objcount: photo.bmp: a picture of 12.0 megapixels, which would need" \
+      "$SCRATCH/err" || fail "12 MP under [$options]: no reason: $(cat "$SCRATCH/err")"
+  fi
+done
+
+# The library's reader loaded under every limit around what it needs (a
+# PPM, which only the library reads): a run completes, or stops with the
+# reason; it never aborts.
+folder=$(fresh_folder reader-start-up)
+convert "$EXAMPLES/Sample0.bmp" "PPM:$folder/Sample0.bmp"
+for megabytes in $(seq 100 10 400); do
+  (ulimit -v $((megabytes * 1024)) && cd "$folder" &&
+    env -u DISPLAY "$OBJCOUNT" </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err")
+  status=$?
+  if [ "$status" -gt 1 ]; then
+    fail "the reader in $megabytes MB: status $status: $(tail -n 2 "$SCRATCH/err")"
+  elif [ "$status" -eq 1 ]; then
+    # "not found image!" with the cause on standard error, or the picture
+    # and the failure in the stop's own line.
+    if ! grep -q "^objcount: Sample[0-3].bmp: " "$SCRATCH/err" &&
+      ! grep -qx "Sample[0-3].bmp: .*" "$SCRATCH/out"; then
+      fail "the reader in $megabytes MB: a stop without its reason: $(cat "$SCRATCH/out" "$SCRATCH/err")"
+    fi
+  fi
+done
+
 finish
