@@ -243,6 +243,28 @@ std::optional<Stop> write_lines(Run& run, PreparedSample& sample) {
   return unwritten(run.table.path.c_str(), run.table.error);
 }
 
+// A picture's lines in the reports and the table, taken back unless its
+// result picture has its name: after a stop, a picture is in the files
+// exactly when its result picture is whole under its name.
+struct LinesOnTrial {
+  Run& run;
+  ReportEnds reports;
+  off_t table = 0;
+  bool kept = false;
+
+  explicit LinesOnTrial(Run& owner)
+      : run(owner),
+        reports(report_ends(owner.reports)),
+        table(owner.table.file.size) {}
+  LinesOnTrial(const LinesOnTrial&) = delete;
+  LinesOnTrial& operator=(const LinesOnTrial&) = delete;
+  ~LinesOnTrial() {
+    if (kept) return;
+    take_back_reports(run.reports, reports);
+    if (!run.table.path.empty()) take_back_table(run.table, table);
+  }
+};
+
 // A picture that cannot be counted, left out: said on standard error.
 void leave_out(Run& run, const Stop& why) {
   ++run.left_out;
@@ -274,7 +296,8 @@ void show_and_wait(Run& run, const PreparedSample& sample, int n,
 // Picture n once the previous one is done with: its stop (or, with
 // --keep-going, the picture left out), or its report lines, then its
 // result picture's name, after a key press in its windows where they can
-// be shown.
+// be shown. Should the picture not take its name, its lines are taken
+// back.
 std::optional<Stop> commit_sample(Run& run, int n) {
   Pipeline& pipeline = *run.pipeline;
   PreparedSample sample = take(pipeline, n);
@@ -287,6 +310,7 @@ std::optional<Stop> commit_sample(Run& run, int n) {
     return std::nullopt;
   }
   if (stop) return stop;
+  LinesOnTrial lines(run);
   const SampleResult& result = sample.result;
   add_sample_to_reports(run.reports, sample.names.Image_name,
                         result.Gravity.data() + FIRST_LABEL,
@@ -302,6 +326,7 @@ std::optional<Stop> commit_sample(Run& run, int n) {
   if (const int error = name_picture(pipeline, sample)) {
     return unwritten(sample.names.Result_name.c_str(), error);
   }
+  lines.kept = true;
   return std::nullopt;
 }
 

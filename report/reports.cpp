@@ -57,4 +57,17 @@ const char* write_reports(Reports& reports) {
   return nullptr;
 }
 
+ReportEnds report_ends(const Reports& reports) {
+  return {reports.count_file.size, reports.gravity_file.size};
+}
+
+void take_back_reports(Reports& reports, const ReportEnds& ends) {
+  // An ending signal finds both reports with the picture or neither.
+  const NamingsTogether both;
+  take_back_to(reports.count_file, ends.count);
+  take_back_to(reports.gravity_file, ends.gravity);
+  reports.count_text.clear();
+  reports.gravity_text.clear();
+}
+
 }  // namespace objcount

@@ -49,4 +49,15 @@ void add_sample_to_reports(Reports& reports, const std::string& Image_name,
 // be called again after a failure.
 const char* write_reports(Reports& reports);
 
+// Where each report's file ends: what a picture's lines are taken back to.
+struct ReportEnds {
+  off_t count = 0;
+  off_t gravity = 0;
+};
+ReportEnds report_ends(const Reports& reports);
+
+// Both files cut back to `ends`, and the text not written yet dropped: a
+// picture whose result picture is not saved leaves nothing in them.
+void take_back_reports(Reports& reports, const ReportEnds& ends);
+
 }  // namespace objcount

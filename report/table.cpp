@@ -83,4 +83,9 @@ bool write_table(Table& table) {
   return table.error == 0;
 }
 
+void take_back_table(Table& table, off_t size) {
+  take_back_to(table.file, size);
+  table.text.clear();
+}
+
 }  // namespace objcount

@@ -44,4 +44,8 @@ void add_sample_to_table(Table& table, const std::string& picture,
 // failure (the file keeps what it held). May be called again after one.
 bool write_table(Table& table);
 
+// The table's file cut back to `size` bytes and the text not written yet
+// dropped, as for the reports (reports.h).
+void take_back_table(Table& table, off_t size);
+
 }  // namespace objcount

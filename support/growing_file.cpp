@@ -127,6 +127,11 @@ int append_to_file(GrowingFile& file, const std::string& text) {
   return 0;
 }
 
+void take_back_to(GrowingFile& file, off_t size) {
+  if (file.fd < 0 || file.stream || file.size <= size) return;
+  if (::ftruncate(file.fd, size) == 0) file.size = size;
+}
+
 int write_pending(GrowingFile& file, const std::string& path,
                   std::string& pending, bool& text_refused) {
   int error = 0;

@@ -45,6 +45,10 @@ int start_growing_file(GrowingFile& file, const std::string& path,
 // 0, or the system's error number (the file holds what it held then).
 int append_to_file(GrowingFile& file, const std::string& text);
 
+// Cuts the file back to `size` bytes, where it holds more: what was
+// appended since is taken back. A stream keeps what it was given.
+void take_back_to(GrowingFile& file, off_t size);
+
 // Starts the file named `path` with `pending` where it is not started,
 // else appends `pending`; `pending` is emptied once written. 0, or the
 // system's error number, with `text_refused` as start_growing_file says

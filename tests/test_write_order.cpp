@@ -163,9 +163,10 @@ const OrderCase ORDER_CASES[] = {
      [] { std::ofstream("Sample3.bmp") << "not a picture\n"; },
      "L0[] R0[L0] L1[R0] R1[L0 L1] L2[R0 R1] R2[L0 L1 L2] end[L0 L1 L2]", 1,
      "not found image!\n"},
+    // Its lines are taken back once its result picture cannot be saved.
     {"Result1.bmp a folder",
      [] { std::filesystem::create_directory("Result1.bmp"); },
-     "L0[] R0[L0] L1[R0] end[L0 L1]", 1, "Result1.bmp: cannot be written\n"},
+     "L0[] R0[L0] L1[R0] end[L0]", 1, "Result1.bmp: cannot be written\n"},
 };
 
 TEST(WriteOrder, EachSampleInTurnAndNothingAfterAStop) {

@@ -48,10 +48,11 @@ if folder=$(full_disk_folder count-full 0); then
 fi
 
 # A result picture that cannot be saved: Result0.bmp and the reports so far
-# stay, and no later sample is tried.
+# stay, the picture's own lines are taken back from the reports and the
+# table, and no later sample is tried.
 folder=$(fresh_folder result-unwritable)
 mkdir "$folder/Result1.bmp"
-run_headless "$folder"
+run_headless "$folder" --table t.csv Sample0.bmp Sample1.bmp Sample2.bmp
 expect_eq "result unwritable: status" 1 "$RC"
 expect_eq "result unwritable: message" "Result1.bmp: cannot be written" "$OUT"
 grep -qx "objcount: Result1.bmp: Is a directory" <<<"$ERR" ||
@@ -59,12 +60,12 @@ grep -qx "objcount: Result1.bmp: Is a directory" <<<"$ERR" ||
 [ -f "$folder/Result0.bmp" ] || fail "result unwritable: Result0.bmp missing"
 [ -e "$folder/Result2.bmp" ] && fail "result unwritable: Result2.bmp written"
 expect_eq "result unwritable: count report" \
-  "$(printf '%s\n%s\n%s' "$count_header" "Sample0.bmp, 7" "Sample1.bmp, 4")" \
+  "$(printf '%s\n%s' "$count_header" "Sample0.bmp, 7")" \
   "$(cat "$folder/$count_report")"
-expect_eq "result unwritable: blocks" 2 \
+expect_eq "result unwritable: blocks" 1 \
   "$(grep -c '^Lable, X, Y$' "$folder/$gravity_report")"
-grep -q "Sample2.bmp" "$folder/$gravity_report" &&
-  fail "result unwritable: Sample2 reported"
+expect_eq "result unwritable: the table's pictures" "picture Sample0.bmp" \
+  "$(cut -d, -f1 "$folder/t.csv" | uniq | xargs)"
 
 # A disk that fills up while Result2.bmp is written: a small tmpfs holds the
 # samples, the reports, Result0 and Result1 and half of Result2.
@@ -95,12 +96,12 @@ else
     cmp -s "$folder/Result$n.bmp" "$reference/Result$n.bmp" ||
       fail "disk fills: Result$n.bmp is not complete"
   done
-  # As with any unsaved result, the sample's report lines were written
-  # before the save; nothing of Sample3 is.
+  # As with any unsaved result, the sample's report lines, written before
+  # the save, are taken back; nothing of Sample3 is written.
   expect_eq "disk fills: count report" \
-    "$(head -n 4 "$reference/$count_report")" "$(cat "$folder/$count_report")"
+    "$(head -n 3 "$reference/$count_report")" "$(cat "$folder/$count_report")"
   expect_eq "disk fills: centroid report" \
-    "$(sed '/^Sample3.bmp/,$d' "$reference/$gravity_report")" \
+    "$(sed '/^Sample2.bmp/,$d' "$reference/$gravity_report")" \
     "$(cat "$folder/$gravity_report")"
   [ -e "$folder/Result3.bmp" ] && fail "disk fills: Result3.bmp written"
   umount "$folder" && MOUNTED=""
