@@ -22,7 +22,7 @@ add_custom_command(OUTPUT ${changelog_gz}
 add_custom_target(compressed_docs ALL DEPENDS ${man_page_gz} ${changelog_gz})
 
 install(TARGETS objcount RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS objcount_windows objcount_reader
+install(TARGETS objcount_windows objcount_reader objcount_decoders_module
         LIBRARY DESTINATION ${OBJCOUNT_MODULE_INSTALL_DIR})
 install(FILES ${man_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -11,6 +11,7 @@
 #include <jerror.h>
 
 #include "picture_files/exif_orientation.h"
+#include "picture_files/signatures.h"
 #include "picture_files/size_limits.h"
 #include "picture_files/whole_file.h"
 #include "support/large_pages.h"
@@ -189,10 +190,6 @@ PictureRead decode(Decoding& d, const unsigned char* file, std::size_t size,
 
 }  // namespace
 
-bool looks_like_jpeg(const unsigned char* bytes, std::size_t size) {
-  return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
-}
-
 PictureRead decode_jpeg(const unsigned char* file, std::size_t size,
                         cv::Mat& picture, std::string& why) {
   if (!looks_like_jpeg(file, size)) return PictureRead::other_format;
@@ -202,8 +199,8 @@ PictureRead decode_jpeg(const unsigned char* file, std::size_t size,
 }
 
 PictureRead read_jpeg(const char* name, cv::Mat& picture, std::string& why) {
-  static const unsigned char SIGNATURE[] = {0xFF, 0xD8, 0xFF};
-  if (!starts_with(name, SIGNATURE, sizeof SIGNATURE)) {
+  unsigned char head[3];
+  if (!read_head(name, head, sizeof head) || !looks_like_jpeg(head, 3)) {
     return PictureRead::other_format;
   }
   std::vector<unsigned char> file;

@@ -17,9 +17,6 @@
 
 namespace objcount {
 
-// Whether a file starts as a JPEG does.
-bool looks_like_jpeg(const unsigned char* bytes, std::size_t size);
-
 PictureRead read_jpeg(const char* name, cv::Mat& picture, std::string& why);
 
 PictureRead decode_jpeg(const unsigned char* file, std::size_t size,

@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include "picture_files/exif_orientation.h"
+#include "picture_files/signatures.h"
 #include "picture_files/size_limits.h"
 #include "picture_files/whole_file.h"
 #include "support/large_pages.h"
@@ -16,10 +17,6 @@
 namespace objcount {
 
 namespace {
-
-constexpr std::size_t SIGNATURE_BYTES = 8;
-const unsigned char SIGNATURE[SIGNATURE_BYTES] = {0x89, 'P',  'N',  'G',
-                                                  '\r', '\n', 0x1A, '\n'};
 
 // The file's bytes as libpng reads them, and what it said of them.
 struct Decoding {
@@ -186,10 +183,7 @@ PictureRead decode(Decoding& d, cv::Mat& picture, std::string& why) {
 
 PictureRead decode_png(const unsigned char* file, std::size_t size,
                        cv::Mat& picture, std::string& why) {
-  if (size < SIGNATURE_BYTES ||
-      std::memcmp(file, SIGNATURE, SIGNATURE_BYTES) != 0) {
-    return PictureRead::other_format;
-  }
+  if (!looks_like_png(file, size)) return PictureRead::other_format;
   Decoding d;
   d.file = file;
   d.size = size;
@@ -198,7 +192,9 @@ PictureRead decode_png(const unsigned char* file, std::size_t size,
 }
 
 PictureRead read_png(const char* name, cv::Mat& picture, std::string& why) {
-  if (!starts_with(name, SIGNATURE, SIGNATURE_BYTES)) {
+  unsigned char head[PNG_SIGNATURE_BYTES];
+  if (!read_head(name, head, sizeof head) ||
+      !looks_like_png(head, sizeof head)) {
     return PictureRead::other_format;
   }
   std::vector<unsigned char> file;

@@ -8,11 +8,10 @@
 #include <unistd.h>
 
 #include "picture_files/bmp_reader.h"
-#include "picture_files/jpeg_reader.h"
 #include "picture_files/library_reader.h"
+#include "picture_files/own_decoders.h"
 #include "picture_files/picture_header.h"
-#include "picture_files/png_reader.h"
-#include "picture_files/tiff_reader.h"
+#include "picture_files/signatures.h"
 #include "picture_files/whole_file.h"
 
 namespace objcount {
@@ -91,15 +90,15 @@ bool load_sample(const char* Image_name, cv::Mat& Orig_image,
     case BmpRead::not_bmp:
       break;
   }
-  for (const auto read : {read_jpeg, read_png, read_tiff}) {
-    switch (read(Image_name, Orig_image, why)) {
+  if (for_own_decoders(Image_name)) {
+    switch (read_with_own_decoders(Image_name, Orig_image, why)) {
       case PictureRead::read:
         return true;
       case PictureRead::refused:
         Orig_image.release();
         return false;
       case PictureRead::other_format:
-        break;
+        break;  // a TIFF of samples deeper than 8 bits
     }
   }
   return read_with_library(Image_name, Orig_image);

@@ -12,6 +12,7 @@
 #include <tiffio.h>
 
 #include "picture_files/exif_orientation.h"
+#include "picture_files/signatures.h"
 #include "picture_files/size_limits.h"
 #include "picture_files/whole_file.h"
 #include "support/large_pages.h"
@@ -297,17 +298,6 @@ PictureRead decode(Decoding& d, cv::Mat& picture, std::string& why) {
 }
 
 }  // namespace
-
-bool looks_like_tiff(const unsigned char* bytes, std::size_t size) {
-  if (size < 4) return false;
-  const bool little = bytes[0] == 'I' && bytes[1] == 'I';
-  const bool big = bytes[0] == 'M' && bytes[1] == 'M';
-  const unsigned low = little ? bytes[2] : bytes[3];
-  const unsigned high = little ? bytes[3] : bytes[2];
-  const unsigned version = high << 8 | low;
-  // 42 for classic TIFF, 43 for BigTIFF.
-  return (little || big) && (version == 42 || version == 43);
-}
 
 PictureRead decode_tiff(const unsigned char* file, std::size_t size,
                         cv::Mat& picture, std::string& why) {

@@ -19,9 +19,6 @@
 
 namespace objcount {
 
-// Whether a file starts as a TIFF (or a BigTIFF) does.
-bool looks_like_tiff(const unsigned char* bytes, std::size_t size);
-
 PictureRead read_tiff(const char* name, cv::Mat& picture, std::string& why);
 
 PictureRead decode_tiff(const unsigned char* file, std::size_t size,

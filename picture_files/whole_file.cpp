@@ -54,11 +54,4 @@ bool read_head(const char* name, unsigned char* head, std::size_t size) {
   return file.fd >= 0 && read_fully(file.fd, head, size, 0);
 }
 
-bool starts_with(const char* name, const unsigned char* signature,
-                 std::size_t size) {
-  unsigned char head[16];
-  return size <= sizeof head && read_head(name, head, size) &&
-         std::memcmp(head, signature, size) == 0;
-}
-
 }  // namespace objcount

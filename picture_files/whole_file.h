@@ -15,9 +15,4 @@ bool read_whole_file(const char* name, std::vector<unsigned char>& bytes,
 // is shorter.
 bool read_head(const char* name, unsigned char* head, std::size_t size);
 
-// Whether the file's first bytes are `signature`; false for a file that
-// cannot be read.
-bool starts_with(const char* name, const unsigned char* signature,
-                 std::size_t size);
-
 }  // namespace objcount

@@ -27,19 +27,23 @@ run_headless "$folder"
 expect_eq "254 regions: status" 0 "$RC"
 grep -qx "Sample1.bmp, 254" "$folder/$count_report" || fail "254 not counted"
 
-# A program copied without its modules: BMPs, JPEGs, PNGs and TIFFs are still
-# read, another format stops the run with the reason, and nothing aborts.
-folder=$(fresh_folder no-modules)
+# A program copied without its modules: plain BMPs are still read, a PNG
+# (the program's own decoders) or a PPM (the library's reader) stops the
+# run with the reason, and nothing aborts.
 mkdir "$SCRATCH/lone" && cp "$OBJCOUNT" "$SCRATCH/lone/objcount"
-convert "$EXAMPLES/Sample0.bmp" "PNG:$folder/Sample0.bmp"
-convert "$EXAMPLES/Sample1.bmp" "PPM:$folder/Sample1.bmp"
-(cd "$folder" && env -u DISPLAY "$SCRATCH/lone/objcount" </dev/null \
-  >stdout.txt 2>stderr.txt)
-expect_eq "no modules: status" 1 "$?"
-expect_eq "no modules: message" "not found image!" "$(cat "$folder/stdout.txt")"
-grep -qx "objcount: Sample1.bmp: the picture reader cannot be loaded (objcount-reader.so is not installed beside objcount)" \
-  "$folder/stderr.txt" || fail "no modules: cause: $(cat "$folder/stderr.txt")"
-expect_complete_before "$folder" 1
+for kind in PNG:objcount-decoders.so PPM:objcount-reader.so; do
+  folder=$(fresh_folder "no-modules-${kind%%:*}")
+  convert "$EXAMPLES/Sample1.bmp" "${kind%%:*}:$folder/Sample1.bmp"
+  (cd "$folder" && env -u DISPLAY "$SCRATCH/lone/objcount" </dev/null \
+    >stdout.txt 2>stderr.txt)
+  expect_eq "no modules, ${kind%%:*}: status" 1 "$?"
+  expect_eq "no modules, ${kind%%:*}: message" "not found image!" \
+    "$(cat "$folder/stdout.txt")"
+  grep -qx "objcount: Sample1.bmp: the picture reader cannot be loaded (${kind#*:} is not installed beside objcount)" \
+    "$folder/stderr.txt" ||
+    fail "no modules, ${kind%%:*}: cause: $(cat "$folder/stderr.txt")"
+  expect_complete_before "$folder" 1
+done
 
 # Reports that cannot be opened.
 folder=$(fresh_folder count-report)

@@ -21,7 +21,8 @@ expect_package_contents() {  # DEB
     ./usr/share/doc/objcount/README.md ./usr/share/doc/objcount/examples/Sample0.bmp \
     ./usr/share/lintian/overrides/objcount \
     ./usr/lib/objcount/modules/objcount-windows.so \
-    ./usr/lib/objcount/modules/objcount-reader.so; do
+    ./usr/lib/objcount/modules/objcount-reader.so \
+    ./usr/lib/objcount/modules/objcount-decoders.so; do
     # (debhelper compresses the larger documents.)
     grep -Eq " $path(\.gz)?\$" <<<"$contents" || fail "package lacks $path"
   done

@@ -1,0 +1,22 @@
+#pragma once
+// JPEG, PNG and TIFF files, read by the program's own decoders through
+// the decoders module (decoders_module.h), loaded the first time it is
+// needed, on whichever thread needs it first.
+
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "picture_files/picture_read.h"
+
+namespace objcount {
+
+// Whether the file starts as a JPEG, a PNG or a TIFF does.
+bool for_own_decoders(const char* name);
+
+// The picture, or why not; a module that cannot be loaded is a refusal
+// that says so.
+PictureRead read_with_own_decoders(const char* name, cv::Mat& picture,
+                                   std::string& why);
+
+}  // namespace objcount
