@@ -129,10 +129,11 @@ TEST(RunEnds, ASampleWhoseWritingThrowsClosesItsWindows) {
   const std::string stop_line = testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(stop_line, "Sample1.bmp: out of memory\n");
+  // Sample 1's lines are taken back with its result picture unsaved.
   EXPECT_EQ(objcount_test::file_text(objcount::COUNT_REPORT_NAME),
-            "Image file name, number of sample\nSample0.bmp, 3\n"
-            "Sample1.bmp, 4\n");
+            "Image file name, number of sample\nSample0.bmp, 3\n");
   EXPECT_TRUE(std::filesystem::exists("Result0.bmp"));
+  EXPECT_FALSE(std::filesystem::exists("Result1.bmp"));
   EXPECT_EQ(objcount_test_windows_shown, 2);
   EXPECT_EQ(objcount_test_windows_closed, objcount_test_windows_shown);
 }

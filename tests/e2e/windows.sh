@@ -151,7 +151,7 @@ expect_eq "windowed order" "L0 R0 L1 R1 L2 R2 L3 R3 " "$EVENTS"
 expect_same_files "windowed order" "$folder" "$reference"
 
 # Result1.bmp fails while sample 2's windows come up: the run stops on it,
-# and nothing of sample 2 is written.
+# sample 1's lines are taken back, and nothing of sample 2 is written.
 folder=$(fresh_folder unwritable)
 mkdir "$folder/Result1.bmp"
 windowed_run "$folder" 2
@@ -160,7 +160,7 @@ expect_eq "Result1.bmp a folder: order" "L0 R0 L1 " "$EVENTS"
 expect_eq "Result1.bmp a folder: line" "Result1.bmp: cannot be written" \
   "$(cat "$folder/stdout.txt")"
 expect_eq "Result1.bmp a folder: count report" \
-  "$(head -n 3 "$reference/$count_report")" "$(cat "$folder/$count_report")"
+  "$(head -n 2 "$reference/$count_report")" "$(cat "$folder/$count_report")"
 cmp -s "$folder/Result0.bmp" "$reference/Result0.bmp" ||
   fail "Result1.bmp a folder: Result0.bmp differs"
 [ -e "$folder/Result2.bmp" ] && fail "Result1.bmp a folder: Result2.bmp written"

@@ -311,10 +311,10 @@ def check_write_failure_stops():
     if "left out" in done.stderr:
         fail(f"unwritable: a picture left out: {done.stderr!r}")
     count, _ = expected_reports(
-        [("coins.png", os.path.join(folder, "coins.png")),
-         ("cat.tif", os.path.join(folder, "cat.tif"))])
+        [("coins.png", os.path.join(folder, "coins.png"))])
     with open(os.path.join(folder, COUNT_REPORT)) as report:
-        # The lines of picture 1 are written before its picture fails.
+        # The lines of picture 1, written before its picture fails, are
+        # taken back.
         expect("unwritable: count report", count, report.read())
     check_result("unwritable", os.path.join(folder, "Result0.bmp"),
                  os.path.join(folder, "coins.png"))
