@@ -25,6 +25,16 @@ std::uint64_t image_bytes(std::uint64_t pixels, int channels) {
   return pixels * static_cast<std::uint64_t>(channels + 1 + 3);
 }
 
+// Why a file that is not a regular one is no picture, before anything
+// opens it: opening a FIFO would wait for a writer for ever.
+std::string why_not_regular(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder, not a picture";
+  if (S_ISFIFO(mode)) return "a FIFO, not a picture file";
+  if (S_ISSOCK(mode)) return "a socket, not a picture file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a picture file";
+  return "not a regular file";
+}
+
 }  // namespace
 
 SampleFileEstimate estimate_sample_file(const char* Image_name) {
@@ -59,16 +69,6 @@ SampleFileEstimate estimate_sample_file(const char* Image_name) {
                       : BMP_READ_CHUNK_BYTES;
   return {image_bytes(pixels, bmp->channels) + reading, false, false, pixels,
           true};
-}
-
-// Why a file that is not a regular one is no picture, before anything
-// opens it: opening a FIFO would wait for a writer for ever.
-std::string why_not_regular(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder, not a picture";
-  if (S_ISFIFO(mode)) return "a FIFO, not a picture file";
-  if (S_ISSOCK(mode)) return "a socket, not a picture file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a picture file";
-  return "not a regular file";
 }
 
 bool load_sample(const char* Image_name, cv::Mat& Orig_image,
