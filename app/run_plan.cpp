@@ -8,6 +8,7 @@
 
 #include "app/names.h"
 #include "picture_files/library_reader.h"
+#include "picture_files/own_decoders.h"
 
 namespace objcount {
 
@@ -145,6 +146,7 @@ RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
   std::uint64_t largest = 0;
   const char* library_needed_for = nullptr;
   bool decoded = false;
+  bool own_decoders_needed = false;
   bool sizes_known = true;
   int first_missing = INT_MAX;
   const int count = static_cast<int>(names.size());
@@ -160,10 +162,13 @@ RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
           names[static_cast<std::size_t>(n)].Image_name.c_str();
     }
     decoded = decoded || estimate.decoded;
+    own_decoders_needed =
+        own_decoders_needed || (estimate.decoded && !estimate.through_library);
     sizes_known =
         sizes_known && (estimate.from_header || estimate.working_set == 0);
   }
   if (library_needed_for != nullptr) load_library_reader(library_needed_for);
+  if (own_decoders_needed) load_own_decoders();
   // Measured once the reader's module takes its address space.
   const MemoryFigures figures = measure_memory();
   const std::vector<std::string> beyond_memory =

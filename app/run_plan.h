@@ -120,9 +120,9 @@ int depth_for_decoding(int processors);
 // pictures ahead (more where they are decoded and their headers
 // tell their sizes), the window
 // toolkit's threads counted when `with_windows`. The codec library's
-// reader is loaded first when a picture needs it, so that the address
-// space it takes is counted. The analysis may take
-// `more_bytes_per_pixel` beyond a working set.
+// reader and the program's own decoders are loaded first when a picture
+// needs them, so that the address space they take is counted. The analysis may
+// take `more_bytes_per_pixel` beyond a working set.
 RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
                  bool with_windows, std::uint64_t more_bytes_per_pixel = 0);
 

@@ -49,4 +49,6 @@ PictureRead read_with_own_decoders(const char* name, cv::Mat& picture,
   return static_cast<PictureRead>(decoders.decode(name, &picture, &why));
 }
 
+void load_own_decoders() { loaded_decoders(); }
+
 }  // namespace objcount

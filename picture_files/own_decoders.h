@@ -19,4 +19,9 @@ bool for_own_decoders(const char* name);
 PictureRead read_with_own_decoders(const char* name, cv::Mat& picture,
                                    std::string& why);
 
+// Loads the module now, when a run knows it will need it: the address
+// space it takes is then counted before the run sizes what it holds at
+// once.
+void load_own_decoders();
+
 }  // namespace objcount
