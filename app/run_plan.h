@@ -100,9 +100,9 @@ RunPlan fit_threads(RunPlan plan, const ThreadFigures& figures,
 // threads: a single picture's strips do not keep every processor of a
 // large machine busy. Two at once where the pictures are read quickly
 // (BMPs), since each analysis needs a label image of its own; where they
-// are decoded (JPEG, PNG and the rest), as many pictures are in flight as there
-// are processors, and one analysis for every four processors keeps the decoders
-// fed (pure).
+// are decoded (JPEG, PNG and the rest), as many pictures are in flight as
+// there are processors, and one analysis for every four processors keeps
+// the decoders fed (pure).
 constexpr int ANALYSES_AT_ONCE = 2;
 int analyses_at_once(int processors, bool decoding);
 
@@ -111,15 +111,14 @@ int analyses_at_once(int processors, bool decoding);
 // (pure).
 RunPlan share_threads(RunPlan plan, int wanted);
 
-// A picture that is decoded takes one thread for far longer
-// than its analysis takes all of them: several are read at once, one for
-// each processor, so that a run over many keeps every processor busy.
+// A picture that is decoded takes one thread for far longer than its
+// analysis takes all of them: several are read at once, one for each
+// processor, so that a run over many keeps every processor busy.
 int depth_for_decoding(int processors);
 
 // The plan for the pictures as they are now, at most `wanted_depth`
-// pictures ahead (more where they are decoded and their headers
-// tell their sizes), the window
-// toolkit's threads counted when `with_windows`. The codec library's
+// pictures ahead (more where they are decoded and their headers tell
+// their sizes), the window toolkit's threads counted when `with_windows`. The codec library's
 // reader and the program's own decoders are loaded first when a picture
 // needs them, so that the address space they take is counted. The analysis may
 // take `more_bytes_per_pixel` beyond a working set.
