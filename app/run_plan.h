@@ -118,10 +118,11 @@ int depth_for_decoding(int processors);
 
 // The plan for the pictures as they are now, at most `wanted_depth`
 // pictures ahead (more where they are decoded and their headers tell
-// their sizes), the window toolkit's threads counted when `with_windows`. The codec library's
-// reader and the program's own decoders are loaded first when a picture
-// needs them, so that the address space they take is counted. The analysis may
-// take `more_bytes_per_pixel` beyond a working set.
+// their sizes), the window toolkit's threads counted when `with_windows`.
+// The codec library's reader and the program's own decoders are loaded
+// first when a picture needs them, so that the address space they take is
+// counted. The analysis may take `more_bytes_per_pixel` beyond a working
+// set.
 RunPlan size_run(const std::vector<SampleNames>& names, int wanted_depth,
                  bool with_windows, std::uint64_t more_bytes_per_pixel = 0);
 
