@@ -86,40 +86,49 @@ void keep_higher(float& d, int& at, float other_d, int other) {
   at = higher ? other : at;
 }
 
+// A diagonal neighbour's distance where the pixel reaches it within its
+// 4-connected region, through one of the two pixels beside both; else
+// the background's 0, which a region pixel is always higher than: so no
+// climb crosses from a region into another that touches it at a corner.
+inline float across_corner(const float* d, int diagonal, int beside,
+                           int other_beside) {
+  return ((d[beside] > 0) | (d[other_beside] > 0)) != 0 ? d[diagonal] : 0.0F;
+}
+
 // For pixels first .. first + count - 1 of an inner row, each one's
-// highest of itself and its 8 neighbours into `best`, judged as a tree of
-// pairs in scan order: without a branch, since which way a comparison
-// goes is as good as random, and for several pixels at once. A region
-// pixel is higher than its neighbours on the background; what a
-// background pixel is given is not read.
+// highest of itself and its 8 neighbours into `best` (a diagonal one only
+// within its region), judged as a tree of pairs in scan order: without a
+// branch, since which way a comparison goes is as good as random, and for
+// several pixels at once. A region pixel is higher than its neighbours on
+// the background; what a background pixel is given is not read.
 void highest_in_row(const float* d, int cols, int first, int count, int* best) {
   for (int x = 0; x < count; ++x) {
     const int p = first + x;
     const int up = p - cols;
     const int down = p + cols;
-    float d1 = d[up - 1];
+    float d1 = across_corner(d, up - 1, up, p - 1);
     int at1 = up - 1;
     keep_higher(d1, at1, d[up], up);
-    float d2 = d[up + 1];
+    float d2 = across_corner(d, up + 1, up, p + 1);
     int at2 = up + 1;
     keep_higher(d2, at2, d[p - 1], p - 1);
     float d3 = d[p];
     int at3 = p;
     keep_higher(d3, at3, d[p + 1], p + 1);
-    float d4 = d[down - 1];
+    float d4 = across_corner(d, down - 1, down, p - 1);
     int at4 = down - 1;
     keep_higher(d4, at4, d[down], down);
     keep_higher(d1, at1, d2, at2);
     keep_higher(d3, at3, d4, at4);
     keep_higher(d1, at1, d3, at3);
-    keep_higher(d1, at1, d[down + 1], down + 1);
+    keep_higher(d1, at1, across_corner(d, down + 1, down, p + 1), down + 1);
     best[x] = at1;
   }
 }
 
-// Each region pixel's highest 8-neighbour where it is higher than the
-// pixel, else the pixel itself; 0 on the background and the frame. The
-// maxima, which have none higher, in scan order.
+// Each region pixel's highest 8-neighbour within its region where it is
+// higher than the pixel, else the pixel itself; 0 on the background and the
+// frame. The maxima, which have none higher, in scan order.
 std::vector<int> climb(const Heights& h, const Framed& f, int strips,
                        Climbs& up) {
   const int cols = f.cols;
@@ -166,21 +175,39 @@ struct Seen {
   }
 };
 
-// Where a maximum's pixels within STANDS_OUT below it (8-connected) reach
-// a higher pixel, the first such pixel found; -1 where none does, and the
+// Where a maximum's pixels within STANDS_OUT below it (8-connected within
+// its region: a diagonal step only through a pixel beside both) reach a
+// higher pixel, the first such pixel found; -1 where none does, and the
 // maximum is an object's.
 int higher_nearby(int top, const Heights& h, int cols, Seen& seen,
                   std::vector<int>& queue) {
   const float floor = h.d[top] - STANDS_OUT;
-  const int around[8] = {-cols - 1, -cols,    -cols + 1, -1,
-                         1,         cols - 1, cols,      cols + 1};
+  // Each step, with the two pixels beside both it and where it starts (the
+  // step itself, for a step to a side).
+  struct Step {
+    int to;
+    int beside;
+    int other_beside;
+  };
+  const Step around[8] = {{-cols - 1, -cols, -1},
+                          {-cols, -cols, -cols},
+                          {-cols + 1, -cols, 1},
+                          {-1, -1, -1},
+                          {1, 1, 1},
+                          {cols - 1, cols, -1},
+                          {cols, cols, cols},
+                          {cols + 1, cols, 1}};
   queue.assign(1, top);
   seen.mark(top);
   int found = -1;
   for (std::size_t k = 0; k < queue.size() && found < 0; ++k) {
-    for (const int step : around) {
-      const int q = queue[k] + step;
+    const int from = queue[k];
+    for (const Step& step : around) {
+      const int q = from + step.to;
       if (h.d[q] <= floor) continue;
+      if (h.d[from + step.beside] <= 0 && h.d[from + step.other_beside] <= 0) {
+        continue;  // a corner into another region
+      }
       if (h.higher(q, top)) {
         found = q;
         break;

@@ -8,14 +8,16 @@
 // An object is a maximum of the exact Euclidean distance to the
 // background that stands out by 0.7 pixel or more from where its pixels
 // near the top first reach a higher one. Each pixel climbs to its highest
-// neighbour until a maximum; a maximum that is no object's goes on from
-// the higher pixel it reaches, so every pixel ends at an object, and the
-// pixels that end at one are its piece. Where two pieces meet side by
-// side, a pixel of one of them becomes line. A piece whose outline still
-// shows two concave points facing each other, where two round outlines
-// meet (a small disc half inside a larger one makes no maximum of its
-// own), is cut along the line between them, where each side keeps a
-// round part.
+// neighbour until a maximum, a diagonal neighbour only through a pixel
+// beside both, so that no climb leaves its region and each region is
+// parted as if it were alone in the picture; a maximum that is no
+// object's goes on from the higher pixel it reaches, so every pixel ends
+// at an object, and the pixels that end at one are its piece. Where two
+// pieces meet side by side, a pixel of one of them becomes line. A piece
+// whose outline still shows two concave points facing each other, where
+// two round outlines meet (a small disc half inside a larger one makes no
+// maximum of its own), is cut along the line between them, where each
+// side keeps a round part.
 //
 // The distance map, the climbs, the pieces and the lines are each one
 // pass over the whole picture in strips side by side, so that one large

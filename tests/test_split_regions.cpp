@@ -84,4 +84,32 @@ TEST(SplitRegions, ALoneDiscOrEllipseIsLeftWhole) {
   }
 }
 
+// A region is parted as if it were alone in the picture, whatever touches
+// it only at a corner: a disc with a tail one pixel wide, and a square at
+// the tail's tip, diagonally, in many placements.
+TEST(SplitRegions, ARegionIsPartedAsIfAloneBesideACornerNeighbour) {
+  for (int placement = 0; placement < 40; ++placement) {
+    const int tail = 6 + placement % 10;
+    const int slant = placement / 10;  // where along the square it touches
+    cv::Mat a = cv::Mat::zeros(80, 90, CV_8UC1);
+    cv::circle(a, {25, 40}, 9 + placement % 3, cv::Scalar(255), cv::FILLED);
+    cv::line(a, {34, 40}, {34 + tail, 40}, cv::Scalar(255));
+    cv::Mat b = cv::Mat::zeros(a.size(), CV_8UC1);
+    // Its corner pixel diagonal to the tip: above right, or below right.
+    const int top = slant % 2 == 0 ? 41 : 39 - 7;
+    b(cv::Rect(35 + tail, top, 8, 8)).setTo(255);
+    ASSERT_EQ(cv::countNonZero(a & b), 0);
+    cv::Mat both = a | b;
+    cv::Mat alone_a = a.clone();
+    cv::Mat alone_b = b.clone();
+    objcount::split_regions(both, 0, 1 + placement % 4);
+    objcount::split_regions(alone_a, 0, 1);
+    objcount::split_regions(alone_b, 0, 1);
+    EXPECT_EQ(cv::countNonZero((both & a) != alone_a), 0)
+        << "the disc's parting, placement " << placement;
+    EXPECT_EQ(cv::countNonZero((both & b) != alone_b), 0)
+        << "the square's parting, placement " << placement;
+  }
+}
+
 }  // namespace

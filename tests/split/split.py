@@ -32,6 +32,7 @@ from checks import exit_if_failed, expect, fail  # noqa: E402
 
 OBJCOUNT, SCRATCH = sys.argv[1], sys.argv[2]
 GRAVITY_REPORT = "result(gravity).txt"
+COUNT_REPORT = "result(number of samples).txt"
 
 
 def run(folder, pictures, *options):
@@ -270,10 +271,52 @@ def generated_pictures():
            total.lone_whole >= 0.99 * total.lone)
 
 
+def count_of(folder, picture):
+    with open(os.path.join(folder, COUNT_REPORT)) as report:
+        for line in report.read().splitlines()[1:]:
+            name, count = line.rsplit(", ", 1)
+            if name == picture:
+                return int(count)
+    return None
+
+
+def coins_region_by_region():
+    """scikit-image's coins at --red auto, as README tells it: 101 regions
+    under --split, 33 under --fill-holes --split; and each region (the
+    library's 4-connected components of the same threshold) parted alone
+    gives the same pieces as all of them side by side, some touching at
+    corners."""
+    from skimage import data
+    folder = os.path.join(SCRATCH, "coins")
+    os.makedirs(folder, exist_ok=True)
+    coins = data.coins()
+    cv2.imwrite(os.path.join(folder, "coins.png"), coins)
+    for options, wanted in ((("--split",), 101),
+                            (("--fill-holes", "--split"), 33)):
+        done = run(folder, ["coins.png"], "--red", "auto", *options)
+        expect(f"coins {' '.join(options)}: exit status", 0, done.returncode)
+        expect(f"coins {' '.join(options)}: regions", wanted,
+               count_of(folder, "coins.png"))
+    level = int(done.stderr.split("red is ")[1].split(" ")[0])
+    count, labels = cv2.connectedComponents((coins >= level).astype(np.uint8),
+                                            connectivity=4)
+    names = []
+    for k in range(1, count):
+        if (labels == k).sum() <= 50:  # no piece of it could count
+            continue
+        names.append(f"region{k}.png")
+        cv2.imwrite(os.path.join(folder, names[-1]),
+                    np.where(labels == k, 255, 0).astype(np.uint8))
+    done = run(folder, names, "--split", "--no-limit")
+    expect("coins region by region: exit status", 0, done.returncode)
+    expect("coins region by region: pieces", 101,
+           sum(count_of(folder, name) for name in names))
+
+
 def main():
     for case in (clumps_at_overlaps, lone_objects, dumbbell_and_ring,
                  at_the_border, with_holes_and_sizes, past_the_limit,
-                 table_order, generated_pictures):
+                 table_order, generated_pictures, coins_region_by_region):
         case()
     exit_if_failed()
     print("all cases pass")
