@@ -71,7 +71,7 @@ std::string why_refused(const DecoderWords& words) {
            "short)";
   }
   if (words.code == JERR_CONVERSION_NOTIMPL ||
-      words.code == JERR_BAD_J_COLORSPACE) {
+      words.code == JERR_BAD_J_COLORSPACE || words.code == JERR_BAD_PRECISION) {
     return std::string(
                "a JPEG of colours the reader does not take "
                "(libjpeg: ") +
