@@ -72,9 +72,7 @@ std::string why_refused(const DecoderWords& words) {
   }
   if (words.code == JERR_CONVERSION_NOTIMPL ||
       words.code == JERR_BAD_J_COLORSPACE || words.code == JERR_BAD_PRECISION) {
-    return std::string(
-               "a JPEG of colours the reader does not take "
-               "(libjpeg: ") +
+    return std::string("a JPEG of a kind the reader does not take (libjpeg: ") +
            words.text + ")";
   }
   return std::string("the JPEG data is damaged (libjpeg: ") + words.text + ")";
