@@ -79,7 +79,8 @@ void add_sample_to_table(Table& table, const std::string& picture,
 
 bool write_table(Table& table) {
   table.error =
-      write_pending(table.file, table.path, table.text, table.text_refused);
+      write_pending(table.file, table.path, table.text, table.text_refused,
+                    /*may_be_stream=*/true);
   return table.error == 0;
 }
 

@@ -8,6 +8,9 @@
 //   table_text_of    the rows of one sample
 //   write_table      the file brought up to its text
 //
+// A table named as a device or a FIFO is written into as a stream, never
+// replaced (support/growing_file.h).
+//
 // Numbers are written with a point for decimals whatever the locale,
 // which the window toolkit sets from the environment.
 

@@ -75,10 +75,13 @@ GrowingFile& GrowingFile::operator=(GrowingFile&& other) noexcept {
 GrowingFile::~GrowingFile() { close_file(*this); }
 
 int start_growing_file(GrowingFile& file, const std::string& path,
-                       const std::string& text, bool& text_refused) {
+                       const std::string& text, bool& text_refused,
+                       bool may_be_stream) {
   close_file(file);
   text_refused = false;
-  if (names_a_stream(path)) return start_stream(file, path, text, text_refused);
+  if (may_be_stream && names_a_stream(path)) {
+    return start_stream(file, path, text, text_refused);
+  }
   NewFile made;
   if (const int error = begin_new_file(
           made, NewFileKind::unnamed_where_possible, folder_of(path))) {
@@ -133,10 +136,12 @@ void take_back_to(GrowingFile& file, off_t size) {
 }
 
 int write_pending(GrowingFile& file, const std::string& path,
-                  std::string& pending, bool& text_refused) {
+                  std::string& pending, bool& text_refused,
+                  bool may_be_stream) {
   int error = 0;
   if (file.fd < 0) {
-    error = start_growing_file(file, path, pending, text_refused);
+    error =
+        start_growing_file(file, path, pending, text_refused, may_be_stream);
   } else {
     error = append_to_file(file, pending);
     text_refused = error != 0;

@@ -13,9 +13,11 @@
 // A kill that comes inside the one write of a piece may, as the system
 // treats a write it is made to break off, leave part of that piece.
 //
-// A name that holds a device, a FIFO or a socket is never replaced: the
-// text is written into it as a stream (so /dev/stdout works, and a write
-// to /dev/full fails with its reason), and nothing written is taken back.
+// Where the file may be a stream (a file the user named, such as the
+// table), a name that holds a device, a FIFO or a socket is never
+// replaced: the text is written into it as a stream (so /dev/stdout works,
+// and a write to /dev/full fails with its reason), and nothing written is
+// taken back. Otherwise such a name is replaced by a file of its own.
 
 #include <string>
 
@@ -40,7 +42,8 @@ struct GrowingFile {
 // could not take the text, rather than not be made or named. On a
 // failure the name holds what it held.
 int start_growing_file(GrowingFile& file, const std::string& path,
-                       const std::string& text, bool& text_refused);
+                       const std::string& text, bool& text_refused,
+                       bool may_be_stream = false);
 
 // 0, or the system's error number (the file holds what it held then).
 int append_to_file(GrowingFile& file, const std::string& text);
@@ -54,6 +57,7 @@ void take_back_to(GrowingFile& file, off_t size);
 // system's error number, with `text_refused` as start_growing_file says
 // (an append that fails is the text refused).
 int write_pending(GrowingFile& file, const std::string& path,
-                  std::string& pending, bool& text_refused);
+                  std::string& pending, bool& text_refused,
+                  bool may_be_stream = false);
 
 }  // namespace objcount
