@@ -1,7 +1,8 @@
 # Names that hold no regular file. A FIFO, a socket or a device named as a
 # picture is refused with its reason before anything opens it (opening a
 # FIFO would wait for ever); a table named as one is written into it as a
-# stream and never replaced.
+# stream and never replaced, while a report's name is the run's own and
+# is replaced.
 . "$(dirname "$0")/common.sh"
 require_tools timeout python3
 
@@ -43,6 +44,15 @@ run_headless "$(fresh_folder table-file)" --table "$SCRATCH/table-file.csv" \
   Sample0.bmp Sample1.bmp
 expect_eq "table into a FIFO: its text" "$(cat "$SCRATCH/table-file.csv")" \
   "$(cat "$SCRATCH/table-read.csv")"
+
+# A FIFO at a report's name, which the run names itself, is replaced by
+# the report, as a link there is: nothing waits on it.
+folder=$(fresh_folder report-fifo)
+mkfifo "$folder/$gravity_report"
+(cd "$folder" && timeout 60 env -u DISPLAY "$OBJCOUNT" </dev/null >/dev/null 2>&1)
+expect_eq "a FIFO at a report's name: status" 0 "$?"
+[ -f "$folder/$gravity_report" ] && [ ! -p "$folder/$gravity_report" ] ||
+  fail "a FIFO at a report's name is not replaced by the report"
 
 # A device that takes nothing: the run stops with its reason, and the
 # device stays.
