@@ -155,6 +155,7 @@ void clear_frame_rows(cv::Mat& distance) {
 }  // namespace
 
 void distance_map(const cv::Mat& mask, int strips, cv::Mat& distance) {
+  strips = strips_over(mask.rows, strips);
   distance.create(mask.rows + 2, mask.cols + 2, CV_32FC1);
   std::vector<BackgroundEnds> ends(at(strips));
   for_each_strip(mask.rows, strips, [&](int s, StripRows r) {

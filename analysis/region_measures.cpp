@@ -328,6 +328,7 @@ std::vector<GatherTable> gather_tables(int strips, int region_count) {
 std::vector<RegionMeasures> measure_regions(const cv::Mat& FinalLabel_image,
                                             const cv::Mat& Orig_image,
                                             int region_count, int strips) {
+  strips = strips_over(FinalLabel_image.rows, strips);
   const std::size_t entries = static_cast<std::size_t>(region_count) + 1;
   std::vector<GatherTable> tables = gather_tables(
       strips_for_tables(strips, entries, sizeof(Gathered)), region_count);

@@ -159,6 +159,7 @@ RuleLabelling label_by_rules(const cv::Mat& source, cv::Mat& FinalLabel_image,
                              cv::Mat& Components_image, int strips,
                              const RedLevel& level, std::int64_t min_area,
                              const RegionRules& rules, bool keep_components) {
+  strips = strips_over(source.rows, strips);
   FinalLabel_image.create(source.size(), CV_8UC1);
   if (rules.fill_holes) {
     threshold_filled(source, FinalLabel_image, strips, level);

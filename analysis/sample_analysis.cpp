@@ -181,6 +181,7 @@ void finish(WorkingSet& ws, int strips, const Labelled& labelled, bool measure,
 SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
                             bool keep_components) {
   const cv::Size size = ws.Orig_image.size();
+  strips = strips_over(size.height, strips);
   refit_label_image(ws.FinalLabel_image, size, CV_8UC1);
   ws.Result_image.create(size, CV_8UC3);
   prefer_large_pages(ws.Result_image);

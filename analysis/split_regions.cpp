@@ -483,6 +483,7 @@ void part_objects_at_notches(const Climbs& up, const Framed& f,
 
 cv::Mat split_regions(cv::Mat& mask, std::int64_t min_area, int strips,
                       std::vector<cv::Point>* lines) {
+  strips = strips_over(mask.rows, strips);
   const Framed f = framed(mask);
   // Pixels are told apart by an int.
   if (f.pixels() > static_cast<std::size_t>(INT32_MAX)) {

@@ -112,7 +112,7 @@ void number_strip(cv::Mat& components, StripRows r, int first,
 
 void components_in_strips(const cv::Mat& mask, int strips, cv::Mat& components,
                           cv::Mat& stats) {
-  strips = std::max(strips, 1);
+  strips = strips_over(mask.rows, strips);
   components.create(mask.size(), CV_32S);
   prefer_large_pages(components);
   const std::vector<Strip> parts = label_strips(mask, strips, components);

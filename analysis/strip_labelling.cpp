@@ -241,6 +241,7 @@ LabellingResult label_in_strips(const cv::Mat& Orig_image,
                                 const RedLevel& level, std::int64_t min_area,
                                 std::vector<cv::Point>& first_pixels) {
   const int rows = FinalLabel_image.rows;
+  strip_count = strips_over(rows, strip_count);
   std::vector<Strip> strips(static_cast<std::size_t>(strip_count),
                             Strip(min_area));
   for (int s = 0; s < strip_count; ++s) {

@@ -17,6 +17,7 @@
 // erased and the 255th kept one is the limit, as in the one pass; a last
 // pass over each strip writes the numbers.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,14 @@ constexpr int MIN_STRIP_PIXELS = 1 << 18;
 constexpr int STRIPS_PER_THREAD = 4;
 
 int strips_for(cv::Size picture, int threads);
+
+// The strips a picture of `rows` rows can be cut into, of those asked
+// for: at least one, and none without a row. Every function of the
+// analysis that takes a number of strips takes any number, and cuts the
+// picture into this many.
+inline int strips_over(int rows, int strips) {
+  return std::clamp(strips, 1, std::max(rows, 1));
+}
 
 // Rows top .. bottom-1 of strip s of `strips` over `rows` rows: the strips
 // share the rows out evenly, top to bottom.

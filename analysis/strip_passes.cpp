@@ -8,6 +8,7 @@ namespace objcount {
 void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
                       int strips, const std::vector<cv::Point>& first_pixels,
                       SumsTable& sums, Gathering* gathering) {
+  strips = strips_over(FinalLabel_image.rows, strips);
   std::vector<SumsTable> strip_sums(static_cast<std::size_t>(strips));
   if (gathering != nullptr) {
     gathering->tables =

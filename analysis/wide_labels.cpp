@@ -42,6 +42,7 @@ void finish_rows(const cv::Mat& labels, cv::Mat& Result_image, StripRows r,
 void finish_wide(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
                  int strips, const std::vector<cv::Point>& first_pixels,
                  std::vector<LabelSums>& sums) {
+  strips = strips_over(FinalLabel_image.rows, strips);
   const std::size_t labels = first_pixels.size() + 1;
   const int count = strips_for_tables(strips, labels, sizeof(LabelSums));
   std::vector<std::vector<LabelSums>> strip_sums(

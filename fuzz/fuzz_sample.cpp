@@ -184,8 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const objcount::SampleResult one_pass = objcount::analyse_sample(ws, 1, rule);
   const cv::Mat labels = ws.FinalLabel_image.clone();
   const cv::Mat result = ws.Result_image.clone();
-  for (const int strips : {2, 3, 16, ws.Orig_image.rows}) {
-    if (strips > ws.Orig_image.rows) continue;
+  // Any number of strips, more than the rows too.
+  for (const int strips :
+       {2, 3, 16, ws.Orig_image.rows, ws.Orig_image.rows + 2}) {
     const objcount::SampleResult in_strips =
         objcount::analyse_sample(ws, strips, rule);
     if (!same_analysis(one_pass, in_strips, labels, result, ws)) {
@@ -198,7 +199,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   by_rules.rules.max_area = INT64_MAX;
   by_rules.measure = true;
   for (const int strips : {1, 3}) {
-    if (strips > ws.Orig_image.rows) continue;
     const objcount::SampleResult ruled =
         objcount::analyse_sample(ws, strips, by_rules);
     if (!same_analysis(one_pass, ruled, labels, result, ws) ||

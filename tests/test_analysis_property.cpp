@@ -84,18 +84,18 @@ void expect_same(const objcount_test::Analysis& a,
 }
 
 // The analysis in one pass, and in strips on 2, 3 and many threads: 8,
-// and one strip per row; each with the result picture apart and painted
-// over the original.
+// one strip per row, and more strips than rows (no strip function needs
+// fewer); each with the result picture apart and painted over the
+// original.
 void expect_same_analysis(const cv::Mat& picture,
                           std::initializer_list<int> strip_counts = {1, 2, 3, 8,
-                                                                     -1},
+                                                                     -1, -2},
                           const objcount::ObjectRule& rule = {}) {
   const objcount_test::LiteralAnalysis expected =
       objcount_test::literal_analysis(picture, rule);
   const int threads_before = cv::getNumThreads();
   for (int strips : strip_counts) {
-    if (strips < 0) strips = picture.rows;
-    if (strips > picture.rows) continue;
+    if (strips < 0) strips = -strips * picture.rows + (strips == -2 ? 3 : 0);
     cv::setNumThreads(std::min(strips, threads_before));
     for (const auto painted :
          {objcount_test::Painted::apart,
@@ -157,7 +157,7 @@ TEST(AnalysisProperty, MatchesUnderEveryRule) {
     for (const Rule& r : rules) {
       SCOPED_TRACE(testing::Message()
                    << "trial " << trial << ", " << size << ", " << r.what);
-      expect_same_analysis(picture, {1, 2, 5, 8}, r.rule);
+      expect_same_analysis(picture, {1, 2, 5, 8, 450}, r.rule);
       if (HasFatalFailure()) return;
     }
   }

@@ -48,7 +48,8 @@ void expect_as_the_library(const cv::Mat& mask, const std::string& what) {
   cv::Mat centres;
   cv::connectedComponentsWithStats(mask, expected, expected_stats, centres, 4,
                                    CV_32S);
-  for (const int strips : {1, 2, 3, 7, 16}) {
+  // More strips than rows too: some strips then have no row.
+  for (const int strips : {1, 2, 3, 7, 16, mask.rows + 1, 3 * mask.rows}) {
     cv::Mat components;
     cv::Mat stats;
     objcount::components_in_strips(mask, strips, components, stats);
@@ -74,6 +75,7 @@ TEST(StripComponents, AsTheLibraryFindsThemHoweverTheStripsCutThem) {
   expect_as_the_library(cv::Mat::zeros(64, 80, CV_8UC1), "nothing");
   expect_as_the_library(cv::Mat(64, 80, CV_8UC1, cv::Scalar(255)),
                         "all object");
+  expect_as_the_library(noise(5, 40, 0.6, 3), "five rows");
 }
 
 }  // namespace
