@@ -1,6 +1,7 @@
 #include "analysis/split_regions.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -175,57 +176,131 @@ struct Seen {
   }
 };
 
+// A step of a flood to one of a pixel's 8 neighbours, with the two pixels
+// beside both where it starts and where it ends (the step itself, for a
+// step to a side).
+struct Step {
+  int to;
+  int beside;
+  int other_beside;
+};
+
+std::array<Step, 8> steps_around(int cols) {
+  return {{{-cols - 1, -cols, -1},
+           {-cols, -cols, -cols},
+           {-cols + 1, -cols, 1},
+           {-1, -1, -1},
+           {1, 1, 1},
+           {cols - 1, cols, -1},
+           {cols, cols, cols},
+           {cols + 1, cols, 1}}};
+}
+
+// Whether a flood above `floor` steps from `from` to from + step.to: the
+// pixel is above the floor, and a diagonal one within the region, through
+// a pixel beside both (not a corner into another region).
+bool floods_to(const Heights& h, int from, const Step& step, float floor) {
+  return h.d[from + step.to] > floor &&
+         (h.d[from + step.beside] > 0 || h.d[from + step.other_beside] > 0);
+}
+
+// A maximum whose flood grows past this many pixels before it finds a
+// higher one is judged after the others (judge_wide_floods): on a wide
+// plateau, a flood from each of many maxima would cover it again and
+// again.
+constexpr std::size_t MOST_FLOODED = 4096;
+constexpr int FLOOD_GIVEN_UP = -2;
+
 // Where a maximum's pixels within STANDS_OUT below it (8-connected within
-// its region: a diagonal step only through a pixel beside both) reach a
-// higher pixel, the first such pixel found; -1 where none does, and the
-// maximum is an object's.
+// its region) reach a higher pixel, the first such pixel found; -1 where
+// none does, and the maximum is an object's; FLOOD_GIVEN_UP where the
+// flood grew past MOST_FLOODED pixels first.
 int higher_nearby(int top, const Heights& h, int cols, Seen& seen,
                   std::vector<int>& queue) {
   const float floor = h.d[top] - STANDS_OUT;
-  // Each step, with the two pixels beside both it and where it starts (the
-  // step itself, for a step to a side).
-  struct Step {
-    int to;
-    int beside;
-    int other_beside;
-  };
-  const Step around[8] = {{-cols - 1, -cols, -1},
-                          {-cols, -cols, -cols},
-                          {-cols + 1, -cols, 1},
-                          {-1, -1, -1},
-                          {1, 1, 1},
-                          {cols - 1, cols, -1},
-                          {cols, cols, cols},
-                          {cols + 1, cols, 1}};
+  const std::array<Step, 8> around = steps_around(cols);
   queue.assign(1, top);
   seen.mark(top);
   int found = -1;
-  for (std::size_t k = 0; k < queue.size() && found < 0; ++k) {
+  for (std::size_t k = 0; k < queue.size() && found == -1; ++k) {
     const int from = queue[k];
     for (const Step& step : around) {
+      if (!floods_to(h, from, step, floor)) continue;
       const int q = from + step.to;
-      if (h.d[q] <= floor) continue;
-      if (h.d[from + step.beside] <= 0 && h.d[from + step.other_beside] <= 0) {
-        continue;  // a corner into another region
-      }
       if (h.higher(q, top)) {
         found = q;
         break;
       }
       if (seen.mark(q)) queue.push_back(q);
     }
+    if (found == -1 && queue.size() > MOST_FLOODED) found = FLOOD_GIVEN_UP;
   }
   for (const int q : queue) seen.clear(q);
   return found;
 }
 
+// The maxima whose floods were given up, judged one at a time from the
+// highest down, each flood taking only pixels that no flood before it
+// took. A flood that meets a pixel another took reaches that flood's
+// maximum, which is higher, through pixels within STANDS_OUT of it and so
+// above its own floor: its maximum is no object's, and drains into that
+// one. Otherwise it is judged as in higher_nearby. Each pixel is taken
+// once, so this is linear in the pixels however many maxima share a
+// plateau.
+void judge_wide_floods(const std::vector<int>& maxima, const Heights& h,
+                       const Framed& f, std::vector<int>& higher) {
+  std::vector<std::size_t> wide;
+  for (std::size_t k = 0; k < maxima.size(); ++k) {
+    if (higher[k] == FLOOD_GIVEN_UP) wide.push_back(k);
+  }
+  if (wide.empty()) return;
+  std::sort(wide.begin(), wide.end(), [&](std::size_t a, std::size_t b) {
+    return h.higher(maxima[a], maxima[b]);
+  });
+  constexpr int NOBODY = -1;
+  std::vector<int> taken_by(f.pixels(), NOBODY);  // a maximum's place
+  const std::array<Step, 8> around = steps_around(f.cols);
+  std::vector<int> queue;
+  for (const std::size_t k : wide) {
+    const int top = maxima[k];
+    int& found = higher[k];
+    const int first_taker = taken_by[static_cast<std::size_t>(top)];
+    if (first_taker != NOBODY) {
+      found = maxima[static_cast<std::size_t>(first_taker)];
+      continue;
+    }
+    found = -1;
+    const float floor = h.d[top] - STANDS_OUT;
+    taken_by[static_cast<std::size_t>(top)] = static_cast<int>(k);
+    queue.assign(1, top);
+    for (std::size_t at = 0; at < queue.size() && found == -1; ++at) {
+      for (const Step& step : around) {
+        if (!floods_to(h, queue[at], step, floor)) continue;
+        const int q = queue[at] + step.to;
+        int& taker = taken_by[static_cast<std::size_t>(q)];
+        if (h.higher(q, top)) {
+          found = q;
+        } else if (taker != NOBODY && taker != static_cast<int>(k)) {
+          found = maxima[static_cast<std::size_t>(taker)];
+        } else if (taker == NOBODY) {
+          taker = static_cast<int>(k);
+          queue.push_back(q);
+        }
+        if (found != -1) break;
+      }
+    }
+  }
+}
+
 // The maxima that are objects' numbered 1 .. in scan order, each other
 // maximum sent on to the higher pixel its pixels near the top reach,
 // which it drains into. Returns how many objects. The maxima are judged
-// side by side, each thread with a bit a pixel of its own.
+// side by side, each thread with a bit a pixel of its own, a few hundred
+// to a thread, so that even a few maxima on a wide plateau keep the
+// threads busy; those whose floods grow wide, after them.
 int find_objects(const std::vector<int>& maxima, const Heights& h,
                  const Framed& f, int strips, Climbs& up) {
-  constexpr int MAXIMA_A_PIECE = 4096;
+  constexpr int MAXIMA_A_PIECE = 256;
   constexpr int MOST_PIECES = 16;  // each piece's bits cost memory
   std::vector<int> higher(maxima.size(), -1);
   const auto count = static_cast<int>(maxima.size());
@@ -239,6 +314,7 @@ int find_objects(const std::vector<int>& maxima, const Heights& h,
           maxima[static_cast<std::size_t>(k)], h, f.cols, seen, queue);
     }
   });
+  judge_wide_floods(maxima, h, f, higher);
   int objects = 0;
   for (std::size_t k = 0; k < maxima.size(); ++k) {
     settle(up, maxima[k], higher[k] < 0 ? -++objects : higher[k]);

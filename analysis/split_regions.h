@@ -23,6 +23,9 @@
 // pass over the whole picture in strips side by side, so that one large
 // region keeps every thread as busy as many small ones; the maxima are
 // judged, and the small pieces cut at their notches, side by side too.
+// Maxima on a wide plateau (the teeth of a comb one pixel wide) are judged
+// after the others, by floods that never take a pixel twice, so that the
+// parting stays linear in the pixels however flat the regions.
 
 #include <cstdint>
 #include <vector>
@@ -34,9 +37,10 @@ namespace objcount {
 // What parting a picture's regions takes at most per pixel of it: its
 // distance map and where each pixel climbs (4 bytes each); its maxima,
 // which a speckled mask may make of half its pixels, with where each
-// leads (8 bytes each); and a bit a pixel for each of up to 16 pieces of
-// the maxima judged side by side.
-constexpr std::uint64_t SPLIT_BYTES_PER_PIXEL = 16;
+// leads (8 bytes each); a bit a pixel for each of up to 16 pieces of the
+// maxima judged side by side; and, where maxima share a wide plateau,
+// which of them took each pixel (4 bytes).
+constexpr std::uint64_t SPLIT_BYTES_PER_PIXEL = 20;
 
 // Parts the regions of `mask` (CV_8UC1, object nonzero; 4-connected
 // regions) in place, in `strips` strips side by side (strip_labelling.h):

@@ -112,4 +112,30 @@ TEST(SplitRegions, ARegionIsPartedAsIfAloneBesideACornerNeighbour) {
   }
 }
 
+// Maxima whose floods cover a wide plateau are judged by another way, and
+// come out as those of a narrow one: a comb of teeth one pixel wide, each
+// tip a maximum on the same flat distance, stays whole; two bars joined
+// by a neck are parted in two, whether short or long enough that each
+// one's ridge is wider than a flood is let grow.
+TEST(SplitRegions, WidePlateausArePartedAsNarrowOnes) {
+  cv::Mat comb = cv::Mat::zeros(603, 800, CV_8UC1);
+  for (int x = 1; x < comb.cols; x += 2) {
+    comb(cv::Rect(x, 1, 1, 600)).setTo(255);
+  }
+  comb.row(601).setTo(255);
+  const cv::Mat whole_comb = comb.clone();
+  objcount::split_regions(comb, 50, 4);
+  EXPECT_EQ(cv::countNonZero(comb != whole_comb), 0) << "the comb";
+  for (const int length : {600, 6000}) {
+    cv::Mat bars = cv::Mat::zeros(40, length + 40, CV_8UC1);
+    bars(cv::Rect(10, 5, length, 9)).setTo(255);
+    bars(cv::Rect(10, 24, length, 9)).setTo(255);
+    bars(cv::Rect(10 + length / 2, 14, 3, 10)).setTo(255);  // the neck
+    objcount::split_regions(bars, 50, 3);
+    cv::Mat pieces;
+    EXPECT_EQ(cv::connectedComponents(bars, pieces, 4, CV_32S) - 1, 2)
+        << "bars " << length << " long";
+  }
+}
+
 }  // namespace
