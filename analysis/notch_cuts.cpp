@@ -317,9 +317,6 @@ void undo_cut(cv::Mat& piece, const Cut& cut,
   }
 }
 
-// A piece cut between facing notches where its outline shows two round
-// outlines meeting, and each part again, `budget` cuts at most. A cut
-// stands where each side holds more than a disc as wide as the cut.
 // Twice the area the outline's polygon sweeps from its first point to
 // each point (entry k: to point k; the last entry: round to the first
 // again), by the shoelace formula.
@@ -399,9 +396,11 @@ bool first_standing_cut(cv::Mat& piece, const cv::Mat& cuts, int budget,
   return false;
 }
 
-// The piece cut at its notches, and each part again, `budget` cuts deep;
-// how many pieces it became. `one_part`: the piece is known to be one
-// 4-connected part.
+// The piece cut between facing notches where its outline shows two round
+// outlines meeting, and each part again, `budget` cuts deep; how many
+// pieces it became. A cut stands where each side holds a disc at least
+// half as wide as the cut (WIDE) and is no strip. `one_part`: the piece is
+// known to be one 4-connected part.
 int cut_at_notches(cv::Mat& piece, cv::Mat& cuts, int budget, bool one_part,
                    NotchScratch& scratch) {
   if (budget <= 0 || static_cast<int>(piece.total()) > LARGEST_NOTCHED)

@@ -2,13 +2,14 @@
 // The rules beyond the smallest area that leave regions out of the count,
 // and the labelling that applies them.
 //
-//   label_by_rules   thresholds, fills holes, labels, leaves out by size
-//                    and border, and numbers what is left
+//   label_by_rules   thresholds, fills holes, parts touching objects,
+//                    labels, leaves out by size and border, and numbers
+//                    what is left
 //
-// The order is fixed: threshold, label (4-connected), fill holes, split
-// touching objects, sizes
-// (smallest, then largest), the border, then the numbering of the regions
-// kept in the scan order of their first pixels. Filling holes before the
+// The order is fixed: threshold, fill holes, split touching objects,
+// label (4-connected), sizes (smallest, then largest), the border, then
+// the numbering of the regions kept in the scan order of their first
+// pixels. Filling holes before the
 // sizes means a region is judged by its filled area. The limit of 254
 // counts the regions finally numbered.
 //

@@ -46,7 +46,10 @@
 namespace objcount {
 
 // Samples prepared beyond the current one: three working sets in all at
-// most. With windows one is enough, since a person looks at each sample
+// most where the pictures are read quickly (BMPs); where they are decoded,
+// and their headers tell their sizes, up to one for each processor beside
+// the current one (depth_for_decoding, run_plan.h), as the memory left
+// allows. With windows one is enough, since a person looks at each sample
 // far longer than it takes to prepare the next, and the toolkit starting
 // up then shares the machine with fewer threads.
 constexpr int LOOK_AHEAD = 2;

@@ -63,9 +63,9 @@ std::string why_beyond_memory(std::uint64_t pixels, std::uint64_t needed,
                               std::uint64_t room);
 
 // All `processors` analyse a sample unless an address-space limit leaves
-// less than twice their stacks and two working sets; then one does. The
-// samples are analysed one at a time, so every processor serves the one
-// being analysed.
+// less than twice their stacks and two working sets; then one does
+// (share_threads then shares them out between the samples analysed side
+// by side).
 // Half of the least figure known (the address space less those stacks) is
 // taken as room. Up to `wanted_depth` samples are prepared ahead when as
 // many working sets, and the current one, fit in it; below two working

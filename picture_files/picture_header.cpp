@@ -85,17 +85,29 @@ std::optional<HeaderDimensions> jpeg_dimensions(int fd) {
   return std::nullopt;
 }
 
+// Closed however the look ends: a read's buffer that cannot be had
+// throws.
+struct OpenFile {
+  int fd;
+  explicit OpenFile(const char* path)
+      : fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+};
+
 }  // namespace
 
 std::optional<HeaderDimensions> header_dimensions(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  const std::vector<unsigned char> start = bytes_at(fd, 0, 26);
+  const OpenFile file(path);
+  if (file.fd < 0) return std::nullopt;
+  const std::vector<unsigned char> start = bytes_at(file.fd, 0, 26);
   std::optional<HeaderDimensions> found = png_dimensions(start);
   if (!found && start.size() >= 2 && start[0] == 0xFF && start[1] == 0xD8) {
-    found = jpeg_dimensions(fd);
+    found = jpeg_dimensions(file.fd);
   }
-  ::close(fd);
   return found;
 }
 

@@ -12,6 +12,7 @@
 #include "picture_files/own_decoders.h"
 #include "picture_files/picture_header.h"
 #include "picture_files/signatures.h"
+#include "picture_files/size_limits.h"
 #include "picture_files/whole_file.h"
 
 namespace objcount {
@@ -101,7 +102,12 @@ bool load_sample(const char* Image_name, cv::Mat& Orig_image,
         break;  // a TIFF of samples deeper than 8 bits
     }
   }
-  return read_with_library(Image_name, Orig_image);
+  if (!read_with_library(Image_name, Orig_image)) return false;
+  // The library's own limits may be set past what the analysis counts.
+  why = why_beyond_codec_limits(Orig_image.cols, Orig_image.rows);
+  if (why.empty()) return true;
+  Orig_image.release();
+  return false;
 }
 
 std::string why_sample_not_loaded(const char* Image_name,

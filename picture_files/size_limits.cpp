@@ -51,13 +51,20 @@ std::string why_beyond_codec_limits(std::int64_t width, std::int64_t rows) {
              " is set to something other than a number";
     }
   }
+  const std::string size =
+      "a picture of " + std::to_string(width) + " x " + std::to_string(rows);
   // A product that overflows is past any limit.
-  if (width <= most_width && rows <= most_rows &&
-      (rows == 0 || width <= most_pixels / rows)) {
-    return {};
+  if (width > most_width || rows > most_rows ||
+      (rows != 0 && width > most_pixels / rows)) {
+    return size + " pixels, beyond the size limits of the reader";
   }
-  return "a picture of " + std::to_string(width) + " x " +
-         std::to_string(rows) + " pixels, beyond the size limits of the reader";
+  // Areas and places in a picture are counted in 32 bits, whatever the
+  // settings let the reader take.
+  if (rows != 0 && width > MOST_COUNTED_PIXELS / rows) {
+    return size + " pixels, more than the " +
+           std::to_string(MOST_COUNTED_PIXELS) + " pixels objcount counts";
+  }
+  return {};
 }
 
 }  // namespace objcount

@@ -30,6 +30,7 @@ void close_file(GrowingFile& file) {
   if (file.fd >= 0) ::close(std::exchange(file.fd, -1));
   file.size = 0;
   file.stream = false;
+  file.torn = false;
 }
 
 // Whether `path` holds something other than a file or a folder.
@@ -60,7 +61,8 @@ int start_stream(GrowingFile& file, const std::string& path,
 GrowingFile::GrowingFile(GrowingFile&& other) noexcept
     : fd(std::exchange(other.fd, -1)),
       size(std::exchange(other.size, 0)),
-      stream(std::exchange(other.stream, false)) {}
+      stream(std::exchange(other.stream, false)),
+      torn(std::exchange(other.torn, false)) {}
 
 GrowingFile& GrowingFile::operator=(GrowingFile&& other) noexcept {
   if (this != &other) {
@@ -68,6 +70,7 @@ GrowingFile& GrowingFile::operator=(GrowingFile&& other) noexcept {
     fd = std::exchange(other.fd, -1);
     size = std::exchange(other.size, 0);
     stream = std::exchange(other.stream, false);
+    torn = std::exchange(other.torn, false);
   }
   return *this;
 }
@@ -113,6 +116,10 @@ int append_to_file(GrowingFile& file, const std::string& text) {
     return write_text(file.fd, text) ? 0 : (errno != 0 ? errno : EIO);
   }
   const auto length = static_cast<off_t>(text.size());
+  // What a piece before left past the end, should cutting it off have
+  // failed then, would otherwise follow a shorter piece.
+  if (file.torn && ::ftruncate(file.fd, file.size) != 0) return errno;
+  file.torn = false;
   // Where the file system cannot set room aside, a write the disk cannot
   // take whole is cut off below.
   if (::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, file.size, length) != 0 &&
@@ -122,8 +129,7 @@ int append_to_file(GrowingFile& file, const std::string& text) {
   errno = 0;
   if (::lseek(file.fd, file.size, SEEK_SET) < 0 || !write_text(file.fd, text)) {
     const int error = errno != 0 ? errno : EIO;
-    // Should even that fail, the next piece is written over the part.
-    [[maybe_unused]] const int cut = ::ftruncate(file.fd, file.size);
+    file.torn = ::ftruncate(file.fd, file.size) != 0;
     return error;
   }
   file.size += length;
@@ -132,7 +138,8 @@ int append_to_file(GrowingFile& file, const std::string& text) {
 
 void take_back_to(GrowingFile& file, off_t size) {
   if (file.fd < 0 || file.stream || file.size <= size) return;
-  if (::ftruncate(file.fd, size) == 0) file.size = size;
+  file.torn = ::ftruncate(file.fd, size) != 0;
+  file.size = size;
 }
 
 int write_pending(GrowingFile& file, const std::string& path,

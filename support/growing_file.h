@@ -29,6 +29,9 @@ struct GrowingFile {
   int fd = -1;  // -1: not started
   off_t size = 0;
   bool stream = false;  // written into a device, a FIFO or a socket
+  // A piece the disk could not take whole may still be in the file past
+  // `size`: it is cut off before the next piece goes in.
+  bool torn = false;
 
   GrowingFile() = default;
   GrowingFile(GrowingFile&& other) noexcept;

@@ -41,7 +41,7 @@ double traced(const cv::Mat& labels, int label = 1) {
   return objcount::outline_length(labels, label, first_of(labels, label));
 }
 
-TEST(OutlineLength, ComesWithinFivePercentOfDiscsAnywhere) {
+TEST(OutlineLength, ComesWithinThreeAndAHalfPercentOfDiscsAnywhere) {
   cv::RNG rng(2026);
   for (double r = 10; r <= 40; r += 1.7) {
     for (int place = 0; place < 6; ++place) {
@@ -53,16 +53,16 @@ TEST(OutlineLength, ComesWithinFivePercentOfDiscsAnywhere) {
       SCOPED_TRACE(testing::Message()
                    << "r " << r << " at " << cx << ", " << cy);
       const cv::Mat labels = disc_labels(cx, cy, r, CV_8U);
-      EXPECT_NEAR(traced(labels) / (2 * PI * r), 1, 0.05);
+      EXPECT_NEAR(traced(labels) / (2 * PI * r), 1, 0.035);
     }
   }
 }
 
-TEST(OutlineLength, ComesWithinFivePercentOfSquares) {
+TEST(OutlineLength, ComesWithinThreePercentOfSquares) {
   for (int side = 40; side <= 80; side += 7) {
     cv::Mat labels = cv::Mat::zeros(side + 10, side + 10, CV_8UC1);
     labels(cv::Rect(3, 4, side, side)).setTo(1);
-    EXPECT_NEAR(traced(labels) / (4.0 * side), 1, 0.05) << side;
+    EXPECT_NEAR(traced(labels) / (4.0 * side), 1, 0.03) << side;
   }
 }
 

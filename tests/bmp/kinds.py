@@ -434,7 +434,8 @@ for name, data, reason in bad:
     expect_refused(name, data, reason)
 
 # Limits raised past any picture: the sizes are worked out without
-# overflow, and the file is found too short.
+# overflow, and the file is found too short, or the picture more than the
+# 2^31 - 1 pixels the analysis counts in 32 bits.
 RAISED = {"OPENCV_IO_MAX_IMAGE_WIDTH": "4294967295",
           "OPENCV_IO_MAX_IMAGE_HEIGHT": "4294967295",
           "OPENCV_IO_MAX_IMAGE_PIXELS": "4611686018427387904"}
@@ -443,7 +444,10 @@ for width, height, bits in ((0x7FFFFFFF, 0x7FFFFFFF, 32),
     expect_refused(f"{width} x {height} at {bits} bits, limits raised",
                    bmp(width, height, bits, [bytes(16)], header=40,
                        palette=GREY[:2] if bits == 1 else None),
-                   "a BMP cut short: the file ends before its last row",
+                   "a BMP cut short: the file ends before its last row"
+                   if width * height <= 0x7FFFFFFF else
+                   f"a picture of {width} x {height} pixels, more than the "
+                   "2147483647 pixels objcount counts",
                    RAISED)
 
 # Each of ImageMagick's kinds is what it is named for, at least at some

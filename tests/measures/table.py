@@ -4,7 +4,7 @@ library's connectedComponentsWithStats over the same pictures, with the
 regions numbered in the scan order of their first pixels.
 
 Every column of the table is checked: area, centre, box and colour exactly
-(to the three decimals written); perimeter within 5 % of the true length
+(to the three decimals written); perimeter within 3.5 % of the true length
 of discs and squares, and near scikit-image's estimate on other shapes;
 circularity from area and perimeter. The reports and the result pictures
 are held to the same regions.
@@ -213,7 +213,7 @@ def check_perimeters(where, rows, labels, stats, order, shapes):
                 truth = length
         perimeter = float(row["perimeter"])
         if truth is not None:
-            if abs(perimeter / truth - 1) > 0.05:
+            if abs(perimeter / truth - 1) > 0.035:
                 fail(f"{where}: label {row['label']}: perimeter {perimeter}, "
                      f"true {truth:.3f}")
             continue
