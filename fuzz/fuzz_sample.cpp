@@ -1,16 +1,19 @@
 // libFuzzer target: the bytes are a sample file. They are decoded by the
-// program's BMP reader, which must refuse with a reason or read a whole
-// picture of the header's size, and read exactly what the library reads
-// for the kinds the library reads right (uncompressed 8 and 24 bits with a
-// 40-byte header); JPEGs, PNGs and TIFFs by the program's readers, which
-// must refuse with a reason or read exactly what the library reads where
-// it reads the file too, and never write a line of their own; any other
-// file by the library, the way the run loads it. A picture with 8-bit channels
-// goes through the whole analysis of one sample in one pass, and in 2, 3 and
-// many strips side by side, and through the labelling of rules that leave
-// nothing out, measured, which must all give the same. The file's last two
-// bytes also choose what counts as object (a level, Otsu's, dark objects, the
-// smallest area), so that every option is fuzzed with the pictures.
+// program's BMP reader, from memory and through its file (its chunked
+// reads), which must refuse with a reason or read a whole picture of the
+// header's size, and read exactly what the library reads for the kinds the
+// library reads right (uncompressed 8 and 24 bits with a 40-byte header);
+// JPEGs, PNGs and TIFFs by the program's readers, which must refuse with a
+// reason or read exactly what the library reads where it reads the file
+// too, and never write a line of their own; any other file by the library,
+// the way the run loads it. A picture with 8-bit channels goes through the
+// whole analysis of one sample in one pass, and in 2, 3, many and more
+// strips than rows side by side, and through the labelling of rules that
+// leave nothing out, measured, which must all give the same. The file's
+// last three bytes also choose what counts as object (a level, Otsu's,
+// dark objects, the smallest area, and the rules: holes filled, touching
+// objects parted, the border, the largest area, no limit), so that every
+// option is fuzzed with the pictures.
 
 #include <cstddef>
 #include <cstdint>
@@ -84,7 +87,7 @@ bool whole_picture_of_header(const std::uint8_t* data, std::size_t size,
   return picture.cols == width && picture.rows == std::labs(height);
 }
 
-// What counts, from the last two bytes of the file.
+// What counts, from the last three bytes of the file.
 objcount::ObjectRule rule_of(const std::uint8_t* data, std::size_t size) {
   objcount::ObjectRule rule;
   if (size < 2) return rule;
@@ -94,6 +97,15 @@ objcount::ObjectRule rule_of(const std::uint8_t* data, std::size_t size) {
   rule.red.level = data[size - 1];
   const std::int64_t areas[] = {objcount::MIN_AREA, 0, 1, 7, 1000};
   rule.min_area = areas[(choice >> 2) % 5];
+  // And the byte before them, the rules that leave regions out or part
+  // them.
+  if (size < 3) return rule;
+  const std::uint8_t rules = data[size - 3];
+  rule.rules.fill_holes = (rules & 1) != 0;
+  rule.rules.split = (rules & 2) != 0;
+  rule.rules.exclude_edges = (rules & 4) != 0;
+  if ((rules & 8) != 0) rule.rules.max_area = rule.min_area + 1 + rules / 16;
+  rule.rules.no_limit = (rules & 16) != 0 && (rules & 8) == 0;
   return rule;
 }
 
@@ -121,6 +133,30 @@ objcount::PictureRead decode_other(const std::uint8_t* data, std::size_t size,
   return read;
 }
 
+// The file whose bytes the BMP reader reads through its file path: a file
+// in memory, rewritten for each input.
+int bmp_file = -1;
+
+// Whether the BMP reader reads the bytes from a file, in its chunks, as it
+// reads them from memory.
+bool read_from_a_file_as_from_memory(const std::uint8_t* data, std::size_t size,
+                                     objcount::BmpRead read,
+                                     const cv::Mat& picture,
+                                     const std::string& why) {
+  if (::ftruncate(bmp_file, 0) != 0 ||
+      ::pwrite(bmp_file, data, size, 0) != static_cast<ssize_t>(size)) {
+    return true;  // nothing to compare with
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(bmp_file);
+  cv::Mat from_file;
+  std::string why_from_file;
+  const objcount::BmpRead read_from_file =
+      objcount::read_bmp(path.c_str(), from_file, why_from_file);
+  if (read_from_file != read) return false;
+  if (read == objcount::BmpRead::refused) return why_from_file == why;
+  return read != objcount::BmpRead::read || same_pixels(from_file, picture);
+}
+
 // The picture as a run reads it, each reader held to the library's reading
 // and to what a refusal must say; empty where the run reads none.
 cv::Mat read_as_a_run_does(const std::uint8_t* data, std::size_t size) {
@@ -135,6 +171,9 @@ cv::Mat read_as_a_run_does(const std::uint8_t* data, std::size_t size) {
   cv::Mat own;
   std::string why;
   const objcount::BmpRead read = objcount::decode_bmp(data, size, own, why);
+  if (!read_from_a_file_as_from_memory(data, size, read, own, why)) {
+    __builtin_trap();  // the BMP reader's file and memory paths disagree
+  }
   if (read == objcount::BmpRead::read) {
     // Where the library refuses a file of such a kind (a palette said to
     // hold more than 256 entries), the reader may read it as Pillow does.
@@ -170,7 +209,8 @@ cv::Mat read_as_a_run_does(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
   readers_stderr = ::memfd_create("readers-stderr", MFD_CLOEXEC);
-  return readers_stderr >= 0 ? 0 : 1;
+  bmp_file = ::memfd_create("sample.bmp", MFD_CLOEXEC);
+  return readers_stderr >= 0 && bmp_file >= 0 ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -195,6 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   // The labelling that applies rules, with none that leaves a region out,
   // and measuring for the table, must change nothing.
+  if (rule.rules.max_area) return 0;
   objcount::ObjectRule by_rules = rule;
   by_rules.rules.max_area = INT64_MAX;
   by_rules.measure = true;

@@ -138,4 +138,45 @@ TEST(SplitRegions, WidePlateausArePartedAsNarrowOnes) {
   }
 }
 
+// Random clumps of discs, some touching at corners: the parting only
+// takes pixels away, whatever the number of strips it is the same, and
+// each region (4-connected) is parted as it is alone.
+TEST(SplitRegions, RandomClumpsArePartedTheSameInAnyStripsAndAlone) {
+  cv::RNG rng(52);
+  for (int trial = 0; trial < 40; ++trial) {
+    const cv::Size size(rng.uniform(1, 160), rng.uniform(1, 120));
+    cv::Mat mask = cv::Mat::zeros(size, CV_8UC1);
+    for (int k = rng.uniform(1, 12); k > 0; --k) {
+      cv::circle(mask,
+                 {rng.uniform(0, size.width), rng.uniform(0, size.height)},
+                 rng.uniform(2, 25), cv::Scalar(255), cv::FILLED);
+    }
+    if (trial % 3 == 0) {  // speckles, whose corners touch everywhere
+      cv::Mat noise(size, CV_8UC1);
+      rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+      mask.setTo(255, noise > 200);
+    }
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << size);
+    const std::int64_t min_area = trial % 2 == 0 ? 50 : 0;
+    cv::Mat once = mask.clone();
+    objcount::split_regions(once, min_area, 1);
+    EXPECT_EQ(cv::countNonZero(once & ~mask), 0) << "pixels added";
+    for (const int strips : {2, 3, 7, 64}) {
+      cv::Mat in_strips = mask.clone();
+      objcount::split_regions(in_strips, min_area, strips);
+      EXPECT_EQ(cv::countNonZero(in_strips != once), 0) << strips << " strips";
+    }
+    cv::Mat regions;
+    const int count = cv::connectedComponents(mask, regions, 4, CV_32S);
+    for (int r = 1; r < count; ++r) {
+      cv::Mat alone = cv::Mat::zeros(size, CV_8UC1);
+      alone.setTo(255, regions == r);
+      const cv::Mat region = alone.clone();
+      objcount::split_regions(alone, min_area, 1);
+      ASSERT_EQ(cv::countNonZero((once & region) != alone), 0)
+          << "region " << r << " alone";
+    }
+  }
+}
+
 }  // namespace
