@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -166,21 +167,23 @@ TEST(LibraryLoops, EveryPieceOnceWhereverThereIsAThread) {
   EXPECT_EQ(cv::getNumThreads(), 4);
   std::vector<std::atomic<int>> runs(1000);
   std::set<int> threads;
+  std::set<std::pair<int, std::thread::id>> numbered;
   std::mutex threads_lock;
   cv::parallel_for_(cv::Range(0, 1000), [&](const cv::Range& range) {
     {
       const std::lock_guard<std::mutex> held(threads_lock);
       threads.insert(cv::getThreadNum());
+      numbered.emplace(cv::getThreadNum(), std::this_thread::get_id());
     }
     for (int k = range.start; k < range.end; ++k) {
       ++runs[static_cast<std::size_t>(k)];
     }
   });
   for (const std::atomic<int>& count : runs) EXPECT_EQ(count.load(), 1);
-  for (const int thread : threads) {
-    EXPECT_GE(thread, 0);
-    EXPECT_LT(thread, 4);
-  }
+  // Numbers 0 .. 3, each the number of one thread only.
+  EXPECT_GE(*threads.begin(), 0);
+  EXPECT_LT(*threads.rbegin(), 4);
+  EXPECT_EQ(numbered.size(), threads.size());
 
   // Two threads held, the third runs a loop.
   std::promise<void> release;
@@ -261,9 +264,10 @@ TEST(LibraryLoops, ThreadNumbersStayBelowTheCallersCount) {
     std::set<int> numbers;
     std::set<std::thread::id> threads;
     EXPECT_EQ(threads_in_loop(cap, numbers, threads), cap);
-    // The caller takes part only if pieces are left when it comes for one,
-    // which a busy machine may not leave it.
-    EXPECT_GE(*numbers.begin(), 0);
+    // Each thread of the loop with a number of its own below the cap (the
+    // caller takes part only if pieces are left when it comes for one,
+    // which a busy machine may not leave it).
+    EXPECT_EQ(numbers.size(), threads.size());
     EXPECT_LT(*numbers.rbegin(), cap);
     EXPECT_LE(threads.size(), static_cast<std::size_t>(cap));
   }
@@ -349,6 +353,7 @@ TEST(LibraryLoops, AHelperThatCannotBeQueuedIsOneFewer) {
   held.arrive_and_wait();
   constexpr int PIECES = 40;
   std::vector<int> run_at_return;
+  int throws = 0;
   for (int nth = 1; nth <= 8; ++nth) {
     SCOPED_TRACE(nth);
     const int before = pieces_run.load();
@@ -363,11 +368,18 @@ TEST(LibraryLoops, AHelperThatCannotBeQueuedIsOneFewer) {
         threw = true;
       }
     }
-    if (!threw) {
+    if (threw) {
+      // Given up part way, never run twice.
+      EXPECT_LE(pieces_run.load() - before, PIECES);
+      ++throws;
+    } else {
       EXPECT_EQ(pieces_run.load() - before, PIECES);
     }
     run_at_return.push_back(pieces_run.load());
   }
+  // A helper that cannot be queued is one fewer, not a failed loop: not
+  // every failing allocation ends the loop.
+  EXPECT_LT(throws, 8);
   release.set_value();
   pool.reset();  // every helper queued has run
   EXPECT_EQ(pieces_run.load(), run_at_return.back());
