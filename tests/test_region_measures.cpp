@@ -12,17 +12,20 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-// The pixels whose centres lie within r of (cx, cy), labelled 1.
-cv::Mat disc_labels(double cx, double cy, double r, int depth) {
+// The pixels whose centres lie within r of (cx, cy), labelled `label`, in
+// a label image of `depth`.
+cv::Mat disc_labels(double cx, double cy, double r, int depth, int label = 1) {
   const int size = static_cast<int>(std::ceil(cx + r)) + 3;
-  cv::Mat labels = cv::Mat::zeros(size, size, CV_MAKETYPE(depth, 1));
+  cv::Mat disc = cv::Mat::zeros(size, size, CV_8UC1);
   for (int i = 0; i < size; ++i) {
     for (int j = 0; j < size; ++j) {
       const double dx = j - cx;
       const double dy = i - cy;
-      if (dx * dx + dy * dy <= r * r) labels.at<std::uint8_t>(i, j) = 1;
+      if (dx * dx + dy * dy <= r * r) disc.at<std::uint8_t>(i, j) = 1;
     }
   }
+  cv::Mat labels;
+  disc.convertTo(labels, CV_MAKETYPE(depth, 1), label);
   return labels;
 }
 
@@ -96,15 +99,20 @@ TEST(OutlineLength, WeighsTheChainOfSmallShapes) {
   }
 }
 
-// The same region in a label image of any width, among other labels.
+// The same region in a label image of any width, among other labels, with
+// labels past what 8 and 16 bits hold.
 TEST(OutlineLength, IsTheSameAtEveryLabelWidth) {
-  const cv::Mat narrow = disc_labels(30.3, 30.6, 17, CV_8U);
-  cv::Mat others = narrow.clone();
-  others.setTo(2, narrow == 0);
-  for (const int depth : {CV_8U, CV_16U, CV_32S}) {
-    cv::Mat wide;
-    others.convertTo(wide, depth);
-    EXPECT_DOUBLE_EQ(traced(wide), traced(narrow)) << depth;
+  const double alone = traced(disc_labels(30.3, 30.6, 17, CV_8U));
+  const struct {
+    int depth;
+    int label;
+  } widths[] = {{CV_8U, 1},      {CV_8U, 254},    {CV_16U, 300},
+                {CV_16U, 65535}, {CV_32S, 65536}, {CV_32S, 1000000}};
+  for (const auto& width : widths) {
+    cv::Mat labels = disc_labels(30.3, 30.6, 17, width.depth, width.label);
+    labels.setTo(width.label == 1 ? 2 : width.label - 1, labels == 0);
+    EXPECT_DOUBLE_EQ(traced(labels, width.label), alone)
+        << width.depth << ", label " << width.label;
   }
 }
 
