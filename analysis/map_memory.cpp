@@ -12,6 +12,7 @@ namespace objcount {
 namespace {
 
 std::mutex kept_lock;
+int most_kept = MAPS_KEPT;  // under the lock
 std::vector<cv::Mat>& kept() {
   static std::vector<cv::Mat> memory;
   return memory;
@@ -26,9 +27,9 @@ bool used_only_here(const cv::Mat& memory) {
 }
 
 // `given` kept at the end of `memory_kept`, the longest kept let go of
-// where MAPS_KEPT are kept already.
+// where as many as are kept are kept already.
 void keep_last(std::vector<cv::Mat>& memory_kept, cv::Mat given) {
-  if (static_cast<int>(memory_kept.size()) >= MAPS_KEPT) {
+  while (static_cast<int>(memory_kept.size()) >= most_kept) {
     memory_kept.erase(memory_kept.begin());
   }
   memory_kept.push_back(std::move(given));
@@ -101,6 +102,11 @@ void let_go_of_map_memory() {
   const std::lock_guard<std::mutex> held(kept_lock);
   freed.swap(kept());
   freed_images.swap(kept_label_images());
+}
+
+void keep_maps_for(int pictures_at_once) {
+  const std::lock_guard<std::mutex> held(kept_lock);
+  most_kept = std::max(MAPS_KEPT, MAPS_A_PARTING * pictures_at_once);
 }
 
 }  // namespace objcount

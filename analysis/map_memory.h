@@ -17,9 +17,12 @@
 //                         kept. Images kept for another size are let go of
 //   let_go_of_map_memory  all that is kept, maps and label images, handed
 //                         back to the system
+//   keep_maps_for         as many maps kept as that many pictures parted at
+//                         once take
 //
-// At most MAPS_KEPT maps are kept, the maps of the pictures parted at
-// once, and as many label images. A picture of more regions than 8 bits
+// At most MAPS_KEPT maps are kept, the two maps of each of the pictures
+// parted at once (two of them, unless keep_maps_for says more), and as
+// many label images. A picture of more regions than 8 bits
 // number takes its label image wider once its regions are counted, and
 // the next picture starts at 8 bits again: each would otherwise be taken
 // fresh for every such picture.
@@ -28,11 +31,13 @@
 
 namespace objcount {
 
-constexpr int MAPS_KEPT = 4;
+constexpr int MAPS_A_PARTING = 2;
+constexpr int MAPS_KEPT = 2 * MAPS_A_PARTING;
 
 cv::Mat take_map_memory(int count);
 void keep_map_memory(cv::Mat& memory);
 void refit_label_image(cv::Mat& image, cv::Size size, int type);
 void let_go_of_map_memory();
+void keep_maps_for(int pictures_at_once);
 
 }  // namespace objcount

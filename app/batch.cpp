@@ -14,6 +14,7 @@
 #include <opencv2/core.hpp>
 
 #include "analysis/image_conventions.h"
+#include "analysis/map_memory.h"
 #include "app/names.h"
 #include "app/pipeline.h"
 #include "app/run_plan.h"
@@ -382,6 +383,7 @@ std::optional<Stop> run_samples(Run& run) {
                windows_likely, more_bytes_per_pixel(run.rule));
   how.threads = plan.threads;
   how.beyond_memory = plan.beyond_memory;
+  keep_maps_for(plan.analyses);
   try {
     run.pipeline.emplace(plan, how, run.names);
   } catch (...) {

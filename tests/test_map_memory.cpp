@@ -2,6 +2,9 @@
 // picture: memory done with serves the next map of its size, or the next
 // label image of its size and type, and memory still in use elsewhere is
 // never kept.
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
@@ -22,6 +25,31 @@ TEST(MapMemory, MemoryDoneWithServesTheNextMapOfItsSize) {
   EXPECT_NE(other.data, where);
   const cv::Mat again = objcount::take_map_memory(1000);
   EXPECT_EQ(again.data, where);
+  objcount::let_go_of_map_memory();
+}
+
+// As many maps are kept as the pictures parted at once take: each
+// picture's two serve the next pictures.
+TEST(MapMemory, EachPicturePartedAtOnceKeepsItsMaps) {
+  for (const int pictures : {2, 4, 8}) {
+    SCOPED_TRACE(pictures);
+    objcount::let_go_of_map_memory();
+    objcount::keep_maps_for(pictures);
+    std::vector<cv::Mat> maps;
+    std::vector<const uchar*> where;
+    for (int k = 0; k < 2 * pictures; ++k) {
+      maps.push_back(objcount::take_map_memory(700));
+      where.push_back(maps.back().data);
+    }
+    for (cv::Mat& map : maps) objcount::keep_map_memory(map);
+    int served = 0;
+    for (int k = 0; k < 2 * pictures; ++k) {
+      const cv::Mat again = objcount::take_map_memory(700);
+      served += std::count(where.begin(), where.end(), again.data) > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(served, 2 * pictures);
+  }
+  objcount::keep_maps_for(1);
   objcount::let_go_of_map_memory();
 }
 
