@@ -163,6 +163,60 @@ TEST(AnalysisProperty, MatchesUnderEveryRule) {
   }
 }
 
+// The rules that leave regions out or part them, alone and together: the
+// same regions, centres, areas, labels and result picture in any number
+// of strips as in one.
+TEST(AnalysisProperty, TheRulesGiveTheSameInAnyStrips) {
+  struct Rules {
+    const char* what;
+    objcount::RegionRules rules;
+  };
+  const Rules all[] = {
+      {"holes filled", {std::nullopt, false, true, false, false}},
+      {"split", {std::nullopt, false, false, true, false}},
+      {"the border", {std::nullopt, true, false, false, false}},
+      {"the largest area", {400, false, false, false, false}},
+      {"all of them, no limit", {400, true, true, true, true}},
+  };
+  cv::RNG rng(5252);
+  for (int trial = 0; trial < 10; ++trial) {
+    const cv::Size size(rng.uniform(1, 300), rng.uniform(1, 300));
+    const cv::Mat picture = random_picture(rng, size, rng.uniform(0.2, 0.7));
+    for (const Rules& r : all) {
+      objcount::ObjectRule rule;
+      rule.rules = r.rules;
+      rule.measure = trial % 2 == 0;
+      rule.min_area = trial % 3 == 0 ? 0 : objcount::MIN_AREA;
+      SCOPED_TRACE(testing::Message()
+                   << "trial " << trial << ", " << size << ", " << r.what);
+      const objcount_test::Analysis once = objcount_test::analyse(
+          picture, 1, objcount_test::Painted::apart, rule);
+      for (const int strips : {2, 3, 8, size.height + 3}) {
+        const objcount_test::Analysis in_strips = objcount_test::analyse(
+            picture, strips, objcount_test::Painted::apart, rule);
+        ASSERT_EQ(in_strips.result.outcome, once.result.outcome) << strips;
+        if (once.result.outcome != objcount::LabellingOutcome::complete) {
+          continue;
+        }
+        EXPECT_EQ(in_strips.result.region_count, once.result.region_count)
+            << strips;
+        EXPECT_EQ(in_strips.result.Gravity, once.result.Gravity) << strips;
+        EXPECT_EQ(in_strips.result.Area, once.result.Area) << strips;
+        EXPECT_EQ(cv::norm(in_strips.FinalLabel_image, once.FinalLabel_image,
+                           cv::NORM_INF),
+                  0)
+            << strips;
+        EXPECT_EQ(
+            cv::norm(in_strips.Result_image, once.Result_image, cv::NORM_INF),
+            0)
+            << strips;
+        EXPECT_EQ(in_strips.result.measures.size(), once.result.measures.size())
+            << strips;
+      }
+    }
+  }
+}
+
 // Under Otsu's method the level in force is above the library's own
 // threshold, and Otsu's level is known where the background is counted.
 TEST(AnalysisProperty, TellsTheLevelInForce) {
