@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "analysis/notch_cuts.h"
 #include "analysis/split_regions.h"
 
 namespace {
@@ -176,6 +177,39 @@ TEST(SplitRegions, RandomClumpsArePartedTheSameInAnyStripsAndAlone) {
       ASSERT_EQ(cv::countNonZero((once & region) != alone), 0)
           << "region " << r << " alone";
     }
+  }
+}
+
+// The notch stage at its limits: two discs that overlap much, each side
+// of the cut round, are cut in two in a piece of up to LARGEST_NOTCHED
+// pixels and a budget of a cut or more; in a piece of more pixels, or
+// with no budget, they are left as they are.
+TEST(NotchCuts, ACutIsMadeOnlyWithinThePieceAndBudgetLimits) {
+  const auto piece_of = [](int cols, int rows) {
+    cv::Mat piece = cv::Mat::zeros(rows, cols, CV_8UC1);
+    cv::circle(piece, {30, 30}, 20, cv::Scalar(255), cv::FILLED);
+    cv::circle(piece, {60, 30}, 20, cv::Scalar(255), cv::FILLED);
+    return piece;
+  };
+  static_assert(objcount::LARGEST_NOTCHED == 256 * 256, "the sizes below");
+  const struct {
+    const char* what;
+    cv::Size size;
+    int budget;
+    int pieces;
+  } cases[] = {
+      {"a small piece", {92, 62}, objcount::CUTS_DEEP, 2},
+      {"the largest piece cut, with a budget of one cut", {256, 256}, 1, 2},
+      {"a column more", {257, 256}, objcount::CUTS_DEEP, 1},
+      {"no budget", {92, 62}, 0, 1},
+  };
+  for (const auto& c : cases) {
+    cv::Mat piece = piece_of(c.size.width, c.size.height);
+    cv::Mat cuts = cv::Mat::zeros(piece.size(), CV_8UC1);
+    objcount::NotchScratch scratch;
+    EXPECT_EQ(objcount::part_at_notches(piece, cuts, c.budget, scratch),
+              c.pieces)
+        << c.what;
   }
 }
 
