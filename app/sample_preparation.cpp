@@ -19,10 +19,11 @@
 
 namespace objcount {
 
-namespace {
+// Counted for the tests (analysis_counts.cpp).
+std::atomic<int> analyses_begun_count{0};
+std::atomic<int> analyses_finished_after_stop_count{0};
 
-std::atomic<int> analyses{0};
-std::atomic<int> finished_after_stop{0};
+namespace {
 
 // The label image the order lends, the working set's for one turn and
 // given back however the turn ends (made anew when the picture's size
@@ -88,12 +89,12 @@ void read_and_analyse(int n, WorkingSet& ws, AnalysisOrder& order,
   }
   prepared.loading = Loading::loaded;
   if (!how.for_windows) paint_result_over_original(ws);
-  ++analyses;
+  ++analyses_begun_count;
   prepared.result = analyse(ws, turn, how);
   // Given up at its strips once the run was cancelled before it, an
   // analysis that still ran to its end is counted for the tests.
   if (is_cancelled(order, n)) {
-    ++finished_after_stop;
+    ++analyses_finished_after_stop_count;
     prepared.loading = Loading::cancelled;
   }
 }
@@ -136,10 +137,6 @@ WrittenPicture write_picture(const WorkingSet& ws) {
   }
   return written;
 }
-
-int analyses_begun() { return analyses.load(); }
-
-int analyses_finished_after_stop() { return finished_after_stop.load(); }
 
 // Running short of memory, the library's reader reports a file it cannot
 // read; a file that is not there at all is simply missing, and a BMP that

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "support/large_pages.h"
+
 namespace objcount {
 
 namespace {
@@ -352,6 +354,12 @@ std::string decode_bmp_rle(const uchar* data, std::size_t size,
                         ? decode_grey_rle8(data, size, writer)
                         : decode_rle(data, size, writer);
   return why == nullptr ? std::string() : std::string(why);
+}
+
+void create_bmp_picture(const BmpLayout& layout, cv::Mat& picture) {
+  picture.create(layout.height, layout.width,
+                 bmp_channels(layout) == 1 ? CV_8UC1 : CV_8UC3);
+  prefer_large_pages(picture);
 }
 
 }  // namespace objcount

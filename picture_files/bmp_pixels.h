@@ -2,6 +2,7 @@
 // A BMP's pixels into a picture: uncompressed rows of every depth, and
 // RLE8 and RLE4 data, as the layout (picture_files/bmp_layout.h) says.
 //
+//   create_bmp_picture the picture a layout is read into, on large pages
 //   PixelTables       the scaling of 16- and 32-bit bit fields to 8 bits,
 //                     made once for a picture
 //   convert_bmp_rows  stored rows, in the file's order from row `first`
@@ -21,6 +22,8 @@
 #include "picture_files/bmp_layout.h"
 
 namespace objcount {
+
+void create_bmp_picture(const BmpLayout& layout, cv::Mat& picture);
 
 struct PixelTables {
   // Blue, green, red: each field value's 8-bit level, for fields of up to

@@ -20,12 +20,6 @@ namespace objcount {
 
 namespace {
 
-void create_picture(const BmpLayout& layout, cv::Mat& picture) {
-  picture.create(layout.height, layout.width,
-                 bmp_channels(layout) == 1 ? CV_8UC1 : CV_8UC3);
-  prefer_large_pages(picture);
-}
-
 std::string why_unread(int error) {
   return error == 0 ? std::string("a BMP cut short: the file ends early")
                     : std::string(std::strerror(error));
@@ -118,7 +112,7 @@ BmpRead read_open_bmp(int fd, cv::Mat& picture, std::string& why) {
   BmpLayout layout;
   why = read_bmp_layout(head.bytes, head.size, head.file_size, layout);
   if (!why.empty()) return BmpRead::refused;
-  create_picture(layout, picture);
+  create_bmp_picture(layout, picture);
   if (layout.compression != BmpCompression::none) {
     return read_rle(fd, head.file_size, layout, picture, why);
   }
@@ -144,24 +138,6 @@ BmpRead read_bmp(const char* name, cv::Mat& picture, std::string& why) {
   }
   ::close(fd);
   return outcome;
-}
-
-BmpRead decode_bmp(const uchar* file, std::size_t size, cv::Mat& picture,
-                   std::string& why) {
-  if (!is_bmp(file, size)) return BmpRead::not_bmp;
-  BmpLayout layout;
-  why = read_bmp_layout(file, std::min(size, BMP_HEAD_BYTES), size, layout);
-  if (!why.empty()) return BmpRead::refused;
-  create_picture(layout, picture);
-  const uchar* pixels = file + layout.offset;
-  if (layout.compression != BmpCompression::none) {
-    why = decode_bmp_rle(pixels, static_cast<std::size_t>(size - layout.offset),
-                         layout, picture);
-    return why.empty() ? BmpRead::read : BmpRead::refused;
-  }
-  convert_bmp_rows(pixels, 0, layout.height, layout, pixel_tables(layout),
-                   picture);
-  return BmpRead::read;
 }
 
 BmpLook look_at_bmp(const char* name) {

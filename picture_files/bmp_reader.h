@@ -4,7 +4,8 @@
 // odd widths, OS/2 colour pictures) without a word.
 //
 //   read_bmp             a BMP file into a picture, or why it cannot be read
-//   decode_bmp           the same for the bytes of a whole file
+//   decode_bmp           the same for the bytes of a whole file (for the
+//                        tests and the fuzzer)
 //   look_at_bmp          whether a file is a BMP and what its header says
 //                        of the picture read from it, for the run's
 //                        estimate of the memory a sample takes

@@ -21,9 +21,11 @@ struct ThreadPool {
   std::exception_ptr failure;
 };
 
-namespace {
+// The calling thread's number in its pool (pool_index.cpp reads it for the
+// tests).
+thread_local int own_pool_index = 0;
 
-thread_local int own_index = 0;
+namespace {
 
 struct ThreadStart {
   ThreadPool* pool;
@@ -48,7 +50,7 @@ void note_failure(ThreadPool& pool, std::exception_ptr failure) {
 void* serve(void* start) {
   const ThreadStart begun = *static_cast<ThreadStart*>(start);
   delete static_cast<ThreadStart*>(start);
-  own_index = begun.index;
+  own_pool_index = begun.index;
   Task task;
   while (next_task(*begun.pool, task)) {
     try {
@@ -107,8 +109,6 @@ PoolHandle make_pool(const PoolSettings& settings) {
 int pool_threads(const ThreadPool& pool) {
   return static_cast<int>(pool.threads.size());
 }
-
-int pool_thread_index() { return own_index; }
 
 std::exception_ptr take_task_failure(ThreadPool& pool) {
   const std::lock_guard<std::mutex> held(pool.lock);

@@ -11,7 +11,7 @@
 //   pool_threads    how many it has; 0 when none could be made
 //   pool_thread_index
 //                   the calling thread's own number in its pool, 1 up;
-//                   0 on a thread of no pool
+//                   0 on a thread of no pool (for the tests)
 //   run_in_pool     queues a task, in turn or before the others; runs it
 //                   here and now on a pool with no thread
 //   start_in_pool   runs work that returns an outcome, taken from the
