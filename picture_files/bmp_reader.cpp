@@ -13,7 +13,6 @@
 
 #include "picture_files/bmp_layout.h"
 #include "picture_files/bmp_pixels.h"
-#include "support/large_pages.h"
 #include "support/whole_io.h"
 
 namespace objcount {
