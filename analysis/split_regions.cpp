@@ -295,12 +295,12 @@ void judge_wide_floods(const std::vector<int>& maxima, const Heights& h,
 // The maxima that are objects' numbered 1 .. in scan order, each other
 // maximum sent on to the higher pixel its pixels near the top reach,
 // which it drains into. Returns how many objects. The maxima are judged
-// side by side, each thread with a bit a pixel of its own, a few hundred
-// to a thread, so that even a few maxima on a wide plateau keep the
-// threads busy; those whose floods grow wide, after them.
+// side by side, each thread with a bit a pixel of its own, some tens to a
+// thread, so that even a few maxima on a wide plateau keep the threads
+// busy; those whose floods grow wide, after them.
 int find_objects(const std::vector<int>& maxima, const Heights& h,
                  const Framed& f, int strips, Climbs& up) {
-  constexpr int MAXIMA_A_PIECE = 256;
+  constexpr int MAXIMA_A_PIECE = 64;
   constexpr int MOST_PIECES = 16;  // each piece's bits cost memory
   std::vector<int> higher(maxima.size(), -1);
   const auto count = static_cast<int>(maxima.size());

@@ -68,6 +68,23 @@ TEST(SplitRegions, TouchingDiscsArePartedByALineOnePixelWide) {
   }
 }
 
+// A lone disc stays whole beside a square that touches it at a corner.
+TEST(SplitRegions, ALoneDiscStaysWholeBesideACornerNeighbour) {
+  for (const int r : {8, 15, 30}) {
+    cv::Mat disc = cv::Mat::zeros(2 * r + 30, 2 * r + 30, CV_8UC1);
+    cv::circle(disc, {r + 5, r + 5}, r, cv::Scalar(255), cv::FILLED);
+    // The disc's lowest pixel, and a square at its lower right corner.
+    cv::Point lowest;
+    for (int x = 0; x < disc.cols; ++x) {
+      if (disc.at<std::uint8_t>(2 * r + 5, x) != 0) lowest = {x, 2 * r + 5};
+    }
+    cv::Mat both = disc.clone();
+    both(cv::Rect(lowest.x + 1, lowest.y + 1, 10, 10)).setTo(255);
+    objcount::split_regions(both, 50, 2);
+    EXPECT_EQ(cv::countNonZero(disc & ~both), 0) << "radius " << r;
+  }
+}
+
 TEST(SplitRegions, ALoneDiscOrEllipseIsLeftWhole) {
   for (const int r : {9, 20, 31}) {
     cv::Mat mask = discs(80, 80, {{40, 40, r}});
