@@ -13,7 +13,6 @@
 #include "picture_files/exif_orientation.h"
 #include "picture_files/signatures.h"
 #include "picture_files/size_limits.h"
-#include "picture_files/whole_file.h"
 #include "support/large_pages.h"
 
 namespace objcount {
@@ -194,16 +193,6 @@ PictureRead decode_jpeg(const unsigned char* file, std::size_t size,
   Decoding d{};
   const DecoderLifetime lifetime(d);
   return decode(d, file, size, picture, why);
-}
-
-PictureRead read_jpeg(const char* name, cv::Mat& picture, std::string& why) {
-  unsigned char head[3];
-  if (!read_head(name, head, sizeof head) || !looks_like_jpeg(head, 3)) {
-    return PictureRead::other_format;
-  }
-  std::vector<unsigned char> file;
-  if (!read_whole_file(name, file, why)) return PictureRead::refused;
-  return decode_jpeg(file.data(), file.size(), picture, why);
 }
 
 }  // namespace objcount

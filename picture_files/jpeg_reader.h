@@ -17,8 +17,6 @@
 
 namespace objcount {
 
-PictureRead read_jpeg(const char* name, cv::Mat& picture, std::string& why);
-
 PictureRead decode_jpeg(const unsigned char* file, std::size_t size,
                         cv::Mat& picture, std::string& why);
 

@@ -3,8 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "picture_files/whole_file.h"
 
 namespace objcount {
 
@@ -85,22 +86,11 @@ std::optional<HeaderDimensions> jpeg_dimensions(int fd) {
   return std::nullopt;
 }
 
-// Closed however the look ends: a read's buffer that cannot be had
-// throws.
-struct OpenFile {
-  int fd;
-  explicit OpenFile(const char* path)
-      : fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-  ~OpenFile() {
-    if (fd >= 0) ::close(fd);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-};
-
 }  // namespace
 
 std::optional<HeaderDimensions> header_dimensions(const char* path) {
+  // Closed however the look ends: a read's buffer that cannot be had
+  // throws.
   const OpenFile file(path);
   if (file.fd < 0) return std::nullopt;
   const std::vector<unsigned char> start = bytes_at(file.fd, 0, 26);

@@ -11,7 +11,6 @@
 #include "picture_files/exif_orientation.h"
 #include "picture_files/signatures.h"
 #include "picture_files/size_limits.h"
-#include "picture_files/whole_file.h"
 #include "support/large_pages.h"
 
 namespace objcount {
@@ -189,17 +188,6 @@ PictureRead decode_png(const unsigned char* file, std::size_t size,
   d.size = size;
   const DecoderLifetime lifetime(d);
   return decode(d, picture, why);
-}
-
-PictureRead read_png(const char* name, cv::Mat& picture, std::string& why) {
-  unsigned char head[PNG_SIGNATURE_BYTES];
-  if (!read_head(name, head, sizeof head) ||
-      !looks_like_png(head, sizeof head)) {
-    return PictureRead::other_format;
-  }
-  std::vector<unsigned char> file;
-  if (!read_whole_file(name, file, why)) return PictureRead::refused;
-  return decode_png(file.data(), file.size(), picture, why);
 }
 
 }  // namespace objcount

@@ -18,8 +18,6 @@
 
 namespace objcount {
 
-PictureRead read_png(const char* name, cv::Mat& picture, std::string& why);
-
 PictureRead decode_png(const unsigned char* file, std::size_t size,
                        cv::Mat& picture, std::string& why);
 

@@ -14,7 +14,6 @@
 #include "picture_files/exif_orientation.h"
 #include "picture_files/signatures.h"
 #include "picture_files/size_limits.h"
-#include "picture_files/whole_file.h"
 #include "support/large_pages.h"
 
 namespace objcount {
@@ -306,16 +305,6 @@ PictureRead decode_tiff(const unsigned char* file, std::size_t size,
   d.file = file;
   d.size = size;
   return decode(d, picture, why);
-}
-
-PictureRead read_tiff(const char* name, cv::Mat& picture, std::string& why) {
-  unsigned char head[4];
-  if (!read_head(name, head, sizeof head) || !looks_like_tiff(head, 4)) {
-    return PictureRead::other_format;
-  }
-  std::vector<unsigned char> file;
-  if (!read_whole_file(name, file, why)) return PictureRead::refused;
-  return decode_tiff(file.data(), file.size(), picture, why);
 }
 
 }  // namespace objcount

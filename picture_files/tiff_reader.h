@@ -19,8 +19,6 @@
 
 namespace objcount {
 
-PictureRead read_tiff(const char* name, cv::Mat& picture, std::string& why);
-
 PictureRead decode_tiff(const unsigned char* file, std::size_t size,
                         cv::Mat& picture, std::string& why);
 

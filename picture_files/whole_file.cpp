@@ -11,24 +11,15 @@
 
 namespace objcount {
 
-namespace {
+OpenFile::OpenFile(const char* name)
+    : fd(::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
 
-struct OpenFile {
-  int fd;
-  explicit OpenFile(const char* name)
-      : fd(::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-  ~OpenFile() {
-    if (fd >= 0) ::close(fd);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-};
-
-}  // namespace
+OpenFile::~OpenFile() {
+  if (fd >= 0) ::close(fd);
+}
 
 bool read_whole_file(const char* name, std::vector<unsigned char>& bytes,
                      std::string& why) {
-  // Not blocking on open: a FIFO named as a picture must not hang the run.
   const OpenFile file(name);
   struct stat status {};
   if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
