@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/binarise.h"
-#include "analysis/map_memory.h"
-#include "analysis/otsu_level.h"
-#include "analysis/result_image.h"
-#include "analysis/strip_labelling.h"
-#include "analysis/strip_passes.h"
-#include "analysis/wide_labels.h"
+#include "analysis/common/map_memory.h"
+#include "analysis/labelling/strip_labelling.h"
+#include "analysis/levels/binarise.h"
+#include "analysis/levels/otsu_level.h"
+#include "analysis/result/result_image.h"
+#include "analysis/result/strip_passes.h"
+#include "analysis/result/wide_labels.h"
 #include "support/large_pages.h"
 
 namespace objcount {

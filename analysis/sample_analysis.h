@@ -14,13 +14,13 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/binarise.h"
-#include "analysis/centroids.h"
-#include "analysis/labelling.h"
-#include "analysis/region_measures.h"
-#include "analysis/region_rules.h"
-#include "analysis/split_regions.h"
-#include "analysis/working_set.h"
+#include "analysis/common/working_set.h"
+#include "analysis/labelling/labelling.h"
+#include "analysis/labelling/region_rules.h"
+#include "analysis/levels/binarise.h"
+#include "analysis/measures/centroids.h"
+#include "analysis/measures/region_measures.h"
+#include "analysis/parting/split_regions.h"
 
 namespace objcount {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "analysis/map_memory.h"
+#include "analysis/common/map_memory.h"
 
 namespace objcount {
 

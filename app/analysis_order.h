@@ -10,7 +10,7 @@
 // A stop ends the order: once the run is cancelled from picture n, no
 // turn of n or a later picture comes, whoever waits for one is told so at
 // once, and an analysis running for such a picture is given up at its
-// next strip of rows (analysis/abandoning.h). The order knows nothing of
+// next strip of rows (analysis/common/abandoning.h). The order knows nothing of
 // files.
 //
 //   enter_order      picture n is in flight: it will ask for a turn, or
@@ -34,7 +34,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "analysis/abandoning.h"
+#include "analysis/common/abandoning.h"
 
 namespace objcount {
 

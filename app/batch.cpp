@@ -13,8 +13,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "analysis/image_conventions.h"
-#include "analysis/map_memory.h"
+#include "analysis/common/image_conventions.h"
+#include "analysis/common/map_memory.h"
 #include "app/names.h"
 #include "app/pipeline.h"
 #include "app/run_plan.h"

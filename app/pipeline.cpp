@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "analysis/parallel_pieces.h"
+#include "analysis/common/parallel_pieces.h"
 #include "app/names.h"
 #include "support/new_file.h"
 

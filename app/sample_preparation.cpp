@@ -9,8 +9,8 @@
 #include <opencv2/core.hpp>
 #include <unistd.h>
 
-#include "analysis/image_conventions.h"
-#include "analysis/strip_labelling.h"
+#include "analysis/common/image_conventions.h"
+#include "analysis/common/strips.h"
 #include "app/stops.h"
 #include "picture_files/result_picture.h"
 #include "picture_files/sample_file.h"

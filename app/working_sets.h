@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "analysis/working_set.h"
+#include "analysis/common/working_set.h"
 
 namespace objcount {
 

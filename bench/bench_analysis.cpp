@@ -11,13 +11,13 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
-#include "analysis/binarise.h"
-#include "analysis/centroids.h"
-#include "analysis/labelling.h"
-#include "analysis/result_image.h"
+#include "analysis/common/working_set.h"
+#include "analysis/labelling/labelling.h"
+#include "analysis/labelling/strip_labelling.h"
+#include "analysis/levels/binarise.h"
+#include "analysis/measures/centroids.h"
+#include "analysis/result/result_image.h"
 #include "analysis/sample_analysis.h"
-#include "analysis/strip_labelling.h"
-#include "analysis/working_set.h"
 #include "bench_pictures.h"
 #include "passes_apart.h"
 

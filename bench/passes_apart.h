@@ -11,10 +11,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "analysis/binarise.h"
-#include "analysis/centroids.h"
-#include "analysis/result_image.h"
-#include "analysis/strip_labelling.h"
+#include "analysis/common/strips.h"
+#include "analysis/levels/binarise.h"
+#include "analysis/measures/centroids.h"
+#include "analysis/result/result_image.h"
 
 namespace objcount_bench {
 

@@ -8,9 +8,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "analysis/binarise.h"
-#include "analysis/image_conventions.h"
-#include "analysis/region_rules.h"
+#include "analysis/common/image_conventions.h"
+#include "analysis/labelling/region_rules.h"
+#include "analysis/levels/binarise.h"
 #include "threads/pool.h"
 
 // The X connection, declared as Xlib declares it, so that the program's

@@ -26,9 +26,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "analysis/image_conventions.h"
+#include "analysis/common/image_conventions.h"
+#include "analysis/common/working_set.h"
 #include "analysis/sample_analysis.h"
-#include "analysis/working_set.h"
 #include "picture_files/bmp_reader.h"
 #include "picture_files/jpeg_reader.h"
 #include "picture_files/png_reader.h"

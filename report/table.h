@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/region_measures.h"
+#include "analysis/measures/region_measures.h"
 #include "support/growing_file.h"
 
 namespace objcount {

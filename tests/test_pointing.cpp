@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "analysis_fixture.h"
+#include "analysis/analysis_fixture.h"
 #include "display/windows/pointing.h"
 #include "display/windows/zoom_view.h"
 #include "test_pictures.h"

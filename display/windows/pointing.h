@@ -25,9 +25,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "analysis/binarise.h"
-#include "analysis/image_conventions.h"
-#include "analysis/region_rules.h"
+#include "analysis/common/image_conventions.h"
+#include "analysis/labelling/region_rules.h"
+#include "analysis/levels/binarise.h"
 #include "display/windows/zoom_view.h"
 
 namespace objcount {

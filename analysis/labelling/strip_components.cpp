@@ -1,0 +1,153 @@
+#include "analysis/labelling/strip_components.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "analysis/common/region_box.h"
+#include "analysis/common/strips.h"
+#include "support/large_pages.h"
+
+namespace objcount {
+
+namespace {
+
+// One strip's regions: its own labels 1 .. count - 1 are the picture's
+// first + 0 .. first + count - 2 before they are joined.
+struct Strip {
+  StripRows rows{0, 0};
+  int count = 0;
+  int first = 0;
+};
+
+int root_of(std::vector<int>& parent, int a) {
+  while (parent[static_cast<std::size_t>(a)] != a) {
+    int& up = parent[static_cast<std::size_t>(a)];
+    up = parent[static_cast<std::size_t>(up)];
+    a = up;
+  }
+  return a;
+}
+
+// The earlier of the two stands for both: so each region's stand-in is
+// its part in the highest strip, met first in scan order.
+void join(std::vector<int>& parent, int a, int b) {
+  a = root_of(parent, a);
+  b = root_of(parent, b);
+  if (a == b) return;
+  parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+}
+
+// The regions of facing rows that touch across the border below strip s.
+void join_across(const cv::Mat& components, const Strip& above,
+                 const Strip& below, std::vector<int>& parent) {
+  const int* up = components.ptr<int>(above.rows.bottom - 1);
+  const int* down = components.ptr<int>(below.rows.top);
+  for (int x = 0; x < components.cols; ++x) {
+    if (up[x] != 0 && down[x] != 0) {
+      join(parent, above.first + up[x] - 1, below.first + down[x] - 1);
+    }
+  }
+}
+
+cv::Mat stats_of(const std::vector<RegionBox>& boxes) {
+  cv::Mat stats(static_cast<int>(boxes.size()), cv::CC_STAT_MAX, CV_32S,
+                cv::Scalar(0));
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    const RegionBox& b = boxes[k];
+    if (b.area == 0) continue;
+    int* s = stats.ptr<int>(static_cast<int>(k));
+    s[cv::CC_STAT_LEFT] = b.left;
+    s[cv::CC_STAT_TOP] = b.top;
+    s[cv::CC_STAT_WIDTH] = b.right - b.left;
+    s[cv::CC_STAT_HEIGHT] = b.bottom - b.top;
+    s[cv::CC_STAT_AREA] = b.area;
+  }
+  return stats;
+}
+
+// Each strip's labels, side by side; their places among all. The
+// library's sizes and boxes would cost twice its labelling, for its
+// centres too: the pass that numbers the regions measures them instead.
+std::vector<Strip> label_strips(const cv::Mat& mask, int strips,
+                                cv::Mat& components) {
+  std::vector<Strip> parts(static_cast<std::size_t>(strips));
+  for_each_strip(mask.rows, strips, [&](int s, StripRows r) {
+    Strip& strip = parts[static_cast<std::size_t>(s)];
+    strip.rows = r;
+    cv::Mat labels = components.rowRange(r.top, r.bottom);
+    strip.count = cv::connectedComponents(mask.rowRange(r.top, r.bottom),
+                                          labels, 4, CV_32S);
+  });
+  int first = 0;
+  for (Strip& strip : parts) {
+    strip.first = first;
+    first += strip.count - 1;
+  }
+  return parts;
+}
+
+// A strip's labels renumbered as the picture's regions, and the box and
+// area of each of its own labels (0 the background) in `own`.
+void number_strip(cv::Mat& components, StripRows r, int first,
+                  const std::vector<int>& number, std::vector<RegionBox>& own) {
+  for (int y = r.top; y < r.bottom; ++y) {
+    int* row = components.ptr<int>(y);
+    int from = 0;
+    for (int x = 1; x <= components.cols; ++x) {
+      if (x < components.cols && row[x] == row[from]) continue;
+      const int label = row[from];
+      add_run(own[static_cast<std::size_t>(label)], y, from, x);
+      const int n =
+          label == 0 ? 0 : number[static_cast<std::size_t>(first + label - 1)];
+      std::fill(row + from, row + x, n);
+      from = x;
+    }
+  }
+}
+
+}  // namespace
+
+void components_in_strips(const cv::Mat& mask, int strips, cv::Mat& components,
+                          cv::Mat& stats) {
+  strips = strips_over(mask.rows, strips);
+  components.create(mask.size(), CV_32S);
+  prefer_large_pages(components);
+  const std::vector<Strip> parts = label_strips(mask, strips, components);
+  const int labels = parts.back().first + parts.back().count - 1;
+  std::vector<int> parent(static_cast<std::size_t>(labels));
+  for (int g = 0; g < labels; ++g) parent[static_cast<std::size_t>(g)] = g;
+  for (std::size_t s = 0; s + 1 < parts.size(); ++s) {
+    join_across(components, parts[s], parts[s + 1], parent);
+  }
+  // Numbered in order of their stand-ins, the scan order of first pixels.
+  std::vector<int> number(static_cast<std::size_t>(labels), 0);
+  int regions = 0;
+  for (int g = 0; g < labels; ++g) {
+    const int r = root_of(parent, g);
+    number[static_cast<std::size_t>(g)] =
+        r == g ? ++regions : number[static_cast<std::size_t>(r)];
+  }
+  std::vector<std::vector<RegionBox>> own(parts.size());
+  for_each_strip(mask.rows, strips, [&](int s, StripRows r) {
+    const Strip& strip = parts[static_cast<std::size_t>(s)];
+    std::vector<RegionBox>& boxes = own[static_cast<std::size_t>(s)];
+    boxes.assign(static_cast<std::size_t>(strip.count), RegionBox{});
+    number_strip(components, r, strip.first, number, boxes);
+  });
+  std::vector<RegionBox> boxes(static_cast<std::size_t>(regions) + 1);
+  for (std::size_t s = 0; s < parts.size(); ++s) {
+    const Strip& strip = parts[s];
+    take_in(boxes[0], own[s][0]);
+    for (int k = 1; k < strip.count; ++k) {
+      const int n = number[static_cast<std::size_t>(strip.first + k - 1)];
+      take_in(boxes[static_cast<std::size_t>(n)],
+              own[s][static_cast<std::size_t>(k)]);
+    }
+  }
+  stats = stats_of(boxes);
+}
+
+}  // namespace objcount
