@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "analysis/common/image_conventions.h"
+#include "analysis/common/label_widths.h"
 #include "analysis/common/map_memory.h"
 #include "analysis/common/strips.h"
 #include "analysis/labelling/strip_components.h"
@@ -108,18 +109,10 @@ void write_label_image(const cv::Mat& components,
                        cv::Mat& FinalLabel_image, int strips) {
   const int depth = label_depth_for(region_count);
   refit_label_image(FinalLabel_image, components.size(), CV_MAKETYPE(depth, 1));
-  switch (depth) {
-    case CV_8U:
-      write_numbers<std::uint8_t>(components, number, FinalLabel_image, strips);
-      break;
-    case CV_16U:
-      write_numbers<std::uint16_t>(components, number, FinalLabel_image,
+  for_label_width(depth, [&](auto label) {
+    write_numbers<decltype(label)>(components, number, FinalLabel_image,
                                    strips);
-      break;
-    default:
-      write_numbers<std::int32_t>(components, number, FinalLabel_image, strips);
-      break;
-  }
+  });
 }
 
 // Judges every region and numbers those counted in the scan order of
@@ -148,12 +141,6 @@ std::vector<Counted> judge_regions(const cv::Mat& components,
 }
 
 }  // namespace
-
-int label_depth_for(std::int64_t region_count) {
-  if (region_count < LABEL_LIMIT) return CV_8U;
-  if (region_count <= 65535) return CV_16U;
-  return CV_32S;
-}
 
 RuleLabelling label_by_rules(const cv::Mat& source, cv::Mat& FinalLabel_image,
                              cv::Mat& Components_image, int strips,

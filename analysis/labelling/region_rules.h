@@ -81,13 +81,11 @@ struct RuleLabelling {
 // objects.
 constexpr int SPLIT_LINE = -1;
 
-// The label image the counted regions need: CV_8U, CV_16U or CV_32S.
-int label_depth_for(std::int64_t region_count);
-
 // Labels `source` (the picture, or its red plane in one channel) at
 // `level` by `rules`, with regions of `min_area` or fewer pixels left out,
 // into FinalLabel_image: 0 for background and every region left out,
-// 1 .. region_count for those counted, at the depth label_depth_for gives.
+// 1 .. region_count for those counted, at the depth label_depth_for gives
+// (label_widths.h).
 // Components_image is left holding the regions before the rules (CV_32S,
 // numbered as `verdicts` is) when `keep_components` is set, and is
 // released otherwise. At the limit the label image is left unfinished.

@@ -56,14 +56,8 @@ cv::Mat stats_of(const std::vector<RegionBox>& boxes) {
   cv::Mat stats(static_cast<int>(boxes.size()), cv::CC_STAT_MAX, CV_32S,
                 cv::Scalar(0));
   for (std::size_t k = 0; k < boxes.size(); ++k) {
-    const RegionBox& b = boxes[k];
-    if (b.area == 0) continue;
-    int* s = stats.ptr<int>(static_cast<int>(k));
-    s[cv::CC_STAT_LEFT] = b.left;
-    s[cv::CC_STAT_TOP] = b.top;
-    s[cv::CC_STAT_WIDTH] = b.right - b.left;
-    s[cv::CC_STAT_HEIGHT] = b.bottom - b.top;
-    s[cv::CC_STAT_AREA] = b.area;
+    if (boxes[k].area == 0) continue;
+    write_stats(boxes[k], stats.ptr<int>(static_cast<int>(k)));
   }
   return stats;
 }

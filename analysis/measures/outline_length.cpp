@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analysis/common/label_widths.h"
+
 namespace objcount {
 
 namespace {
@@ -122,14 +124,9 @@ double length_of(const cv::Mat& labels, int label, cv::Point first) {
 }  // namespace
 
 double outline_length(const cv::Mat& labels, int label, cv::Point first) {
-  switch (labels.depth()) {
-    case CV_8U:
-      return length_of<std::uint8_t>(labels, label, first);
-    case CV_16U:
-      return length_of<std::uint16_t>(labels, label, first);
-    default:
-      return length_of<std::int32_t>(labels, label, first);
-  }
+  return for_label_width(labels.depth(), [&](auto width) {
+    return length_of<decltype(width)>(labels, label, first);
+  });
 }
 
 }  // namespace objcount

@@ -6,6 +6,7 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
+#include "analysis/common/label_widths.h"
 #include "analysis/common/parallel_pieces.h"
 #include "analysis/common/strips.h"
 #include "analysis/common/word_bytes.h"
@@ -45,15 +46,11 @@ void add_colours(const std::uint8_t* pixel, int count, int channels,
 
 // Adds the span of columns from .. to-1 of row i, all of the label.
 void add_span(Gathered& g, int i, int from, int to) {
-  if (g.area == 0) g.first = {from, i};
+  if (g.box.area == 0) g.first = {from, i};
   const std::int64_t count = to - from;
-  g.area += count;
+  add_run(g.box, i, from, to);
   g.columns += count * (from + to - 1) / 2;
   g.rows += count * i;
-  g.left = std::min(g.left, from);
-  g.right = std::max(g.right, to - 1);
-  g.top = std::min(g.top, i);
-  g.bottom = i;
 }
 
 // Adds the run of the label's pixels on row i, columns from .. to-1.
@@ -167,14 +164,11 @@ void add_block_of_one(const cv::v_uint8& mine, unsigned labelled, int i, int j,
   }();
   const int first = __builtin_ctz(labelled);
   const int count = __builtin_popcount(labelled);
-  if (g.area == 0) g.first = {j + first, i};
-  g.area += count;
+  if (g.box.area == 0) g.first = {j + first, i};
+  stretch(g.box, i, j + first, j + 32 - __builtin_clz(labelled));
+  g.box.area += count;
   g.columns += std::int64_t{count} * j + cv::v_reduce_sum(numbers & mine);
   g.rows += std::int64_t{count} * i;
-  g.left = std::min(g.left, j + first);
-  g.right = std::max(g.right, j + 31 - __builtin_clz(labelled));
-  g.top = std::min(g.top, i);
-  g.bottom = i;
   cv::v_uint8 blue, green, red;
   cv::v_load_deinterleave(pixels, blue, green, red);
   g.blue += cv::v_reduce_sum(blue & mine);
@@ -245,17 +239,9 @@ void gather_strip(const cv::Mat& labels, const cv::Mat& picture, StripRows r,
 void gather_rows(const cv::Mat& FinalLabel_image, const cv::Mat& Orig_image,
                  int top, int bottom, GatherTable& table) {
   const StripRows r{top, bottom};
-  switch (FinalLabel_image.depth()) {
-    case CV_8U:
-      gather_strip<std::uint8_t>(FinalLabel_image, Orig_image, r, table);
-      break;
-    case CV_16U:
-      gather_strip<std::uint16_t>(FinalLabel_image, Orig_image, r, table);
-      break;
-    default:
-      gather_strip<std::int32_t>(FinalLabel_image, Orig_image, r, table);
-      break;
-  }
+  for_label_width(FinalLabel_image.depth(), [&](auto label) {
+    gather_strip<decltype(label)>(FinalLabel_image, Orig_image, r, table);
+  });
 }
 
 namespace {
@@ -263,15 +249,11 @@ namespace {
 // Strips in scan order: a label's first pixel is in the first strip that
 // meets it.
 void add_strip(const Gathered& strip, Gathered& whole) {
-  if (strip.area == 0) return;
-  if (whole.area == 0) whole.first = strip.first;
-  whole.area += strip.area;
+  if (strip.box.area == 0) return;
+  if (whole.box.area == 0) whole.first = strip.first;
+  take_in(whole.box, strip.box);
   whole.columns += strip.columns;
   whole.rows += strip.rows;
-  whole.left = std::min(whole.left, strip.left);
-  whole.right = std::max(whole.right, strip.right);
-  whole.top = std::min(whole.top, strip.top);
-  whole.bottom = std::max(whole.bottom, strip.bottom);
   whole.blue += strip.blue;
   whole.green += strip.green;
   whole.red += strip.red;
@@ -279,12 +261,12 @@ void add_strip(const Gathered& strip, Gathered& whole) {
 
 RegionMeasures measures_of(const Gathered& g) {
   RegionMeasures m;
-  m.area = g.area;
-  if (g.area == 0) return m;
-  const auto area = static_cast<double>(g.area);
+  m.area = g.box.area;
+  if (g.box.area == 0) return m;
+  const auto area = static_cast<double>(g.box.area);
   m.x = static_cast<double>(g.columns) / area;
   m.y = static_cast<double>(g.rows) / area;
-  m.box = {g.left, g.top, g.right - g.left + 1, g.bottom - g.top + 1};
+  m.box = rect_of(g.box);
   m.blue = static_cast<double>(g.blue) / area;
   m.green = static_cast<double>(g.green) / area;
   m.red = static_cast<double>(g.red) / area;
@@ -310,7 +292,7 @@ std::vector<RegionMeasures> measures_from(
           const Gathered& g = whole[static_cast<std::size_t>(k) + 1];
           RegionMeasures& m = measures[static_cast<std::size_t>(k)];
           m = measures_of(g);
-          if (g.area > 0) {
+          if (g.box.area > 0) {
             m.perimeter = outline_length(FinalLabel_image, k + 1, g.first);
           }
         }

@@ -11,11 +11,12 @@
 // that pixel (outline_length.h), regions side by side. The colours must
 // be taken before the result is painted over the loaded picture.
 
-#include <climits>
 #include <cstdint>
 #include <vector>
 
 #include <opencv2/core.hpp>
+
+#include "analysis/common/region_box.h"
 
 namespace objcount {
 
@@ -39,13 +40,9 @@ struct RegionMeasures {
 // tables of all the strips, which together cover the picture in order.
 // One label's sums over the rows of a strip.
 struct Gathered {
-  std::int64_t area = 0;
+  RegionBox box;
   std::int64_t columns = 0;
   std::int64_t rows = 0;
-  int left = INT_MAX;
-  int top = INT_MAX;
-  int right = -1;
-  int bottom = -1;
   std::int64_t blue = 0;
   std::int64_t green = 0;
   std::int64_t red = 0;

@@ -7,6 +7,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "analysis/common/flood.h"
+#include "analysis/common/region_box.h"
+
 namespace objcount {
 
 namespace {
@@ -143,32 +146,20 @@ void flood_part(const cv::Mat& piece, cv::Mat& labels, cv::Point start,
                 int label, int* s, std::vector<cv::Point>& queue) {
   // The piece is framed by background: an object pixel's neighbours are
   // all inside it.
-  const auto step = static_cast<std::ptrdiff_t>(piece.step1());
-  const auto label_step = static_cast<std::ptrdiff_t>(labels.step1());
-  queue.assign(1, start);
+  static const cv::Point FOUR_STEPS[4] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
   labels.at<int>(start) = label;
-  cv::Point low = start;
-  cv::Point high = start;
-  for (std::size_t k = 0; k < queue.size(); ++k) {
-    const cv::Point p = queue[k];
-    low = {std::min(low.x, p.x), std::min(low.y, p.y)};
-    high = {std::max(high.x, p.x), std::max(high.y, p.y)};
-    const std::uint8_t* object = piece.ptr<std::uint8_t>(p.y) + p.x;
-    int* part = labels.ptr<int>(p.y) + p.x;
-    const std::ptrdiff_t to[4] = {-step, -1, 1, step};
-    const std::ptrdiff_t label_to[4] = {-label_step, -1, 1, label_step};
-    const cv::Point towards[4] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
-    for (int d = 0; d < 4; ++d) {
-      if (object[to[d]] == 0 || part[label_to[d]] != 0) continue;
-      part[label_to[d]] = label;
-      queue.push_back(p + towards[d]);
-    }
-  }
-  s[cv::CC_STAT_LEFT] = low.x;
-  s[cv::CC_STAT_TOP] = low.y;
-  s[cv::CC_STAT_WIDTH] = high.x - low.x + 1;
-  s[cv::CC_STAT_HEIGHT] = high.y - low.y + 1;
-  s[cv::CC_STAT_AREA] = static_cast<int>(queue.size());
+  flood_from(start, FOUR_STEPS, queue,
+             [&](cv::Point, cv::Point to, std::size_t) {
+               int& part = labels.ptr<int>(to.y)[to.x];
+               if (piece.ptr<std::uint8_t>(to.y)[to.x] == 0 || part != 0) {
+                 return Flooding::passes;
+               }
+               part = label;
+               return Flooding::joins;
+             });
+  RegionBox box;
+  for (const cv::Point p : queue) add_run(box, p.y, p.x, p.x + 1);
+  write_stats(box, s);
 }
 
 // A small piece's 4-connected parts, numbered from 1 in the scan order of

@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "analysis/common/flood.h"
+
 namespace objcount {
 
 namespace {
@@ -50,20 +52,14 @@ int reached_from(const cv::Mat& piece, cv::Point start,
   std::uint8_t* seen = scratch.seen.data();
   const int around[8] = {1,  1 - step, -step, -1 - step,
                          -1, step - 1, step,  step + 1};
-  std::vector<int>& queue = scratch.queue;
   const int first = start.y * step + start.x;
-  queue.assign(1, first);
   seen[first] = 1;
-  for (std::size_t k = 0; k < queue.size(); ++k) {
-    const int p = queue[k];
-    for (const int d : around) {
-      const int q = p + d;
-      if (object[q] == 0 || seen[q] != 0) continue;
-      seen[q] = 1;
-      queue.push_back(q);
-    }
-  }
-  return static_cast<int>(queue.size());
+  flood_from(first, around, scratch.queue, [&](int, int q, std::size_t) {
+    if (object[q] == 0 || seen[q] != 0) return Flooding::passes;
+    seen[q] = 1;
+    return Flooding::joins;
+  });
+  return static_cast<int>(scratch.queue.size());
 }
 
 // The outer border from `start`, the first pixel in scan order, so that

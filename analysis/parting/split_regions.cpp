@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "analysis/common/abandoning.h"
+#include "analysis/common/flood.h"
 #include "analysis/common/map_memory.h"
 #include "analysis/common/parallel_pieces.h"
 #include "analysis/common/region_box.h"
@@ -196,6 +197,13 @@ std::array<Step, 8> steps_around(int cols) {
            {cols + 1, cols, 1}}};
 }
 
+// Where each step leads.
+std::array<int, 8> offsets_of(const std::array<Step, 8>& steps) {
+  std::array<int, 8> to{};
+  for (std::size_t d = 0; d < steps.size(); ++d) to[d] = steps[d].to;
+  return to;
+}
+
 // Whether a flood above `floor` steps from `from` to from + step.to: the
 // pixel is above the floor, and a diagonal one within the region, through
 // a pixel beside both (not a corner into another region).
@@ -219,24 +227,21 @@ int higher_nearby(int top, const Heights& h, int cols, Seen& seen,
                   std::vector<int>& queue) {
   const float floor = h.d[top] - STANDS_OUT;
   const std::array<Step, 8> around = steps_around(cols);
-  queue.assign(1, top);
   seen.mark(top);
   int found = -1;
-  for (std::size_t k = 0; k < queue.size() && found == -1; ++k) {
-    const int from = queue[k];
-    for (const Step& step : around) {
-      if (!floods_to(h, from, step, floor)) continue;
-      const int q = from + step.to;
-      if (h.higher(q, top)) {
-        found = q;
-        break;
-      }
-      if (seen.mark(q)) queue.push_back(q);
-    }
-    if (found == -1 && queue.size() > MOST_FLOODED) found = FLOOD_GIVEN_UP;
-  }
+  const FloodEnd end = flood_from(
+      top, offsets_of(around), queue,
+      [&](int from, int q, std::size_t d) {
+        if (!floods_to(h, from, around[d], floor)) return Flooding::passes;
+        if (h.higher(q, top)) {
+          found = q;
+          return Flooding::ends;
+        }
+        return seen.mark(q) ? Flooding::joins : Flooding::passes;
+      },
+      MOST_FLOODED);
   for (const int q : queue) seen.clear(q);
-  return found;
+  return end == FloodEnd::too_wide ? FLOOD_GIVEN_UP : found;
 }
 
 // The maxima whose floods were given up, judged one at a time from the
@@ -260,6 +265,7 @@ void judge_wide_floods(const std::vector<int>& maxima, const Heights& h,
   constexpr int NOBODY = -1;
   std::vector<int> taken_by(f.pixels(), NOBODY);  // a maximum's place
   const std::array<Step, 8> around = steps_around(f.cols);
+  const std::array<int, 8> offsets = offsets_of(around);
   std::vector<int> queue;
   for (const std::size_t k : wide) {
     const int top = maxima[k];
@@ -272,23 +278,19 @@ void judge_wide_floods(const std::vector<int>& maxima, const Heights& h,
     found = -1;
     const float floor = h.d[top] - STANDS_OUT;
     taken_by[static_cast<std::size_t>(top)] = static_cast<int>(k);
-    queue.assign(1, top);
-    for (std::size_t at = 0; at < queue.size() && found == -1; ++at) {
-      for (const Step& step : around) {
-        if (!floods_to(h, queue[at], step, floor)) continue;
-        const int q = queue[at] + step.to;
-        int& taker = taken_by[static_cast<std::size_t>(q)];
-        if (h.higher(q, top)) {
-          found = q;
-        } else if (taker != NOBODY && taker != static_cast<int>(k)) {
-          found = maxima[static_cast<std::size_t>(taker)];
-        } else if (taker == NOBODY) {
-          taker = static_cast<int>(k);
-          queue.push_back(q);
-        }
-        if (found != -1) break;
+    flood_from(top, offsets, queue, [&](int from, int q, std::size_t d) {
+      if (!floods_to(h, from, around[d], floor)) return Flooding::passes;
+      int& taker = taken_by[static_cast<std::size_t>(q)];
+      if (h.higher(q, top)) {
+        found = q;
+      } else if (taker != NOBODY && taker != static_cast<int>(k)) {
+        found = maxima[static_cast<std::size_t>(taker)];
+      } else if (taker == NOBODY) {
+        taker = static_cast<int>(k);
+        return Flooding::joins;
       }
-    }
+      return found != -1 ? Flooding::ends : Flooding::passes;
+    });
   }
 }
 
@@ -352,54 +354,26 @@ bool meets_lower_object(const Climbs& up, int p, int cols) {
   return is_line_at(&up[static_cast<std::size_t>(p)], cols);
 }
 
-// Each object's box and area, in the mask's coordinates.
-struct ObjectBox {
-  std::atomic<int> left{INT32_MAX};
-  std::atomic<int> top{INT32_MAX};
-  std::atomic<int> right{-1};  // past the last column
-  std::atomic<int> bottom{-1};
-  std::atomic<int> area{0};
-};
-
-void lower_to(std::atomic<int>& at, int value) {
-  int now = at.load(std::memory_order_relaxed);
-  while (value < now &&
-         !at.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
-  }
-}
-
-void raise_to(std::atomic<int>& at, int value) {
-  int now = at.load(std::memory_order_relaxed);
-  while (value > now &&
-         !at.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
-  }
-}
-
 // The box and area of the runs of one object met one after another in a
 // strip, gathered before they go into the object's box: a large object's
 // runs, a run a row, would each cost the threads a write to the same
 // place.
-struct Gathered {
+struct RunsOfObject {
   int object = 0;  // none
   RegionBox box;
 };
 
-void put_into(std::vector<ObjectBox>& boxes, const Gathered& runs) {
+void put_into(std::vector<SharedRegionBox>& boxes, const RunsOfObject& runs) {
   if (runs.object == 0) return;
-  ObjectBox& box = boxes[static_cast<std::size_t>(runs.object)];
-  lower_to(box.left, runs.box.left);
-  raise_to(box.right, runs.box.right);
-  lower_to(box.top, runs.box.top);
-  raise_to(box.bottom, runs.box.bottom);
-  box.area.fetch_add(runs.box.area, std::memory_order_relaxed);
+  take_in(boxes[static_cast<std::size_t>(runs.object)], runs.box);
 }
 
 // A run of object k's pixels along row y, columns from .. to - 1.
-void gather_run(std::vector<ObjectBox>& boxes, Gathered& runs, int k, int y,
-                int from, int to) {
+void gather_run(std::vector<SharedRegionBox>& boxes, RunsOfObject& runs, int k,
+                int y, int from, int to) {
   if (k != runs.object) {
     put_into(boxes, runs);
-    runs = Gathered{k, {}};
+    runs = RunsOfObject{k, {}};
   }
   add_run(runs.box, y, from, to);
 }
@@ -410,7 +384,7 @@ void gather_run(std::vector<ObjectBox>& boxes, Gathered& runs, int k, int y,
 void draw_row_lines(const Climbs& up, const Framed& f, int y, cv::Mat& mask,
                     std::vector<std::uint8_t>& line,
                     std::vector<cv::Point>& lines,
-                    std::vector<ObjectBox>& boxes, Gathered& runs) {
+                    std::vector<SharedRegionBox>& boxes, RunsOfObject& runs) {
   std::uint8_t* row = mask.ptr<std::uint8_t>(y);
   const int* here = &up[static_cast<std::size_t>(f.at(0, y))];
   // Known not to change as the row is written.
@@ -443,10 +417,10 @@ void draw_row_lines(const Climbs& up, const Framed& f, int y, cv::Mat& mask,
 // pixels along the rows.
 std::vector<cv::Point> draw_lines(const Climbs& up, const Framed& f, int strips,
                                   cv::Mat& mask,
-                                  std::vector<ObjectBox>& boxes) {
+                                  std::vector<SharedRegionBox>& boxes) {
   std::vector<std::vector<cv::Point>> lines(static_cast<std::size_t>(strips));
   for_each_strip(mask.rows, strips, [&](int s, StripRows r) {
-    Gathered runs;
+    RunsOfObject runs;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(mask.cols));
     for (int y = r.top; y < r.bottom; ++y) {
       draw_row_lines(up, f, y, mask, line, lines[static_cast<std::size_t>(s)],
@@ -517,7 +491,7 @@ void part_object_at_notches(const Climbs& up, const Framed& f,
 // The small objects of more than `min_area` pixels parted at their notches,
 // side by side.
 void part_objects_at_notches(const Climbs& up, const Framed& f,
-                             const std::vector<ObjectBox>& boxes,
+                             const std::vector<SharedRegionBox>& boxes,
                              std::int64_t min_area, cv::Mat& mask,
                              std::vector<cv::Point>& lines) {
   constexpr int OBJECTS_A_PIECE = 4;
@@ -543,10 +517,8 @@ void part_objects_at_notches(const Climbs& up, const Framed& f,
                    std::vector<cv::Point> cut;
                    for (int i = first; i < end; ++i) {
                      const int k = order[static_cast<std::size_t>(i)];
-                     const ObjectBox& b = boxes[static_cast<std::size_t>(k)];
-                     const cv::Rect box(b.left.load(), b.top.load(),
-                                        b.right.load() - b.left.load(),
-                                        b.bottom.load() - b.top.load());
+                     const cv::Rect box =
+                         rect_of(box_of(boxes[static_cast<std::size_t>(k)]));
                      part_object_at_notches(up, f, box, k, mask, cut, scratch);
                    }
                    if (cut.empty()) return;
@@ -582,7 +554,7 @@ cv::Mat split_regions(cv::Mat& mask, std::int64_t min_area, int strips,
   const int objects = find_objects(maxima, h, f, strips, up);
   throw_if_abandoned();
   label_by_climbs(f, strips, up);
-  std::vector<ObjectBox> boxes(static_cast<std::size_t>(objects) + 1);
+  std::vector<SharedRegionBox> boxes(static_cast<std::size_t>(objects) + 1);
   std::vector<cv::Point> drawn = draw_lines(up, f, strips, mask, boxes);
   part_objects_at_notches(up, f, boxes, min_area, mask, drawn);
   throw_if_abandoned();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "analysis/common/label_widths.h"
 #include "analysis/common/strips.h"
 #include "analysis/result/result_image.h"
 
@@ -39,14 +40,11 @@ void finish_wide(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
   const int count = strips_for_tables(strips, labels, sizeof(LabelSums));
   std::vector<std::vector<LabelSums>> strip_sums(
       static_cast<std::size_t>(count), std::vector<LabelSums>(labels));
-  const bool wide16 = FinalLabel_image.depth() == CV_16U;
   for_each_strip(FinalLabel_image.rows, count, [&](int s, StripRows r) {
     std::vector<LabelSums>& mine = strip_sums[static_cast<std::size_t>(s)];
-    if (wide16) {
-      finish_rows<std::uint16_t>(FinalLabel_image, Result_image, r, mine);
-    } else {
-      finish_rows<std::int32_t>(FinalLabel_image, Result_image, r, mine);
-    }
+    for_label_width(FinalLabel_image.depth(), [&](auto label) {
+      finish_rows<decltype(label)>(FinalLabel_image, Result_image, r, mine);
+    });
   });
   draw_label_numbers(Result_image, first_pixels);
   sums.assign(labels, LabelSums{});

@@ -7,6 +7,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "analysis/common/label_widths.h"
+
 namespace objcount {
 
 namespace {
@@ -72,28 +74,15 @@ void row_holds(const cv::Mat& labels, int label, const std::vector<int>& cols,
 void row_holds_label(const cv::Mat& labels, int label,
                      const std::vector<int>& cols, int row,
                      std::vector<std::uint8_t>& in) {
-  switch (labels.depth()) {
-    case CV_8U:
-      row_holds<std::uint8_t>(labels, label, cols, row, in);
-      break;
-    case CV_16U:
-      row_holds<std::uint16_t>(labels, label, cols, row, in);
-      break;
-    default:
-      row_holds<std::int32_t>(labels, label, cols, row, in);
-      break;
-  }
+  for_label_width(labels.depth(), [&](auto width) {
+    row_holds<decltype(width)>(labels, label, cols, row, in);
+  });
 }
 
 int label_at(const cv::Mat& labels, cv::Point pixel) {
-  switch (labels.depth()) {
-    case CV_8U:
-      return labels.ptr<std::uint8_t>(pixel.y)[pixel.x];
-    case CV_16U:
-      return labels.ptr<std::uint16_t>(pixel.y)[pixel.x];
-    default:
-      return labels.ptr<std::int32_t>(pixel.y)[pixel.x];
-  }
+  return for_label_width(labels.depth(), [&](auto width) {
+    return static_cast<int>(labels.ptr<decltype(width)>(pixel.y)[pixel.x]);
+  });
 }
 
 // Whether the picture pixels under one row of the client belong to what
