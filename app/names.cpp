@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "report/reports.h"
+#include "support/path_parts.h"
 
 namespace objcount {
 
@@ -34,13 +35,7 @@ std::string final_target(std::string path) {
     const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
     if (length <= 0 || length == static_cast<ssize_t>(sizeof target)) break;
     const std::string to(target, static_cast<std::size_t>(length));
-    const std::size_t slash = path.rfind('/');
-    if (to[0] == '/' || slash == std::string::npos) {
-      path = to;
-    } else {
-      path.resize(slash + 1);
-      path += to;
-    }
+    path = to[0] == '/' ? to : folder_part(path) + to;
   }
   return path;
 }
@@ -51,24 +46,11 @@ std::string real_folder(const std::string& folder) {
   return real ? std::string(real.get()) : std::string();
 }
 
-// A path's folder (the working folder where it has none) and its last
-// part.
-struct PathParts {
-  std::string folder;
-  std::string base;
-};
-
-PathParts parts_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
 // Whether `path` and `name` name the same place, whether or not a file is
 // there.
 bool names_here(const std::string& path, const std::string& name) {
-  const PathParts one = parts_of(path);
-  const PathParts other = parts_of(name);
+  const PathParts one = path_parts(path);
+  const PathParts other = path_parts(name);
   if (one.base != other.base) return false;
   if (one.folder == other.folder) return true;
   const std::string folder = real_folder(one.folder);
@@ -88,7 +70,7 @@ FileIndex index_of(std::vector<std::string> files) {
   FileIndex index;
   index.files = std::move(files);
   for (std::size_t k = 0; k < index.files.size(); ++k) {
-    index.by_base.emplace(parts_of(index.files[k]).base, k);
+    index.by_base.emplace(path_parts(index.files[k]).base, k);
     struct stat file {};
     if (::stat(index.files[k].c_str(), &file) == 0) {
       index.by_inode.emplace(std::make_pair(file.st_dev, file.st_ino), k);
@@ -103,7 +85,7 @@ constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 // it is the same file as (NONE for none).
 std::size_t named_by_name(const FileIndex& index, const std::string& path) {
   std::size_t found = NONE;
-  const auto range = index.by_base.equal_range(parts_of(path).base);
+  const auto range = index.by_base.equal_range(path_parts(path).base);
   for (auto at = range.first; at != range.second; ++at) {
     if (at->second < found && names_here(path, index.files[at->second])) {
       found = at->second;

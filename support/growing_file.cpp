@@ -9,17 +9,12 @@
 #include <unistd.h>
 
 #include "support/new_file.h"
+#include "support/path_parts.h"
 #include "support/whole_io.h"
 
 namespace objcount {
 
 namespace {
-
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool write_text(int fd, const std::string& text) {
   iovec whole = {const_cast<char*>(text.data()), text.size()};
@@ -87,7 +82,7 @@ int start_growing_file(GrowingFile& file, const std::string& path,
   }
   NewFile made;
   if (const int error = begin_new_file(
-          made, NewFileKind::unnamed_where_possible, folder_of(path))) {
+          made, NewFileKind::unnamed_where_possible, path_parts(path).folder)) {
     return error;
   }
   errno = 0;

@@ -3,16 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analysis/common/border_trace.h"
 #include "analysis/common/label_widths.h"
 
 namespace objcount {
 
 namespace {
-
-// The eight neighbours clockwise on the screen, east first.
-const cv::Point STEPS[8] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
-                            {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-constexpr int WEST = 4;
 
 constexpr double STRAIGHT_STEP = 0.980;
 constexpr double DIAGONAL_STEP = 1.406;
@@ -30,7 +26,9 @@ struct Region {
 
   Region(const cv::Mat& image, Label value) : labels(image), label(value) {
     const auto stride = static_cast<std::ptrdiff_t>(image.step1());
-    for (int d = 0; d < 8; ++d) offsets[d] = STEPS[d].y * stride + STEPS[d].x;
+    for (int d = 0; d < DIRECTIONS; ++d) {
+      offsets[d] = BORDER_STEPS[d].y * stride + BORDER_STEPS[d].x;
+    }
   }
 
   unsigned neighbours(cv::Point at) const {
@@ -44,7 +42,7 @@ struct Region {
       return in;
     }
     for (int d = 0; d < 8; ++d) {
-      const cv::Point p = at + STEPS[d];
+      const cv::Point p = at + BORDER_STEPS[d];
       if (p.x >= 0 && p.y >= 0 && p.x < labels.cols && p.y < labels.rows &&
           labels.ptr<Label>(p.y)[p.x] == label) {
         in |= 1U << d;
@@ -54,7 +52,9 @@ struct Region {
   }
 };
 
-bool holds(unsigned neighbours, int d) { return (neighbours >> (d % 8)) & 1U; }
+bool holds(unsigned neighbours, int d) {
+  return (neighbours >> (d % DIRECTIONS)) & 1U;
+}
 
 // A diagonal step is taken only where the region joins the two pixels
 // through a 4-neighbour: the region is 4-connected and its background
@@ -62,22 +62,9 @@ bool holds(unsigned neighbours, int d) { return (neighbours >> (d % 8)) & 1U; }
 // merely touch at a corner leads on, round the inside of the region.
 bool step_along(unsigned neighbours, int d) {
   if (!holds(neighbours, d)) return false;
-  return d % 2 == 0 || holds(neighbours, d + 1) || holds(neighbours, d + 7);
+  return d % 2 == 0 || holds(neighbours, d + 1) ||
+         holds(neighbours, d + DIRECTIONS - 1);
 }
-
-// The direction of the next boundary pixel clockwise from `start`, or -1
-// for a lone pixel.
-int next_step(unsigned neighbours, int start) {
-  for (int k = 0; k < 8; ++k) {
-    const int d = (start + k) % 8;
-    if (step_along(neighbours, d)) return d;
-  }
-  return -1;
-}
-
-// Where the search starts at the pixel reached by step d: the background
-// neighbour checked just before it, seen from there.
-int start_after(int d) { return (d + (d % 2 == 0 ? 6 : 5)) % 8; }
 
 // The steps of the boundary, straight and diagonal, and its changes of
 // direction, the last step to the first included.
@@ -90,19 +77,26 @@ struct Chain {
 template <typename Label>
 Chain boundary_chain(const Region<Label>& region, cv::Point first) {
   Chain chain;
-  // Nothing of the region lies west of its first pixel, or above it.
-  const int first_step = next_step(region.neighbours(first), WEST);
-  if (first_step < 0) return chain;
-  cv::Point at = first;
-  int step = first_step;
+  int first_step = -1;
   int before = -1;
-  do {
-    ++(step % 2 == 0 ? chain.straight : chain.diagonal);
-    if (before >= 0 && step != before) ++chain.turns;
-    before = step;
-    at += STEPS[step];
-    step = next_step(region.neighbours(at), start_after(step));
-  } while (at != first || step != first_step);
+  // The trace asks of one pixel's neighbours several times in a row.
+  cv::Point asked_of(-1, -1);
+  unsigned neighbours = 0;
+  trace_outer_border(
+      first,
+      [&](cv::Point at, int d) {
+        if (at != asked_of) {
+          neighbours = region.neighbours(at);
+          asked_of = at;
+        }
+        return step_along(neighbours, d);
+      },
+      [&](cv::Point, int step) {
+        ++(step % 2 == 0 ? chain.straight : chain.diagonal);
+        if (before >= 0 && step != before) ++chain.turns;
+        if (first_step < 0) first_step = step;
+        before = step;
+      });
   if (before != first_step) ++chain.turns;
   return chain;
 }

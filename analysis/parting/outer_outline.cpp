@@ -5,16 +5,12 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "analysis/common/border_trace.h"
 #include "analysis/common/flood.h"
 
 namespace objcount {
 
 namespace {
-
-// The eight directions, counterclockwise on the screen from the right,
-// as the library numbers them.
-const cv::Point STEP[8] = {{1, 0},  {1, -1}, {0, -1}, {-1, -1},
-                           {-1, 0}, {-1, 1}, {0, 1},  {1, 1}};
 
 bool is_object(const cv::Mat& piece, cv::Point p) {
   return piece.at<std::uint8_t>(p) != 0;
@@ -62,37 +58,18 @@ int reached_from(const cv::Mat& piece, cv::Point start,
   return static_cast<int>(scratch.queue.size());
 }
 
-// The outer border from `start`, the first pixel in scan order, so that
-// the pixel left of it is background.
+// The outer border from `start`, the first pixel in scan order, as the
+// library traces an 8-connected part: every step to an object pixel.
 void follow_border(const cv::Mat& piece, cv::Point start,
                    std::vector<cv::Point>& outline) {
   outline.clear();
-  // The first neighbour turning clockwise from the left.
-  int s = 4;
-  cv::Point second;
-  do {
-    s = (s - 1) & 7;
-    second = start + STEP[s];
-  } while (!is_object(piece, second) && s != 4);
-  if (s == 4) {  // a lone pixel
-    outline.push_back(start);
-    return;
-  }
-  cv::Point here = start;
-  for (;;) {
-    cv::Point next = here;
-    for (int turn = s + 1; turn <= s + 8; ++turn) {
-      next = here + STEP[turn & 7];
-      if (is_object(piece, next)) {
-        s = turn & 7;
-        break;
-      }
-    }
-    outline.push_back(here);
-    if (next == start && here == second) return;
-    here = next;
-    s = (s + 4) & 7;
-  }
+  trace_outer_border(
+      start,
+      [&](cv::Point at, int d) {
+        return is_object(piece, at + BORDER_STEPS[d]);
+      },
+      [&](cv::Point at, int) { outline.push_back(at); });
+  if (outline.empty()) outline.push_back(start);  // a lone pixel
 }
 
 }  // namespace
