@@ -81,19 +81,22 @@ Labelled label_by_rules_of(WorkingSet& ws, const cv::Mat& source, int strips,
   return labelled;
 }
 
-// The threshold and the labelling. Under Otsu's method the pass that reads
-// the picture leaves its red plane in the label image, and the threshold
-// reads that. A picture that reaches the limit where there is none is
-// labelled again, from the picture, into a wider label image.
+// The threshold and the labelling. Where a method finds the level, the
+// pass that reads the picture for its histogram leaves its red plane in
+// the label image, and the threshold reads that. A picture that reaches the
+// limit where there is none is labelled again, from the picture, into a wider
+// label image.
 Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
                bool keep_components, SampleResult& result) {
   const cv::Mat* source = &ws.Orig_image;
-  result.level = rule.red;
-  if (rule.otsu) {
-    result.level = otsu_level(
-        copy_red_plane_in_strips(ws.Orig_image, ws.FinalLabel_image, strips),
-        rule.red.dark);
-    result.otsu_level = level_of(result.level);
+  result.level = level_for(rule.level);
+  if (finds_level(rule.level)) {
+    result.level = level_for(
+        rule.level,
+        copy_red_plane_in_strips(ws.Orig_image, ws.FinalLabel_image, strips));
+    if (rule.level.method == LevelMethod::otsu) {
+      result.otsu_level = level_of(result.level);
+    }
     source = &ws.FinalLabel_image;
   }
   if (relabels(rule.rules)) {

@@ -18,6 +18,7 @@
 #include "analysis/labelling/labelling.h"
 #include "analysis/labelling/region_rules.h"
 #include "analysis/levels/binarise.h"
+#include "analysis/levels/level_rule.h"
 #include "analysis/measures/centroids.h"
 #include "analysis/measures/region_measures.h"
 #include "analysis/parting/split_regions.h"
@@ -26,10 +27,8 @@ namespace objcount {
 
 // What counts as an object, as the command line sets it.
 struct ObjectRule {
-  // The level chosen for each picture by Otsu's method, rather than
-  // red.level; red.dark holds either way.
-  bool otsu = false;
-  RedLevel red;
+  // The level, given or found in each picture by a method.
+  LevelRule level;
   // Regions of this many pixels or fewer are erased.
   std::int64_t min_area = MIN_AREA;
   // The rules that leave further regions out, and the limit lifted; see
@@ -74,8 +73,8 @@ struct SampleResult {
   // The level in force for this picture.
   RedLevel level;
   // Otsu's level for this picture, where it was needed: under Otsu's
-  // method, and where a region covers more than half the picture (its
-  // background most likely taken for an object). Nothing where the
+  // method (the level in force), and where a region covers more than half the
+  // picture (its background most likely taken for an object). Nothing where the
   // picture has one red value, or where it was not needed.
   std::optional<int> otsu_level;
   // limit_reached leaves what follows unset and Result_image unpainted.

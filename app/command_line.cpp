@@ -153,8 +153,8 @@ std::string missing_value(const char* option, const char* takes) {
 }
 
 bool take_red(const char* value, CommandLine& line) {
-  if (std::strcmp(value, "auto") == 0) {
-    line.rule.otsu = true;
+  if (const std::optional<LevelMethod> method = level_method_named(value)) {
+    line.rule.level.method = *method;
     return true;
   }
   const std::optional<std::int64_t> level = decimal(value, 255);
@@ -162,8 +162,8 @@ bool take_red(const char* value, CommandLine& line) {
     line.refusal = wrong_value("--red", RED_TAKES, value);
     return false;
   }
-  line.rule.otsu = false;
-  line.rule.red.level = static_cast<int>(*level);
+  line.rule.level.method = LevelMethod::given;
+  line.rule.level.level = static_cast<int>(*level);
   return true;
 }
 
@@ -336,7 +336,7 @@ bool take_option(int found, int argc, char** argv, CommandLine& line,
     case RED:
       return take_red(optarg, line);
     case DARK:
-      line.rule.red.dark = true;
+      line.rule.level.dark = true;
       return true;
     case MIN_AREA_OPTION:
       return take_min_area(optarg, line);

@@ -35,7 +35,7 @@ std::string final_target(std::string path) {
     const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
     if (length <= 0 || length == static_cast<ssize_t>(sizeof target)) break;
     const std::string to(target, static_cast<std::size_t>(length));
-    path = to[0] == '/' ? to : folder_part(path) + to;
+    path = to[0] == '/' ? to : folder_part(path).append(to);
   }
   return path;
 }

@@ -92,9 +92,10 @@ objcount::ObjectRule rule_of(const std::uint8_t* data, std::size_t size) {
   objcount::ObjectRule rule;
   if (size < 2) return rule;
   const std::uint8_t choice = data[size - 2];
-  rule.otsu = (choice & 1) != 0;
-  rule.red.dark = (choice & 2) != 0;
-  rule.red.level = data[size - 1];
+  rule.level.method = (choice & 1) != 0 ? objcount::LevelMethod::otsu
+                                        : objcount::LevelMethod::given;
+  rule.level.dark = (choice & 2) != 0;
+  rule.level.level = data[size - 1];
   const std::int64_t areas[] = {objcount::MIN_AREA, 0, 1, 7, 1000};
   rule.min_area = areas[(choice >> 2) % 5];
   // And the byte before them, the rules that leave regions out or part

@@ -121,15 +121,17 @@ inline cv::Mat literal_mask(const cv::Mat& red,
   double low = 0;
   double high = 0;
   cv::minMaxLoc(red, &low, &high);
-  if (rule.otsu && low == high) return cv::Mat::zeros(red.size(), CV_8UC1);
-  if (rule.otsu) {
+  if ((rule.level.method == objcount::LevelMethod::otsu) && low == high)
+    return cv::Mat::zeros(red.size(), CV_8UC1);
+  if ((rule.level.method == objcount::LevelMethod::otsu)) {
     cv::Mat mask;
-    cv::threshold(red, mask, 0, 255,
-                  (rule.red.dark ? cv::THRESH_BINARY_INV : cv::THRESH_BINARY) |
-                      cv::THRESH_OTSU);
+    cv::threshold(
+        red, mask, 0, 255,
+        (rule.level.dark ? cv::THRESH_BINARY_INV : cv::THRESH_BINARY) |
+            cv::THRESH_OTSU);
     return mask;
   }
-  return rule.red.dark ? red < rule.red.level : red >= rule.red.level;
+  return rule.level.dark ? red < rule.level.level : red >= rule.level.level;
 }
 
 inline LiteralAnalysis literal_analysis(const cv::Mat& Orig_image,

@@ -132,21 +132,23 @@ TEST(AnalysisProperty, MatchesUnderEveryRule) {
     const char* what;
     objcount::ObjectRule rule;
   };
+  constexpr auto GIVEN = objcount::LevelMethod::given;
+  constexpr auto OTSU = objcount::LevelMethod::otsu;
   const Rule rules[] = {
-      {"red 0 or more", {false, {0, false, false}, 50, {}, false}},
-      {"red 200 or more", {false, {200, false, false}, 50, {}, false}},
-      {"red below 100", {false, {100, true, false}, 50, {}, false}},
-      {"red below 0", {false, {0, true, false}, 50, {}, false}},
-      {"Otsu's level", {true, {}, 50, {}, false}},
-      {"Otsu's level, dark objects", {true, {40, true, false}, 50, {}, false}},
-      {"every region counts", {false, {}, 0, {}, false}},
-      {"regions over 3000 pixels", {true, {}, 3000, {}, false}},
+      {"red 0 or more", {{GIVEN, 0, false}, 50, {}, false}},
+      {"red 200 or more", {{GIVEN, 200, false}, 50, {}, false}},
+      {"red below 100", {{GIVEN, 100, true}, 50, {}, false}},
+      {"red below 0", {{GIVEN, 0, true}, 50, {}, false}},
+      {"Otsu's level", {{OTSU}, 50, {}, false}},
+      {"Otsu's level, dark objects", {{OTSU, 40, true}, 50, {}, false}},
+      {"every region counts", {{GIVEN}, 0, {}, false}},
+      {"regions over 3000 pixels", {{OTSU}, 3000, {}, false}},
       // The labelling that applies rules, with none that leaves a region
       // out, and measured: the same regions, numbers and pixels.
       {"rules that leave nothing out",
-       {false, {}, 50, {INT64_MAX, false, false, false}, true}},
+       {{GIVEN}, 50, {INT64_MAX, false, false, false}, true}},
       {"rules that leave nothing out, Otsu's level",
-       {true, {}, 0, {INT64_MAX, false, false, false}, false}},
+       {{OTSU}, 0, {INT64_MAX, false, false, false}, false}},
   };
   cv::RNG rng(8086);
   for (int trial = 0; trial < 12; ++trial) {
@@ -230,7 +232,7 @@ TEST(AnalysisProperty, TellsTheLevelInForce) {
   const int t = static_cast<int>(
       cv::threshold(red, ignored, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU));
   objcount::ObjectRule otsu;
-  otsu.otsu = true;
+  otsu.level.method = objcount::LevelMethod::otsu;
   const objcount_test::Analysis a =
       objcount_test::analyse(picture, 1, objcount_test::Painted::apart, otsu);
   EXPECT_EQ(a.result.level.level, t + 1);

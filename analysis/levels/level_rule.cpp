@@ -1,0 +1,37 @@
+#include "analysis/levels/level_rule.h"
+
+#include <cstring>
+
+#include "analysis/levels/otsu_level.h"
+
+namespace objcount {
+
+std::optional<LevelMethod> level_method_named(const char* name) {
+  if (std::strcmp(name, level_method_name(LevelMethod::otsu)) == 0) {
+    return LevelMethod::otsu;
+  }
+  return std::nullopt;
+}
+
+const char* level_method_name(LevelMethod method) {
+  return method == LevelMethod::otsu ? "auto" : "";
+}
+
+const char* level_method_title(LevelMethod method) {
+  return method == LevelMethod::otsu ? "Otsu's method" : "the level given";
+}
+
+RedLevel level_for(const LevelRule& rule, const RedHistogram& histogram) {
+  switch (rule.method) {
+    case LevelMethod::otsu:
+      return otsu_level(histogram, rule.dark);
+    case LevelMethod::given:
+      break;
+  }
+  RedLevel level;
+  level.level = rule.level;
+  level.dark = rule.dark;
+  return level;
+}
+
+}  // namespace objcount

@@ -1,0 +1,91 @@
+#include "app/level_messages.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "analysis/common/image_conventions.h"
+
+namespace objcount {
+
+namespace {
+
+// The options that would count with Otsu's method, for objects lighter or
+// darker than their background, the other rules kept as they are.
+std::string otsu_options(const ObjectRule& rule, bool dark) {
+  std::string options = dark ? "--dark --red " : "--red ";
+  options += level_method_name(LevelMethod::otsu);
+  if (rule.min_area != MIN_AREA) {
+    options += " --min-area " + std::to_string(rule.min_area);
+  }
+  const RegionRules& rules = rule.rules;
+  if (rules.max_area) {
+    options += " --max-area " + std::to_string(*rules.max_area);
+  }
+  if (rules.exclude_edges) options += " --exclude-edges";
+  if (rules.fill_holes) options += " --fill-holes";
+  if (rules.split) options += " --split";
+  if (rules.no_limit) options += " --no-limit";
+  return options;
+}
+
+// What would separate a picture whose background was taken for an object.
+std::string way_out(const ObjectRule& rule, const SampleResult& result) {
+  const bool dark = rule.level.dark;
+  const char* other_part = dark ? "lighter" : "darker";
+  if (rule.level.method == LevelMethod::otsu) {
+    return std::string("where the objects are the ") + other_part +
+           " part, try objcount " + otsu_options(rule, !dark);
+  }
+  if (!result.otsu_level) {
+    return "its red is one value all over, so no level separates it";
+  }
+  return "Otsu's method separates this picture at red " +
+         std::to_string(*result.otsu_level) + ": try objcount " +
+         otsu_options(rule, dark) + " (" + otsu_options(rule, !dark) +
+         " where the objects are the " + other_part + " part)";
+}
+
+}  // namespace
+
+void hint_at_background_counted(const ObjectRule& rule,
+                                const PreparedSample& sample) {
+  const SampleResult& result = sample.result;
+  if (result.region_count == 0) return;
+  const auto first = result.Area.begin() + FIRST_LABEL;
+  const auto largest_at = std::max_element(first, result.Area.end());
+  const std::int64_t largest_area = *largest_at;
+  const auto largest = static_cast<int>(largest_at - result.Area.begin());
+  if (!covers_over_half(largest_area, sample.ws->Orig_image)) return;
+  const auto pixels = static_cast<std::int64_t>(sample.ws->Orig_image.total());
+  std::fflush(stdout);
+  std::fprintf(stderr,
+               "objcount: %s: region %d covers %d %% of the picture, so its "
+               "background is taken for an object; %s\n",
+               sample.names.Image_name.c_str(), largest,
+               static_cast<int>(100 * largest_area / pixels),
+               way_out(rule, result).c_str());
+}
+
+void tell_level_found(const ObjectRule& rule, const PreparedSample& sample) {
+  if (!finds_level(rule.level) || sample.loading != Loading::loaded ||
+      !sample.failure.empty()) {
+    return;
+  }
+  const RedLevel& level = sample.result.level;
+  const char* method = level_method_title(rule.level.method);
+  std::fflush(stdout);
+  if (level.nothing) {
+    std::fprintf(stderr,
+                 "objcount: %s: red is one value all over; %s has "
+                 "nothing to separate, so there are no objects\n",
+                 sample.names.Image_name.c_str(), method);
+    return;
+  }
+  std::fprintf(stderr, "objcount: %s: objects where red is %s%d%s (%s)\n",
+               sample.names.Image_name.c_str(), level.dark ? "below " : "",
+               level.level, level.dark ? "" : " or more", method);
+}
+
+}  // namespace objcount
