@@ -21,8 +21,8 @@ namespace objcount {
 namespace {
 
 // How far a maximum of the distance must rise above where its pixels near
-// the top first reach a higher one to count as an object of its own: less
-// is the ripple of a digital outline.
+// the top first reach a higher one to count as an object of its own (the
+// h of the h-maxima): less is the ripple of a digital outline.
 constexpr float STANDS_OUT = 0.7F;
 
 // What each strip found, one after the other in the strips' order.
@@ -59,8 +59,9 @@ struct Heights {
   }
 };
 
-// Where each region pixel leads: up to a higher pixel (its index, > 0),
-// or, once known, to the object it belongs to (minus its number); 0 on
+// Where each region pixel leads: up to a higher pixel (its index, > 0:
+// its climb, the steepest ascent), or, once known, to the object it
+// belongs to (minus its number: settled in that object's basin); 0 on
 // the background. The labelling's threads settle paths that reach into
 // one another's strips, and read and write its entries as relaxed atomics
 // (shared_step_of, settle_shared); every other pass writes only its own
@@ -129,8 +130,9 @@ void highest_in_row(const float* d, int cols, int first, int count, int* best) {
 }
 
 // Each region pixel's highest 8-neighbour within its region where it is
-// higher than the pixel, else the pixel itself; 0 on the background and the
-// frame. The maxima, which have none higher, in scan order.
+// higher than the pixel (its steepest ascent), else the pixel itself; 0 on
+// the background and the frame. The maxima, which have none higher (the
+// regional maxima of the distance transform), in scan order.
 std::vector<int> climb(const Heights& h, const Framed& f, int strips,
                        Climbs& up) {
   const int cols = f.cols;
@@ -294,12 +296,12 @@ void judge_wide_floods(const std::vector<int>& maxima, const Heights& h,
   }
 }
 
-// The maxima that are objects' numbered 1 .. in scan order, each other
-// maximum sent on to the higher pixel its pixels near the top reach,
-// which it drains into. Returns how many objects. The maxima are judged
-// side by side, each thread with a bit a pixel of its own, some tens to a
-// thread, so that even a few maxima on a wide plateau keep the threads
-// busy; those whose floods grow wide, after them.
+// The maxima that are objects' (the h-maxima, the markers) numbered 1 ..
+// in scan order, each other maximum sent on to the higher pixel its pixels
+// near the top reach, which it drains into. Returns how many objects. The
+// maxima are judged side by side, each thread with a bit a pixel of its own,
+// some tens to a thread, so that even a few maxima on a wide plateau keep the
+// threads busy; those whose floods grow wide, after them.
 int find_objects(const std::vector<int>& maxima, const Heights& h,
                  const Framed& f, int strips, Climbs& up) {
   constexpr int MAXIMA_A_PIECE = 64;

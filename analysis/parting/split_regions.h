@@ -19,6 +19,14 @@
 // maximum of its own), is cut along the line between them, where each
 // side keeps a round part.
 //
+// In the literature's words: the markers are the h-maxima (h = 0.7) of
+// the Euclidean distance transform, and the pieces a watershed of it by
+// steepest ascent, with watershed lines 4-connected between basins; the
+// notch cuts are a concavity-based split of what the markers miss. This
+// program's words for the steps: a pixel "climbs" to its steepest-ascent
+// neighbour, a maximum that is no marker "drains" into the higher pixel
+// it reaches, and a pixel is "settled" once it knows its marker's basin.
+//
 // The distance map, the climbs, the pieces and the lines are each one
 // pass over the whole picture in strips side by side, so that one large
 // region keeps every thread as busy as many small ones; the maxima are
@@ -43,7 +51,7 @@ namespace objcount {
 constexpr std::uint64_t SPLIT_BYTES_PER_PIXEL = 20;
 
 // Parts the regions of `mask` (CV_8UC1, object nonzero; 4-connected
-// regions) in place, in `strips` strips side by side (strip_labelling.h):
+// regions) in place, in `strips` strips side by side (strips.h):
 // each line pixel is set to 0, and its place added to `lines` where given, in
 // no particular order. Pieces of `min_area` pixels or fewer, which are no
 // objects, are not cut at their notches. Returns the memory its distance
