@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "analysis/common/parallel_pieces.h"
 #include "app/names.h"
 #include "support/new_file.h"
 
@@ -155,9 +154,6 @@ Pipeline::Pipeline(const RunPlan& plan, const Preparation& preparation,
       pool(make_pool(pool_settings(plan, how.for_windows))),
       loops(pool.get(), plan.threads) {
   order.slots = plan.analyses;
-  // The analyses side by side each run their strips on their share of the
-  // pool's threads, and on any other thread that is free.
-  set_piece_runner(run_own_loop_on_pool);
   reads_result.resize(names.size(), -1);
   if (how.keep_going) first_missing = picture_count(*this);
   // Without a thread, samples are prepared as they are taken.

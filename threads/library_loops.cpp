@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include <opencv2/core.hpp>
 #include <opencv2/core/parallel/parallel_backend.hpp>
 
 namespace objcount {
@@ -144,8 +145,14 @@ void run_on_pool(ThreadPool* pool, int threads, int pieces, LoopBody body,
 
 void run_own_loop_on_pool(int pieces, LoopBody body, void* data) {
   ThreadPool* pool = loops_pool.load();
-  const int free_to_take =
-      pool == nullptr ? 1 : std::min(pieces, pool_threads(*pool) + 1);
+  if (pool == nullptr) {
+    cv::parallel_for_(
+        cv::Range(0, pieces),
+        [&](const cv::Range& some) { body(some.start, some.end, data); },
+        pieces);
+    return;
+  }
+  const int free_to_take = std::min(pieces, pool_threads(*pool) + 1);
   run_on_pool(pool, std::max(cap_here(), free_to_take), pieces, body, data);
 }
 

@@ -25,7 +25,8 @@
 //                          thread number, they also take threads past the
 //                          caller's count, so that threads another analysis
 //                          leaves idle, between its loops or once it is
-//                          done, help this one
+//                          done, help this one. Without a pool, it runs
+//                          through the library's loop
 //
 // Within a loop, the library's thread number is the thread's place in that
 // loop (0 for the caller, 1 up for the pool's threads helping it), always

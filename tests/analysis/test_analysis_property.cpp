@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "analysis/common/parallel_pieces.h"
 #include "analysis_fixture.h"
 #include "literal_method.h"
 #include "threads/library_loops.h"
@@ -27,7 +26,6 @@ struct LoopsOnThePool : testing::Environment {
     settings.threads = 3;
     pool = objcount::make_pool(settings);
     objcount::run_library_loops_in(pool.get(), 4);
-    objcount::set_piece_runner(objcount::run_own_loop_on_pool);
     ASSERT_EQ(cv::getNumThreads(), 4);
   }
   void TearDown() override {
