@@ -197,6 +197,8 @@ case "${1:-}" in
     # What parting touching objects costs, and how well it counts clumps
     # beside scikit-image's recipe.
     bash "$root/bench/split.sh" "$build"
+    # Millions of regions, beside an earlier build's objcount when named.
+    bash "$root/bench/many_regions.sh" "$build" "${2:-}"
     ;;
   *)
     echo "usage: bash scripts/setup.sh run|test|test-package|deps|bench" >&2

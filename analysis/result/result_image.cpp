@@ -1,6 +1,7 @@
 #include "analysis/result/result_image.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "analysis/common/image_conventions.h"
 #include "analysis/common/parallel_pieces.h"
+#include "analysis/result/number_glyphs.h"
 
 namespace objcount {
 
@@ -96,7 +98,10 @@ struct NumberShape {
 };
 
 void label_text(std::size_t k, char (&text)[12]) {
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(k) + FIRST_LABEL);
+  // No locale, and no lock: numbers are written on many threads at once.
+  const std::to_chars_result end = std::to_chars(
+      text, text + sizeof text - 1, static_cast<int>(k) + FIRST_LABEL);
+  *end.ptr = '\0';
 }
 
 // A number wholly inside the picture is drawn by the library exactly as it
@@ -202,12 +207,96 @@ cv::Mat drawn_in(cv::Mat& room, std::size_t row, const cv::Rect& bounds) {
 
 }  // namespace
 
+namespace {
+
+// From this many numbers on, they are stamped from glyphs kept per digit
+// and place (number_glyphs.h), which take a few milliseconds to make.
+constexpr std::size_t NUMBERS_FOR_GLYPHS = 4096;
+// Rows of the picture whose numbers are stamped by one thread; a number
+// reaches less than this far above and below its first pixel, so bands
+// three apart are never touched at once by two threads.
+constexpr int BAND_ROWS = 32;
+
+bool comes_before(cv::Point p, cv::Point first) {
+  return p.y < first.y || (p.y == first.y && p.x < first.x);
+}
+
+// Number k's pixels that come before its first pixel, stamped in the
+// number colour where the number lies wholly inside the picture; false
+// where it does not, and nothing is stamped.
+bool stamp_inside(cv::Mat& Result_image, const NumberGlyphs& glyphs,
+                  std::size_t k, cv::Point first) {
+  char text[12];
+  label_text(k, text);
+  const cv::Rect bounds = label_number_bounds(text, first);
+  if ((bounds & cv::Rect(cv::Point(0, 0), Result_image.size())) != bounds) {
+    return false;
+  }
+  const cv::Vec3b colour(0, 0, LABEL_NUMBER_COLOR_RED);
+  stamp_number(glyphs, text, first, [&](cv::Point p) {
+    if (comes_before(p, first) && bounds.contains(p)) {
+      Result_image.at<cv::Vec3b>(p) = colour;
+    }
+  });
+  return true;
+}
+
+// The numbers of one band stamped; those at the picture's edge noted.
+void stamp_band(cv::Mat& Result_image, const NumberGlyphs& glyphs,
+                const std::vector<cv::Point>& first_pixels, std::size_t first,
+                std::size_t end, std::vector<std::size_t>& at_edge) {
+  for (std::size_t k = first; k < end; ++k) {
+    if (!stamp_inside(Result_image, glyphs, k, first_pixels[k])) {
+      at_edge.push_back(k);
+    }
+  }
+}
+
+// The numbers stamped, in bands of rows three apart side by side; those
+// at the picture's edge drawn after them, one by one.
+void stamp_label_numbers(cv::Mat& Result_image, const NumberGlyphs& glyphs,
+                         const std::vector<cv::Point>& first_pixels) {
+  // Numbers come in scan order: each band's are a run of them.
+  std::vector<std::size_t> band_starts;
+  for (std::size_t k = 0; k < first_pixels.size(); ++k) {
+    const auto band = static_cast<std::size_t>(first_pixels[k].y / BAND_ROWS);
+    while (band_starts.size() <= band) band_starts.push_back(k);
+  }
+  band_starts.push_back(first_pixels.size());
+  const std::size_t bands = band_starts.size() - 1;
+  std::vector<std::vector<std::size_t>> at_edge(bands);
+  for (std::size_t phase = 0; phase < 3; ++phase) {
+    const auto count = static_cast<int>((bands + 2 - phase) / 3);
+    for_each_piece(cv::Range(0, count), count, [&](int first, int end) {
+      for (auto j = static_cast<std::size_t>(first);
+           j < static_cast<std::size_t>(end); ++j) {
+        const std::size_t band = phase + 3 * j;
+        stamp_band(Result_image, glyphs, first_pixels, band_starts[band],
+                   band_starts[band + 1], at_edge[band]);
+      }
+    });
+  }
+  for (const std::vector<std::size_t>& band : at_edge) {
+    for (const std::size_t k : band) {
+      draw_at_the_edge(Result_image, k, first_pixels[k]);
+    }
+  }
+}
+
+}  // namespace
+
 // Every number is drawn in the same colour, so what the one scan leaves is
 // the same whatever order the numbers are drawn in: a pixel is the
 // number colour when some number covers it and was drawn after the scan
 // painted it, that is, when it comes before that number's first pixel.
 void draw_label_numbers(cv::Mat& Result_image,
                         const std::vector<cv::Point>& first_pixels) {
+  if (first_pixels.size() >= NUMBERS_FOR_GLYPHS) {
+    if (const NumberGlyphs* glyphs = number_glyphs()) {
+      stamp_label_numbers(Result_image, *glyphs, first_pixels);
+      return;
+    }
+  }
   std::vector<NumberShape> shapes;
   for (std::size_t first = 0; first < first_pixels.size();
        first += NUMBERS_AT_ONCE) {
