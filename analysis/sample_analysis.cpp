@@ -89,8 +89,9 @@ Labelled label_by_rules_of(WorkingSet& ws, const cv::Mat& source, int strips,
 Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
                bool keep_components, SampleResult& result) {
   const cv::Mat* source = &ws.Orig_image;
-  result.level = level_for(rule.level);
-  if (finds_level(rule.level)) {
+  if (!finds_level(rule.level)) {
+    result.level = level_for(rule.level);
+  } else {
     result.level = level_for(
         rule.level,
         copy_red_plane_in_strips(ws.Orig_image, ws.FinalLabel_image, strips));

@@ -72,10 +72,16 @@ struct SharedRegionBox {
 
 namespace region_box_detail {
 
-template <typename Better>
-void move_to(std::atomic<int>& at, int value, Better better) {
+inline void lower_to(std::atomic<int>& at, int value) {
   int now = at.load(std::memory_order_relaxed);
-  while (better(value, now) &&
+  while (value < now &&
+         !at.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
+  }
+}
+
+inline void raise_to(std::atomic<int>& at, int value) {
+  int now = at.load(std::memory_order_relaxed);
+  while (value > now &&
          !at.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
   }
 }
@@ -84,14 +90,13 @@ void move_to(std::atomic<int>& at, int value, Better better) {
 
 // Safe from several threads at once; only the box's final value is read.
 inline void take_in(SharedRegionBox& box, const RegionBox& part) {
-  using region_box_detail::move_to;
+  using region_box_detail::lower_to;
+  using region_box_detail::raise_to;
   if (part.area == 0) return;
-  const auto lower = [](int a, int b) { return a < b; };
-  const auto higher = [](int a, int b) { return a > b; };
-  move_to(box.left, part.left, lower);
-  move_to(box.top, part.top, lower);
-  move_to(box.right, part.right, higher);
-  move_to(box.bottom, part.bottom, higher);
+  lower_to(box.left, part.left);
+  lower_to(box.top, part.top);
+  raise_to(box.right, part.right);
+  raise_to(box.bottom, part.bottom);
   box.area.fetch_add(part.area, std::memory_order_relaxed);
 }
 

@@ -22,7 +22,7 @@ template <typename Label>
 struct Region {
   const cv::Mat& labels;
   Label label;
-  std::ptrdiff_t offsets[8];
+  std::ptrdiff_t offsets[DIRECTIONS];
 
   Region(const cv::Mat& image, Label value) : labels(image), label(value) {
     const auto stride = static_cast<std::ptrdiff_t>(image.step1());
@@ -36,12 +36,12 @@ struct Region {
     if (at.x > 0 && at.y > 0 && at.x + 1 < labels.cols &&
         at.y + 1 < labels.rows) {
       const Label* here = labels.ptr<Label>(at.y) + at.x;
-      for (int d = 0; d < 8; ++d) {
+      for (int d = 0; d < DIRECTIONS; ++d) {
         if (here[offsets[d]] == label) in |= 1U << d;
       }
       return in;
     }
-    for (int d = 0; d < 8; ++d) {
+    for (int d = 0; d < DIRECTIONS; ++d) {
       const cv::Point p = at + BORDER_STEPS[d];
       if (p.x >= 0 && p.y >= 0 && p.x < labels.cols && p.y < labels.rows &&
           labels.ptr<Label>(p.y)[p.x] == label) {

@@ -85,8 +85,7 @@ bool hold_to_the_library(const NumberGlyphs& glyphs) {
   for (int length = 1; length <= MOST_DIGITS; ++length) {
     for (int digit = 0; digit < 10; ++digit) {
       for (const int filler : {1, 8}) {
-        std::string text(static_cast<std::size_t>(length),
-                         static_cast<char>('0' + (digit + filler) % 10));
+        std::string text(static_cast<std::size_t>(length), '0');
         for (int place = 0; place < length; ++place) {
           text[static_cast<std::size_t>(place)] =
               static_cast<char>('0' + (digit + place * filler) % 10);

@@ -17,13 +17,13 @@
 
 namespace {
 
-// The first number that differs in numbers first .. end - 1, or 0.
-int first_differing(const objcount::NumberGlyphs& glyphs, int first, int end) {
+// The first number that differs in numbers first .. last, or 0.
+int first_differing(const objcount::NumberGlyphs& glyphs, int first, int last) {
   const cv::Point origin(12, 24);
   cv::Mat drawn(40, 120, CV_8UC3);
   cv::Mat stamped(40, 120, CV_8UC1);
   cv::Mat red;
-  for (int n = first; n < end; ++n) {
+  for (std::int64_t n = first; n <= last; ++n) {
     const std::string text = std::to_string(n);
     const cv::Rect bounds = objcount::label_number_bounds(text.c_str(), origin);
     drawn(bounds).setTo(cv::Scalar::all(0));
@@ -33,7 +33,9 @@ int first_differing(const objcount::NumberGlyphs& glyphs, int first, int end) {
       stamped.at<std::uint8_t>(p) = 255;
     });
     cv::extractChannel(drawn(bounds), red, 2);
-    if (cv::countNonZero(red != stamped(bounds)) != 0) return n;
+    if (cv::countNonZero(red != stamped(bounds)) != 0) {
+      return static_cast<int>(n);
+    }
   }
   return 0;
 }
@@ -50,13 +52,15 @@ TEST(NumberGlyphs, EveryNumberUpToTenMillionIsTheLibrarysDrawing) {
           1 + static_cast<int>(std::int64_t{LAST} * piece / PIECES);
       const int end =
           1 + static_cast<int>(std::int64_t{LAST} * (piece + 1) / PIECES);
-      if (const int n = first_differing(*glyphs, first, end)) differing = n;
+      if (const int n = first_differing(*glyphs, first, end - 1)) {
+        differing = n;
+      }
     }
   });
   EXPECT_EQ(differing.load(), 0);
   // The longest numbers a label image holds.
   for (const int n : {1'000'000'000, 1'234'567'890, 2'147'483'647}) {
-    EXPECT_EQ(first_differing(*glyphs, n, n + (n < 2'147'483'647 ? 1 : 0)), 0);
+    EXPECT_EQ(first_differing(*glyphs, n, n), 0);
   }
 }
 
