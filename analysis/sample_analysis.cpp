@@ -18,40 +18,42 @@ namespace objcount {
 
 namespace {
 
-RedHistogram sum_of(const std::vector<RedHistogram>& histograms) {
-  RedHistogram histogram{};
-  for (const RedHistogram& part : histograms) {
+ValueHistogram sum_of(const std::vector<ValueHistogram>& histograms) {
+  ValueHistogram histogram{};
+  for (const ValueHistogram& part : histograms) {
     for (std::size_t v = 0; v < histogram.size(); ++v) histogram[v] += part[v];
   }
   return histogram;
 }
 
-// The red plane of Orig_image in `plane`, with its histogram, strip by
+// The values of Orig_image in `plane`, with their histogram, strip by
 // strip side by side.
-RedHistogram copy_red_plane_in_strips(const cv::Mat& Orig_image, cv::Mat& plane,
-                                      int strips) {
-  std::vector<RedHistogram> histograms(static_cast<std::size_t>(strips),
-                                       RedHistogram{});
+ValueHistogram copy_value_plane_in_strips(const cv::Mat& Orig_image,
+                                          const PixelValue& value,
+                                          cv::Mat& plane, int strips) {
+  std::vector<ValueHistogram> histograms(static_cast<std::size_t>(strips),
+                                       ValueHistogram{});
   for_each_strip(Orig_image.rows, strips, [&](int s, StripRows r) {
     cv::Mat strip_plane = plane.rowRange(r.top, r.bottom);
-    copy_red_plane(Orig_image.rowRange(r.top, r.bottom), strip_plane,
+    copy_value_plane(Orig_image.rowRange(r.top, r.bottom), value, strip_plane,
                    histograms[static_cast<std::size_t>(s)]);
   });
   return sum_of(histograms);
 }
 
-// The histogram of Orig_image's red, strip by strip side by side.
-RedHistogram count_red_in_strips(const cv::Mat& Orig_image, int strips) {
-  std::vector<RedHistogram> histograms(static_cast<std::size_t>(strips),
-                                       RedHistogram{});
+// The histogram of Orig_image's values, strip by strip side by side.
+ValueHistogram count_values_in_strips(const cv::Mat& Orig_image,
+                                      const PixelValue& value, int strips) {
+  std::vector<ValueHistogram> histograms(static_cast<std::size_t>(strips),
+                                       ValueHistogram{});
   for_each_strip(Orig_image.rows, strips, [&](int s, StripRows r) {
-    count_red(Orig_image.rowRange(r.top, r.bottom),
+    count_values(Orig_image.rowRange(r.top, r.bottom), value,
               histograms[static_cast<std::size_t>(s)]);
   });
   return sum_of(histograms);
 }
 
-std::optional<int> level_of(const RedLevel& level) {
+std::optional<int> level_of(const ObjectLevel& level) {
   if (level.nothing) return std::nullopt;
   return level.level;
 }
@@ -66,13 +68,15 @@ struct Labelled {
   bool one_pass = false;
 };
 
-// The regions labelled by the rules beyond the smallest area.
-Labelled label_by_rules_of(WorkingSet& ws, const cv::Mat& source, int strips,
+// The regions labelled by the rules beyond the smallest area, from
+// `source` read at `level`.
+Labelled label_by_rules_of(WorkingSet& ws, const cv::Mat& source,
+                           const ObjectLevel& level, int strips,
                            const ObjectRule& rule, bool keep_components,
                            SampleResult& result) {
   RuleLabelling by_rules =
       label_by_rules(source, ws.FinalLabel_image, ws.Components_image, strips,
-                     result.level, rule.min_area, rule.rules, keep_components);
+                     level, rule.min_area, rule.rules, keep_components);
   result.verdicts = std::move(by_rules.verdicts);
   Labelled labelled;
   labelled.labelling = {by_rules.outcome, by_rules.region_count,
@@ -82,10 +86,10 @@ Labelled label_by_rules_of(WorkingSet& ws, const cv::Mat& source, int strips,
 }
 
 // The threshold and the labelling. Where a method finds the level, the
-// pass that reads the picture for its histogram leaves its red plane in
-// the label image, and the threshold reads that. A picture that reaches the
-// limit where there is none is labelled again, from the picture, into a wider
-// label image.
+// pass that reads the picture for its histogram leaves its values in the
+// label image, and the threshold reads that. A picture that reaches the
+// limit where there is none is labelled again, from the picture, into a
+// wider label image.
 Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
                bool keep_components, SampleResult& result) {
   const cv::Mat* source = &ws.Orig_image;
@@ -93,45 +97,59 @@ Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
     result.level = level_for(rule.level);
   } else {
     result.level = level_for(
-        rule.level,
-        copy_red_plane_in_strips(ws.Orig_image, ws.FinalLabel_image, strips));
+        rule.level, copy_value_plane_in_strips(ws.Orig_image, rule.level.value,
+                                               ws.FinalLabel_image, strips));
     if (rule.level.method == LevelMethod::otsu) {
       result.otsu_level = level_of(result.level);
     }
     source = &ws.FinalLabel_image;
   }
+  const ObjectLevel read_at = source == &ws.Orig_image
+                                  ? result.level
+                                  : level_over_values(result.level);
   if (relabels(rule.rules)) {
-    return label_by_rules_of(ws, *source, strips, rule, keep_components,
-                             result);
+    return label_by_rules_of(ws, *source, read_at, strips, rule,
+                             keep_components, result);
   }
   Labelled labelled;
   if (strips > 1) {
     labelled.labelling =
-        label_in_strips(*source, ws.FinalLabel_image, strips, result.level,
+        label_in_strips(*source, ws.FinalLabel_image, strips, read_at,
                         rule.min_area, labelled.first_pixels);
   } else {
-    threshold_red_plane(*source, ws.FinalLabel_image, result.level);
+    threshold_picture(*source, ws.FinalLabel_image, read_at);
     labelled.labelling = label_components(ws.FinalLabel_image, rule.min_area);
     labelled.one_pass = true;
   }
   if (labelled.labelling.outcome == LabellingOutcome::limit_reached &&
       rule.rules.no_limit) {
-    return label_by_rules_of(ws, ws.Orig_image, strips, rule, keep_components,
-                             result);
+    return label_by_rules_of(ws, ws.Orig_image, result.level, strips, rule,
+                             keep_components, result);
   }
   return labelled;
 }
 
 // Where a region covers more than half the picture, Otsu's level for it,
 // found while the original is still whole: the result is painted over it.
+// Where that level is red's in force already, or red has one value, green
+// and blue are tried too.
 void find_otsu_level_if_background_counted(const WorkingSet& ws, int strips,
+                                           const LevelRule& rule,
                                            std::int64_t largest_area,
                                            SampleResult& result) {
-  if (result.otsu_level || !covers_over_half(largest_area, ws.Orig_image)) {
+  if (is_range(rule.value) || !covers_over_half(largest_area, ws.Orig_image)) {
     return;
   }
-  result.otsu_level =
-      level_of(otsu_level(count_red_in_strips(ws.Orig_image, strips), false));
+  if (!result.otsu_level) {
+    result.otsu_level = level_of(otsu_level(
+        count_values_in_strips(ws.Orig_image, result.level.value, strips),
+        false));
+  }
+  const bool red_cannot_part =
+      rule.method == LevelMethod::otsu || !result.otsu_level;
+  if (rule.value.channel == Channel::red && red_cannot_part) {
+    result.separating_channel = channel_separating(ws.Orig_image, rule.dark);
+  }
 }
 
 void take_sums(const LabelSums* sums, SampleResult& result) {
@@ -152,8 +170,9 @@ void finish(WorkingSet& ws, int strips, const Labelled& labelled, bool measure,
   const bool gathered_while_painting =
       measure && ws.FinalLabel_image.depth() == CV_8U && !labelled.one_pass;
   if (measure && !gathered_while_painting) {
-    result.measures = measure_regions(ws.FinalLabel_image, ws.Orig_image,
-                                      result.region_count, strips);
+    result.measures =
+        measure_regions(ws.FinalLabel_image, ws.Orig_image, result.level.value,
+                        result.region_count, strips);
   }
   if (ws.FinalLabel_image.depth() != CV_8U) {
     std::vector<LabelSums> sums;
@@ -168,7 +187,7 @@ void finish(WorkingSet& ws, int strips, const Labelled& labelled, bool measure,
     add_label_sums(ws.FinalLabel_image, 0, ws.FinalLabel_image.rows, sums);
   } else {
     std::vector<GatherTable> tables;
-    Gathering gathering{ws.Orig_image, tables};
+    Gathering gathering{ws.Orig_image, result.level.value, tables};
     finish_in_strips(ws.FinalLabel_image, ws.Result_image, strips,
                      labelled.first_pixels, sums,
                      gathered_while_painting ? &gathering : nullptr);
@@ -197,7 +216,7 @@ SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
   if (result.outcome == LabellingOutcome::limit_reached) return result;
   result.region_count = labelled.labelling.region_count;
   find_otsu_level_if_background_counted(
-      ws, strips, labelled.labelling.largest_area, result);
+      ws, strips, rule.level, labelled.labelling.largest_area, result);
   throw_if_abandoned();
   finish(ws, strips, labelled, rule.measure, result);
   draw_centroid_marks(ws.Result_image, result.Gravity.data(),

@@ -19,6 +19,7 @@
 #include "analysis/labelling/region_rules.h"
 #include "analysis/levels/binarise.h"
 #include "analysis/levels/level_rule.h"
+#include "analysis/levels/other_channels.h"
 #include "analysis/measures/centroids.h"
 #include "analysis/measures/region_measures.h"
 #include "analysis/parting/split_regions.h"
@@ -71,12 +72,15 @@ inline std::uint64_t more_bytes_per_pixel(const ObjectRule& rule) {
 
 struct SampleResult {
   // The level in force for this picture.
-  RedLevel level;
+  ObjectLevel level;
   // Otsu's level for this picture, where it was needed: under Otsu's
   // method (the level in force), and where a region covers more than half the
   // picture (its background most likely taken for an object). Nothing where the
-  // picture has one red value, or where it was not needed.
+  // picture has one value, under a colour range, or where it was not needed.
   std::optional<int> otsu_level;
+  // Where red took the background for an object: the first of green and
+  // blue under which Otsu's level leaves no region over half the picture.
+  std::optional<ChannelLevel> separating_channel;
   // limit_reached leaves what follows unset and Result_image unpainted.
   LabellingOutcome outcome = LabellingOutcome::complete;
   int region_count = 0;

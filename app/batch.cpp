@@ -53,6 +53,9 @@ std::optional<Stop> stop_for(const ObjectRule& rule,
   if (sample.loading == Loading::not_8bit) {
     return not_8bit(Image_name, sample.ws->Orig_image);
   }
+  if (sample.loading == Loading::no_colours) {
+    return no_colours(Image_name, channel_name(rule.level.value.channel));
+  }
   if (sample.result.outcome == LabellingOutcome::limit_reached) {
     return label_limit(Image_name, rule.min_area);
   }

@@ -46,6 +46,18 @@ const char* const USAGE =
     "                  standard error\n"
     "  --dark          objects are the darker part: red below N, or with\n"
     "                  auto, red at Otsu's threshold or below\n"
+    "  --channel NAME  the value the level is applied to, in place of red:\n"
+    "                  red, green, blue, grey (the library's), max (the\n"
+    "                  largest component), or a stain's amount by colour\n"
+    "                  deconvolution: hematoxylin, eosin, dab (0 to 255)\n"
+    "  --level N|auto  the level applied to the channel, as --red's\n"
+    "                  (--red X is --channel red --level X)\n"
+    "  --hue LOW-HIGH  a colour range in place of a level: object where\n"
+    "                  the hue is LOW to HIGH degrees (0 to 360; 330-30\n"
+    "                  wraps through 0)\n"
+    "  --saturation LOW-HIGH, --brightness LOW-HIGH\n"
+    "                  the same for HSV's saturation and brightness (0 to\n"
+    "                  255); a pixel is object within every range given\n"
     "  --min-area N    regions of N pixels or fewer are not counted\n"
     "                  (0 or more; default 50)\n"
     "  --max-area N    regions of more than N pixels are not counted\n"
@@ -59,8 +71,9 @@ const char* const USAGE =
     "                  wide into the round or long objects it holds\n"
     "  --no-limit      no stop at the 255th region\n"
     "  --table FILE    a CSV table of every counted region: its picture,\n"
-    "                  number, area, centre, box, mean colour, perimeter\n"
-    "                  and circularity\n"
+    "                  number, area, centre, box, mean colour, perimeter,\n"
+    "                  circularity, and the mean, min, max and sum of the\n"
+    "                  value the level was applied to\n"
     "  --keep-going    a picture that cannot be counted (missing, not a\n"
     "                  picture, not 8-bit, or over the limit) is left out,\n"
     "                  said on standard error, and the run goes on\n"
@@ -99,6 +112,11 @@ const char* const USAGE =
 enum Option : int {
   RED = 1000,
   DARK,
+  CHANNEL,
+  LEVEL,
+  HUE,
+  SATURATION,
+  BRIGHTNESS,
   MIN_AREA_OPTION,
   MAX_AREA_OPTION,
   EXCLUDE_EDGES,
@@ -114,6 +132,11 @@ enum Option : int {
 const option OPTIONS[] = {
     {"red", required_argument, nullptr, RED},
     {"dark", no_argument, nullptr, DARK},
+    {"channel", required_argument, nullptr, CHANNEL},
+    {"level", required_argument, nullptr, LEVEL},
+    {"hue", required_argument, nullptr, HUE},
+    {"saturation", required_argument, nullptr, SATURATION},
+    {"brightness", required_argument, nullptr, BRIGHTNESS},
     {"min-area", required_argument, nullptr, MIN_AREA_OPTION},
     {"max-area", required_argument, nullptr, MAX_AREA_OPTION},
     {"exclude-edges", no_argument, nullptr, EXCLUDE_EDGES},
@@ -128,6 +151,10 @@ const option OPTIONS[] = {
 };
 
 const char* const RED_TAKES = "a level from 0 to 255, or auto";
+const char* const CHANNEL_TAKES =
+    "red, green, blue, grey, max, hematoxylin, eosin or dab";
+const char* const HUE_TAKES = "LOW-HIGH, whole degrees from 0 to 360";
+const char* const SPAN_TAKES = "LOW-HIGH, whole numbers from 0 to 255";
 const char* const MIN_AREA_TAKES = "a number of pixels, 0 or more";
 const char* const MAX_AREA_TAKES = "a number of pixels";
 const char* const TABLE_TAKES = "a file name";
@@ -152,18 +179,54 @@ std::string missing_value(const char* option, const char* takes) {
   return std::string(option) + " needs a value: " + takes;
 }
 
-bool take_red(const char* value, CommandLine& line) {
+// --red and --level take the same values.
+bool take_level(const char* option, const char* value, CommandLine& line) {
   if (const std::optional<LevelMethod> method = level_method_named(value)) {
     line.rule.level.method = *method;
     return true;
   }
   const std::optional<std::int64_t> level = decimal(value, 255);
   if (!level) {
-    line.refusal = wrong_value("--red", RED_TAKES, value);
+    line.refusal = wrong_value(option, RED_TAKES, value);
     return false;
   }
   line.rule.level.method = LevelMethod::given;
   line.rule.level.level = static_cast<int>(*level);
+  return true;
+}
+
+bool take_channel(const char* value, CommandLine& line) {
+  const std::optional<Channel> channel = channel_named(value);
+  if (!channel) {
+    line.refusal = wrong_value("--channel", CHANNEL_TAKES, value);
+    return false;
+  }
+  line.given.channel = *channel;
+  return true;
+}
+
+// "LOW-HIGH": two whole numbers up to `most`; for a hue LOW may be above
+// HIGH, which wraps through 0, for the others not.
+bool take_span(const char* option, const char* value, int most,
+               std::optional<ValueSpan>& span, CommandLine& line) {
+  const bool hue = most == 360;
+  const char* takes = hue ? HUE_TAKES : SPAN_TAKES;
+  const char* dash = std::strchr(value, '-');
+  const std::optional<std::int64_t> low =
+      dash == nullptr ? std::nullopt
+                      : decimal(std::string(value, dash).c_str(), most);
+  const std::optional<std::int64_t> high =
+      dash == nullptr ? std::nullopt : decimal(dash + 1, most);
+  if (!low || !high) {
+    line.refusal = wrong_value(option, takes, value);
+    return false;
+  }
+  if (!hue && *low > *high) {
+    line.refusal = std::string(option) + " " + value +
+                   " holds nothing: LOW is above HIGH";
+    return false;
+  }
+  span = ValueSpan{static_cast<int>(*low), static_cast<int>(*high)};
   return true;
 }
 
@@ -273,8 +336,51 @@ bool names_are_plain(CommandLine& line) {
   return true;
 }
 
+// The first colour range option given, for the refusals.
+const char* range_option(const ColourRange& range) {
+  if (range.hue) return "--hue";
+  if (range.saturation) return "--saturation";
+  return "--brightness";
+}
+
+// The options that say what a pixel's value is, and its level, agree: a
+// range takes the place of the level, and --red names both a channel and a
+// level. The value is set from them.
+bool values_agree(CommandLine& line) {
+  const GivenValue& given = line.given;
+  const ColourRange& range = line.rule.level.value.range;
+  if (range_given(range)) {
+    const char* other = given.red     ? "--red"
+                        : given.level ? "--level"
+                        : given.channel ? "--channel"
+                        : line.rule.level.dark ? "--dark"
+                                               : nullptr;
+    if (other != nullptr) {
+      line.refusal = std::string("a colour range takes the place of a level: ") +
+                     range_option(range) + " cannot be given with " + other;
+      return false;
+    }
+    return true;
+  }
+  if (given.red && given.level) {
+    line.refusal =
+        "--red is short for --channel red --level: give one of --red and "
+        "--level";
+    return false;
+  }
+  if (given.red && given.channel && *given.channel != Channel::red) {
+    line.refusal = std::string("--red sets the level of red, not of ") +
+                   channel_name(*given.channel) + ": give --channel " +
+                   channel_name(*given.channel) + " with --level";
+    return false;
+  }
+  line.rule.level.value.channel = given.channel.value_or(Channel::red);
+  return true;
+}
+
 bool options_agree(CommandLine& line) {
   if (!names_are_plain(line)) return false;
+  if (!values_agree(line)) return false;
   const ObjectRule& rule = line.rule;
   if (rule.rules.max_area && *rule.rules.max_area <= rule.min_area) {
     line.refusal = "--max-area " + std::to_string(*rule.rules.max_area) +
@@ -308,6 +414,15 @@ std::string why_not_taken(int found, int argc, char** argv) {
   const char* argument = optind - 1 < argc ? argv[optind - 1] : "";
   if (found == ':') {
     if (optopt == RED) return missing_value("--red", RED_TAKES);
+    if (optopt == LEVEL) return missing_value("--level", RED_TAKES);
+    if (optopt == CHANNEL) return missing_value("--channel", CHANNEL_TAKES);
+    if (optopt == HUE) return missing_value("--hue", HUE_TAKES);
+    if (optopt == SATURATION) {
+      return missing_value("--saturation", SPAN_TAKES);
+    }
+    if (optopt == BRIGHTNESS) {
+      return missing_value("--brightness", SPAN_TAKES);
+    }
     if (optopt == MIN_AREA_OPTION) {
       return missing_value("--min-area", MIN_AREA_TAKES);
     }
@@ -334,7 +449,22 @@ bool take_option(int found, int argc, char** argv, CommandLine& line,
                  bool& help, bool& version) {
   switch (found) {
     case RED:
-      return take_red(optarg, line);
+      line.given.red = true;
+      return take_level("--red", optarg, line);
+    case LEVEL:
+      line.given.level = true;
+      return take_level("--level", optarg, line);
+    case CHANNEL:
+      return take_channel(optarg, line);
+    case HUE:
+      return take_span("--hue", optarg, 360, line.rule.level.value.range.hue,
+                       line);
+    case SATURATION:
+      return take_span("--saturation", optarg, 255,
+                       line.rule.level.value.range.saturation, line);
+    case BRIGHTNESS:
+      return take_span("--brightness", optarg, 255,
+                       line.rule.level.value.range.brightness, line);
     case DARK:
       line.rule.level.dark = true;
       return true;

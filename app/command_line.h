@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,14 @@ namespace objcount {
 // replaces earlier results.
 enum class Request { run, help, version, refused };
 
+// The options that set the value and its level, as given, before they
+// are checked against each other.
+struct GivenValue {
+  bool red = false;
+  bool level = false;
+  std::optional<Channel> channel;
+};
+
 struct CommandLine {
   Request request = Request::run;
   // What counts as an object in this run; without options, red 40 or more
@@ -24,12 +33,15 @@ struct CommandLine {
   std::vector<std::string> pictures;
   // A picture that cannot be counted is left out rather than a stop.
   bool keep_going = false;
+  GivenValue given;
   // Why the command line was refused: one line, without the program's name.
   std::string refusal;
 };
 
 // Reads the options as getopt_long does, in any order, "--red 108" or
-// "--red=108": --red N (0 .. 255) or --red auto, --dark, --min-area N
+// "--red=108", the last of a repeated option holding: --red N (0 .. 255)
+// or --red auto, --channel NAME, --level N or auto, --hue LOW-HIGH,
+// --saturation LOW-HIGH, --brightness LOW-HIGH, --dark, --min-area N
 // (0 or more), --max-area N (above the smallest area), --exclude-edges,
 // --fill-holes, --no-limit, --table FILE (no file the run reads or
 // writes), --keep-going, -h or --help, --version; the arguments that are

@@ -13,8 +13,13 @@ namespace {
 
 // The options that would count with Otsu's method, for objects lighter or
 // darker than their background, the other rules kept as they are.
-std::string otsu_options(const ObjectRule& rule, bool dark) {
-  std::string options = dark ? "--dark --red " : "--red ";
+std::string otsu_options(const ObjectRule& rule, bool dark, Channel channel) {
+  std::string options = dark ? "--dark " : "";
+  if (channel == Channel::red) {
+    options += "--red ";
+  } else {
+    options += std::string("--channel ") + channel_name(channel) + " --level ";
+  }
   options += level_method_name(LevelMethod::otsu);
   if (rule.min_area != MIN_AREA) {
     options += " --min-area " + std::to_string(rule.min_area);
@@ -30,21 +35,40 @@ std::string otsu_options(const ObjectRule& rule, bool dark) {
   return options;
 }
 
+// Where red took the background: the channel that may hold the objects.
+std::string other_channel(const ObjectRule& rule, const SampleResult& result) {
+  if (!result.separating_channel) return "";
+  const ChannelLevel& other = *result.separating_channel;
+  return std::string("; under ") + channel_name(other.channel) +
+         ", Otsu's level " + std::to_string(other.level) +
+         " leaves no region over half the picture: try objcount " +
+         otsu_options(rule, rule.level.dark, other.channel);
+}
+
 // What would separate a picture whose background was taken for an object.
 std::string way_out(const ObjectRule& rule, const SampleResult& result) {
   const bool dark = rule.level.dark;
   const char* other_part = dark ? "lighter" : "darker";
+  const Channel channel = rule.level.value.channel;
+  const char* name = channel_name(channel);
+  if (is_range(rule.level.value)) {
+    return "the colour range holds the background too: narrow it";
+  }
   if (rule.level.method == LevelMethod::otsu) {
     return std::string("where the objects are the ") + other_part +
-           " part, try objcount " + otsu_options(rule, !dark);
+           " part, try objcount " + otsu_options(rule, !dark, channel) +
+           other_channel(rule, result);
   }
   if (!result.otsu_level) {
-    return "its red is one value all over, so no level separates it";
+    return std::string("its ") + name +
+           " is one value all over, so no level separates it" +
+           other_channel(rule, result);
   }
-  return "Otsu's method separates this picture at red " +
+  return std::string("Otsu's method separates this picture at ") + name + " " +
          std::to_string(*result.otsu_level) + ": try objcount " +
-         otsu_options(rule, dark) + " (" + otsu_options(rule, !dark) +
-         " where the objects are the " + other_part + " part)";
+         otsu_options(rule, dark, channel) + " (" +
+         otsu_options(rule, !dark, channel) + " where the objects are the " +
+         other_part + " part)" + other_channel(rule, result);
 }
 
 }  // namespace
@@ -73,19 +97,21 @@ void tell_level_found(const ObjectRule& rule, const PreparedSample& sample) {
       !sample.failure.empty()) {
     return;
   }
-  const RedLevel& level = sample.result.level;
+  const ObjectLevel& level = sample.result.level;
   const char* method = level_method_title(rule.level.method);
   std::fflush(stdout);
+  const char* name = channel_name(level.value.channel);
   if (level.nothing) {
     std::fprintf(stderr,
-                 "objcount: %s: red is one value all over; %s has "
+                 "objcount: %s: %s is one value all over; %s has "
                  "nothing to separate, so there are no objects\n",
-                 sample.names.Image_name.c_str(), method);
+                 sample.names.Image_name.c_str(), name, method);
     return;
   }
-  std::fprintf(stderr, "objcount: %s: objects where red is %s%d%s (%s)\n",
-               sample.names.Image_name.c_str(), level.dark ? "below " : "",
-               level.level, level.dark ? "" : " or more", method);
+  std::fprintf(stderr, "objcount: %s: objects where %s is %s%d%s (%s)\n",
+               sample.names.Image_name.c_str(), name,
+               level.dark ? "below " : "", level.level,
+               level.dark ? "" : " or more", method);
 }
 
 }  // namespace objcount

@@ -82,6 +82,10 @@ void read_and_analyse(int n, WorkingSet& ws, AnalysisOrder& order,
     prepared.loading = Loading::not_8bit;
     return;
   }
+  if (is_stain(how.rule.level.value.channel) && ws.Orig_image.channels() < 3) {
+    prepared.loading = Loading::no_colours;
+    return;
+  }
   AnalysisTurn turn(order, n);
   if (!turn.granted()) {
     prepared.loading = Loading::cancelled;

@@ -24,7 +24,8 @@
 
 namespace objcount {
 
-enum class Loading { loaded, not_loaded, not_8bit, cancelled };
+// no_colours: a grey picture, where the run measures a stain.
+enum class Loading { loaded, not_loaded, not_8bit, no_colours, cancelled };
 
 // A sample's result picture written whole under no name, or why not.
 struct WrittenPicture {

@@ -44,6 +44,14 @@ Stop not_8bit(const char* Image_name, const cv::Mat& Orig_image) {
               "counted"};
 }
 
+Stop no_colours(const char* Image_name, const char* stain) {
+  return {std::string(Image_name) + ": a grey picture, with no " + stain +
+              " to measure",
+          std::string(Image_name) +
+              ": a grey picture has no colours to tell a stain by; --channel " +
+              stain + " counts colour pictures"};
+}
+
 Stop label_limit(const char* Image_name, std::int64_t min_area) {
   return {"limit", std::string(Image_name) +
                        ": more than 254 regions of over " +

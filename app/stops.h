@@ -24,6 +24,8 @@ Stop unwritten(const char* file_name, int error);
 Stop sample_not_found(const char* Image_name, const std::string& why);
 // A picture whose channels are not of 8 bits, as `Orig_image` holds it.
 Stop not_8bit(const char* Image_name, const cv::Mat& Orig_image);
+// A grey picture, where a stain's amount needs three components.
+Stop no_colours(const char* Image_name, const char* stain);
 Stop label_limit(const char* Image_name, std::int64_t min_area);
 // A failure inside the image library while working on a sample, or memory
 // that ran out.

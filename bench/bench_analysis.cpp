@@ -99,7 +99,7 @@ void run_stage(Prepared& p, Stage stage, int strips, cv::Mat& scratch) {
       break;
     case Stage::threshold_and_labelling:
       if (strips == 1) {
-        objcount::threshold_red_plane(ws.Orig_image, ws.FinalLabel_image);
+        objcount::threshold_picture(ws.Orig_image, ws.FinalLabel_image);
         objcount::label_components(ws.FinalLabel_image);
       } else {
         std::vector<cv::Point> first_pixels;
@@ -136,7 +136,7 @@ void run_stage(Prepared& p, Stage stage, int strips, cv::Mat& scratch) {
     }
     case Stage::library_labelling: {
       cv::Mat stats, centroids;
-      objcount::threshold_red_plane(ws.Orig_image, ws.FinalLabel_image);
+      objcount::threshold_picture(ws.Orig_image, ws.FinalLabel_image);
       cv::connectedComponentsWithStats(ws.FinalLabel_image, scratch, stats,
                                        centroids, 4, CV_32S);
       break;

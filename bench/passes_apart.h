@@ -2,7 +2,7 @@
 // The stages that the run does together, each alone in strips side by
 // side, so that the benchmark can time them apart.
 //
-//   threshold_in_strips           threshold_red_plane, strip by strip
+//   threshold_in_strips           threshold_picture, strip by strip
 //   draw_result_in_strips         draw_result_image: the strips painted
 //                                 side by side, then the numbers in order
 //   measure_centroids_in_strips   measure_centroids: sums per strip, added
@@ -23,7 +23,7 @@ inline void threshold_in_strips(const cv::Mat& Orig_image,
   objcount::for_each_strip(
       Orig_image.rows, strips, [&](int, objcount::StripRows r) {
         cv::Mat labels = FinalLabel_image.rowRange(r.top, r.bottom);
-        objcount::threshold_red_plane(Orig_image.rowRange(r.top, r.bottom),
+        objcount::threshold_picture(Orig_image.rowRange(r.top, r.bottom),
                                       labels);
       });
 }

@@ -23,7 +23,7 @@ namespace objcount {
 constexpr const char* WINDOWS_MODULE_FILE = "objcount-windows.so";
 constexpr const char* WINDOWS_MODULE_ENTRY = "objcount_windows_module";
 // Raised whenever the table changes, so a stale module is refused.
-constexpr int WINDOWS_MODULE_VERSION = 7;
+constexpr int WINDOWS_MODULE_VERSION = 8;
 
 constexpr int ESCAPE_KEY = 27;
 
@@ -46,7 +46,7 @@ struct ShownSample {
   const char* Image_name = "";
   // What counted as object: the red level in force, and the smallest area
   // counted is one more than min_area.
-  RedLevel level;
+  ObjectLevel level;
   std::int64_t min_area = MIN_AREA;
   int region_count = 0;
   // Indexed by label, 1 .. region_count.

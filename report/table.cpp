@@ -47,9 +47,15 @@ std::string row_of(const std::string& picture, int label,
     add_whole(row, whole);
   }
   for (const double decimal :
-       {m.red, m.green, m.blue, m.perimeter, circularity(m)}) {
+       {m.red, m.green, m.blue, m.perimeter, circularity(m), m.value_mean}) {
     row += ',';
     add_decimal(row, decimal);
+  }
+  for (const long long whole :
+       {static_cast<long long>(m.value_min), static_cast<long long>(m.value_max),
+        static_cast<long long>(m.value_sum)}) {
+    row += ',';
+    add_whole(row, whole);
   }
   return row + '\n';
 }

@@ -24,7 +24,7 @@ namespace objcount {
 
 constexpr const char* TABLE_HEADER =
     "picture,label,area,x,y,left,top,width,height,red,green,blue,perimeter,"
-    "circularity\n";
+    "circularity,mean,min,max,sum\n";
 
 struct Table {
   std::string path;  // none: no table in this run

@@ -102,7 +102,7 @@ TEST(Pointing, TheReadoutTellsTheRuleInForce) {
   white(cv::Rect(5, 50, 3, 1)).setTo(cv::Scalar(0, 0, 90));
   const cv::Mat one_red(60, 80, CV_8UC3, cv::Scalar(3, 2, 255));
   objcount::ObjectRule dark;
-  dark.level = {objcount::LevelMethod::given, 100, true};
+  dark.level = {objcount::LevelMethod::given, 100, true, {}};
   objcount::ObjectRule dark_and_large = dark;
   dark_and_large.min_area = 200;
   objcount::ObjectRule otsu;

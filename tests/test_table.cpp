@@ -20,15 +20,19 @@ objcount::RegionMeasures region() {
   m.green = 0.0004;
   m.blue = 255;
   m.perimeter = 140.5;
+  m.value_mean = 200.125;
+  m.value_min = 3;
+  m.value_max = 255;
+  m.value_sum = 3000000000LL;  // beyond 32 bits
   return m;
 }
 
 TEST(Table, RowsHaveEveryColumnInOrder) {
   EXPECT_EQ(objcount::table_rows("Sample2.bmp", {region(), {}}),
             "Sample2.bmp,1,1234,10.500,0.667,3,4,50,60,200.125,0.000,255.000,"
-            "140.500,0.786\n"
+            "140.500,0.786,200.125,3,255,3000000000\n"
             "Sample2.bmp,2,0,0.000,0.000,0,0,0,0,0.000,0.000,0.000,0.000,"
-            "1.000\n");
+            "1.000,0.000,0,0,0\n");
 }
 
 TEST(Table, QuotesANameThatHoldsACommaOrAQuote) {
@@ -66,7 +70,7 @@ TEST(Table, WritesAPointWhateverTheLocale) {
   EXPECT_EQ(std::system((std::string("rm -rf ") + folder).c_str()), 0);
   EXPECT_EQ(rows,
             "x.bmp,1,1234,10.500,0.667,3,4,50,60,200.125,0.000,255.000,"
-            "140.500,0.786\n");
+            "140.500,0.786,200.125,3,255,3000000000\n");
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ namespace {
 constexpr std::uint8_t REACHES_BORDER = 128;
 
 void threshold_in_strips(const cv::Mat& source, cv::Mat& mask, int strips,
-                         const RedLevel& level) {
+                         const ObjectLevel& level) {
   for_each_strip(source.rows, strips, [&](int, StripRows r) {
     cv::Mat part = mask.rowRange(r.top, r.bottom);
-    threshold_red_plane(source.rowRange(r.top, r.bottom), part, level);
+    threshold_picture(source.rowRange(r.top, r.bottom), part, level);
   });
 }
 
@@ -34,7 +34,7 @@ void threshold_in_strips(const cv::Mat& source, cv::Mat& mask, int strips,
 // one region alone, so this is each region taking in its holes, and any
 // region inside them.
 void threshold_filled(const cv::Mat& source, cv::Mat& mask, int strips,
-                      const RedLevel& level) {
+                      const ObjectLevel& level) {
   cv::Mat framed(source.rows + 2, source.cols + 2, CV_8UC1,
                  cv::Scalar(BACKGROUND));
   cv::Mat inside = framed(cv::Rect(1, 1, source.cols, source.rows));
@@ -144,7 +144,7 @@ std::vector<Counted> judge_regions(const cv::Mat& components,
 
 RuleLabelling label_by_rules(const cv::Mat& source, cv::Mat& FinalLabel_image,
                              cv::Mat& Components_image, int strips,
-                             const RedLevel& level, std::int64_t min_area,
+                             const ObjectLevel& level, std::int64_t min_area,
                              const RegionRules& rules, bool keep_components) {
   strips = strips_over(source.rows, strips);
   FinalLabel_image.create(source.size(), CV_8UC1);

@@ -91,7 +91,7 @@ constexpr int SPLIT_LINE = -1;
 // released otherwise. At the limit the label image is left unfinished.
 RuleLabelling label_by_rules(const cv::Mat& source, cv::Mat& FinalLabel_image,
                              cv::Mat& Components_image, int strips,
-                             const RedLevel& level, std::int64_t min_area,
+                             const ObjectLevel& level, std::int64_t min_area,
                              const RegionRules& rules, bool keep_components);
 
 }  // namespace objcount

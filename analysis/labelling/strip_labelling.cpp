@@ -76,8 +76,8 @@ std::int64_t fill_in_strip(Strip& strip, int i, int j, int end,
 // The strip's own pass: the threshold, then each region filled from its
 // first pixel; a small region wholly inside the strip is erased at once.
 __attribute__((flatten)) void label_strip(const cv::Mat& Orig_image,
-                                          const RedLevel& level, Strip& strip) {
-  threshold_red_plane(
+                                          const ObjectLevel& level, Strip& strip) {
+  threshold_picture(
       Orig_image.rowRange(strip.top, strip.top + strip.labels.rows),
       strip.labels, level);
   const int cols = strip.labels.cols;
@@ -229,7 +229,7 @@ void relabel_strip(Strip& strip, const std::uint8_t* labels) {
 
 LabellingResult label_in_strips(const cv::Mat& Orig_image,
                                 cv::Mat& FinalLabel_image, int strip_count,
-                                const RedLevel& level, std::int64_t min_area,
+                                const ObjectLevel& level, std::int64_t min_area,
                                 std::vector<cv::Point>& first_pixels) {
   const int rows = FinalLabel_image.rows;
   strip_count = strips_over(rows, strip_count);

@@ -28,14 +28,14 @@
 namespace objcount {
 
 // Writes FinalLabel_image (one 8-bit channel, the size of Orig_image) as
-// threshold_red_plane at `level` and label_components with `min_area`
+// threshold_picture at `level` and label_components with `min_area`
 // would, working on `strip_count` strips side by side, and the first pixel
 // of each kept region, in label order. Orig_image may be the label image
 // itself, holding the red plane. At the limit the label image is left
 // unfinished.
 LabellingResult label_in_strips(const cv::Mat& Orig_image,
                                 cv::Mat& FinalLabel_image, int strip_count,
-                                const RedLevel& level, std::int64_t min_area,
+                                const ObjectLevel& level, std::int64_t min_area,
                                 std::vector<cv::Point>& first_pixels);
 
 }  // namespace objcount

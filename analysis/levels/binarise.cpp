@@ -12,9 +12,10 @@ namespace objcount {
 
 namespace {
 
-// Red values of lanes-many pixels at once.
+// One component of lanes-many pixels at once: `component` of blue, green,
+// red (and alpha), the first of one or two channels.
 template <int CHANNELS>
-cv::v_uint8 load_red(const std::uint8_t* pixels) {
+cv::v_uint8 load_component(const std::uint8_t* pixels, int component) {
   cv::v_uint8 c[4];
   if constexpr (CHANNELS == 1) {
     c[0] = cv::vx_load(pixels);
@@ -25,53 +26,69 @@ cv::v_uint8 load_red(const std::uint8_t* pixels) {
   } else {
     cv::v_load_deinterleave(pixels, c[0], c[1], c[2], c[3]);
   }
-  return c[red_channel_for(CHANNELS)];
+  return c[CHANNELS < 3 ? 0 : component];
 }
 
 // The comparison gives 255 where true and 0 where not, which are the
 // values of object and background; dark objects are the complement.
 template <bool DARK>
-cv::v_uint8 object_lanes(const cv::v_uint8& red, const cv::v_uint8& level) {
+cv::v_uint8 object_lanes(const cv::v_uint8& value, const cv::v_uint8& level) {
   static_assert(UNLABELLED_OBJECT == 255 && BACKGROUND == 0);
   if constexpr (DARK) {
-    return red < level;
+    return value < level;
   } else {
-    return red >= level;
+    return value >= level;
   }
 }
 
 // One row, many pixels per step; the last few one at a time.
 template <int CHANNELS, bool DARK>
-void threshold_row(const std::uint8_t* orig, int cols, std::uint8_t* labels,
-                   const RedLevel& level) {
+void threshold_row(const std::uint8_t* orig, int cols, int component,
+                   std::uint8_t* labels, const ObjectLevel& level) {
   constexpr int LANES = cv::v_uint8::nlanes;
   const cv::v_uint8 threshold =
       cv::vx_setall_u8(static_cast<std::uint8_t>(level.level));
   int j = 0;
   for (; j + LANES <= cols; j += LANES) {
-    const cv::v_uint8 red =
-        load_red<CHANNELS>(orig + std::ptrdiff_t{CHANNELS} * j);
-    cv::v_store(labels + j, object_lanes<DARK>(red, threshold));
+    const cv::v_uint8 value = load_component<CHANNELS>(
+        orig + std::ptrdiff_t{CHANNELS} * j, component);
+    cv::v_store(labels + j, object_lanes<DARK>(value, threshold));
   }
   for (; j < cols; ++j) {
-    const int red = orig[CHANNELS * j + red_channel_for(CHANNELS)];
-    labels[j] = is_object_red(red, level) ? UNLABELLED_OBJECT : BACKGROUND;
+    const int value = orig[CHANNELS * j + (CHANNELS < 3 ? 0 : component)];
+    labels[j] = is_object_value(value, level) ? UNLABELLED_OBJECT : BACKGROUND;
   }
+}
+
+// Each row's values written into its row of labels, then thresholded
+// there.
+template <bool DARK>
+void threshold_computed_row(const std::uint8_t* orig, int cols, int channels,
+                            std::uint8_t* labels, const ObjectLevel& level) {
+  values_of_row(orig, cols, channels, level.value, labels);
+  threshold_row<1, DARK>(labels, cols, 0, labels, level);
 }
 
 template <int CHANNELS, bool DARK>
 void threshold_rows_of(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
-                       const RedLevel& level) {
+                       const ObjectLevel& level) {
+  const int component = component_read(level.value, CHANNELS);
   for (int i = 0; i < Orig_image.rows; ++i) {
-    threshold_row<CHANNELS, DARK>(Orig_image.ptr<std::uint8_t>(i),
-                                  Orig_image.cols,
-                                  FinalLabel_image.ptr<std::uint8_t>(i), level);
+    const std::uint8_t* orig = Orig_image.ptr<std::uint8_t>(i);
+    std::uint8_t* labels = FinalLabel_image.ptr<std::uint8_t>(i);
+    if (component < 0) {
+      threshold_computed_row<DARK>(orig, Orig_image.cols, CHANNELS, labels,
+                                   level);
+    } else {
+      threshold_row<CHANNELS, DARK>(orig, Orig_image.cols, component, labels,
+                                    level);
+    }
   }
 }
 
 template <int CHANNELS>
 void threshold_rows(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
-                    const RedLevel& level) {
+                    const ObjectLevel& level) {
   if (level.dark) {
     threshold_rows_of<CHANNELS, true>(Orig_image, FinalLabel_image, level);
   } else {
@@ -79,15 +96,58 @@ void threshold_rows(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
   }
 }
 
+void threshold_in_range(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
+                        const ColourRange& range) {
+  for (int i = 0; i < Orig_image.rows; ++i) {
+    in_range_row(Orig_image.ptr<std::uint8_t>(i), Orig_image.cols,
+                 Orig_image.channels(), range,
+                 FinalLabel_image.ptr<std::uint8_t>(i));
+  }
+}
+
 template <int CHANNELS>
-void copy_red_row(const std::uint8_t* orig, int cols, std::uint8_t* red) {
+void copy_component_row(const std::uint8_t* orig, int cols, int component,
+                        std::uint8_t* values) {
   constexpr int LANES = cv::v_uint8::nlanes;
   int j = 0;
   for (; j + LANES <= cols; j += LANES) {
-    cv::v_store(red + j,
-                load_red<CHANNELS>(orig + std::ptrdiff_t{CHANNELS} * j));
+    cv::v_store(values + j, load_component<CHANNELS>(
+                                orig + std::ptrdiff_t{CHANNELS} * j, component));
   }
-  for (; j < cols; ++j) red[j] = orig[CHANNELS * j + red_channel_for(CHANNELS)];
+  for (; j < cols; ++j) {
+    values[j] = orig[CHANNELS * j + (CHANNELS < 3 ? 0 : component)];
+  }
+}
+
+template <typename Run>
+void by_channels(int channels, Run&& run) {
+  switch (channels) {
+    case 1:
+      run(std::integral_constant<int, 1>());
+      break;
+    case 2:
+      run(std::integral_constant<int, 2>());
+      break;
+    case 3:
+      run(std::integral_constant<int, 3>());
+      break;
+    default:
+      run(std::integral_constant<int, 4>());
+      break;
+  }
+}
+
+// A row of values, from one component straight or computed.
+void copy_values_row(const std::uint8_t* orig, int cols, int channels,
+                     const PixelValue& value, std::uint8_t* values) {
+  const int component = component_read(value, channels);
+  if (component < 0) {
+    values_of_row(orig, cols, channels, value, values);
+    return;
+  }
+  by_channels(channels, [&](auto c) {
+    copy_component_row<decltype(c)::value>(orig, cols, component, values);
+  });
 }
 
 // Four counts of each value, taken in turn, so that runs of one value do
@@ -96,7 +156,7 @@ struct SplitCounts {
   std::uint32_t counts[4][256] = {};
 };
 
-void add_counts(const SplitCounts& split, RedHistogram& histogram) {
+void add_counts(const SplitCounts& split, ValueHistogram& histogram) {
   for (int v = 0; v < 256; ++v) {
     histogram[static_cast<std::size_t>(v)] +=
         split.counts[0][v] + split.counts[1][v] + split.counts[2][v] +
@@ -115,70 +175,51 @@ void count_row(const std::uint8_t* red, int cols, SplitCounts& split) {
   for (; j < cols; ++j) ++split.counts[0][red[j]];
 }
 
-template <int CHANNELS>
-void copy_red_rows(const cv::Mat& Orig_image, cv::Mat& plane,
-                   RedHistogram& histogram) {
+void copy_value_rows(const cv::Mat& Orig_image, const PixelValue& value,
+                     cv::Mat& plane, ValueHistogram& histogram) {
   SplitCounts split;
   for (int i = 0; i < Orig_image.rows; ++i) {
-    std::uint8_t* red = plane.ptr<std::uint8_t>(i);
-    copy_red_row<CHANNELS>(Orig_image.ptr<std::uint8_t>(i), Orig_image.cols,
-                           red);
+    std::uint8_t* values = plane.ptr<std::uint8_t>(i);
+    copy_values_row(Orig_image.ptr<std::uint8_t>(i), Orig_image.cols,
+                    Orig_image.channels(), value, values);
     // The row just written is still in the nearest cache.
-    count_row(red, Orig_image.cols, split);
+    count_row(values, Orig_image.cols, split);
   }
   add_counts(split, histogram);
 }
 
 }  // namespace
 
-void threshold_red_plane(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
-                         const RedLevel& level) {
+void threshold_picture(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
+                       const ObjectLevel& level) {
   if (level.nothing) {
     FinalLabel_image.setTo(BACKGROUND);
     return;
   }
-  switch (Orig_image.channels()) {
-    case 1:
-      threshold_rows<1>(Orig_image, FinalLabel_image, level);
-      break;
-    case 2:
-      threshold_rows<2>(Orig_image, FinalLabel_image, level);
-      break;
-    case 3:
-      threshold_rows<3>(Orig_image, FinalLabel_image, level);
-      break;
-    default:
-      threshold_rows<4>(Orig_image, FinalLabel_image, level);
-      break;
+  if (is_range(level.value)) {
+    threshold_in_range(Orig_image, FinalLabel_image, level.value.range);
+    return;
   }
+  by_channels(Orig_image.channels(), [&](auto c) {
+    threshold_rows<decltype(c)::value>(Orig_image, FinalLabel_image, level);
+  });
 }
 
-void copy_red_plane(const cv::Mat& Orig_image, cv::Mat& plane,
-                    RedHistogram& histogram) {
-  switch (Orig_image.channels()) {
-    case 1:
-      copy_red_rows<1>(Orig_image, plane, histogram);
-      break;
-    case 2:
-      copy_red_rows<2>(Orig_image, plane, histogram);
-      break;
-    case 3:
-      copy_red_rows<3>(Orig_image, plane, histogram);
-      break;
-    default:
-      copy_red_rows<4>(Orig_image, plane, histogram);
-      break;
-  }
+void copy_value_plane(const cv::Mat& Orig_image, const PixelValue& value,
+                      cv::Mat& plane, ValueHistogram& histogram) {
+  copy_value_rows(Orig_image, value, plane, histogram);
 }
 
-void count_red(const cv::Mat& Orig_image, RedHistogram& histogram) {
-  // Through a few rows of red plane at a time, which stay in the cache.
+void count_values(const cv::Mat& Orig_image, const PixelValue& value,
+                  ValueHistogram& histogram) {
+  // Through a few rows of values at a time, which stay in the cache.
   constexpr int ROWS = 64;
   cv::Mat rows(std::min(ROWS, Orig_image.rows), Orig_image.cols, CV_8UC1);
   for (int top = 0; top < Orig_image.rows; top += ROWS) {
     const int bottom = std::min(top + ROWS, Orig_image.rows);
     cv::Mat plane = rows.rowRange(0, bottom - top);
-    copy_red_plane(Orig_image.rowRange(top, bottom), plane, histogram);
+    copy_value_plane(Orig_image.rowRange(top, bottom), value, plane,
+                     histogram);
   }
 }
 

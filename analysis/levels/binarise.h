@@ -1,39 +1,58 @@
 #pragma once
-// Red-plane threshold: the first stage of a sample.
+// The threshold: the first stage of a sample.
 //
-//   threshold_red_plane   writes the label image's starting state
-//   copy_red_plane        the red plane alone, with its histogram, for a
-//                         level chosen from the picture itself
-//   count_red             the histogram alone
+//   threshold_picture   writes the label image's starting state
+//   copy_value_plane    the values alone, with their histogram, for a
+//                       level chosen from the picture itself
+//   count_values        the histogram alone
 //
-// Red alone decides what is object. One pass per row reads the red channel
-// of many pixels at once and writes 255 for object and 0 for background
-// straight into the label image.
+// Each pixel's value (red unless a run asks for another, pixel_values.h)
+// decides what is object. One pass per row reads many pixels at once and
+// writes 255 for object and 0 for background straight into the label
+// image; a value computed from several components is written there first
+// and thresholded in place.
 
 #include <array>
 #include <cstdint>
 
 #include <opencv2/core.hpp>
 
+#include "analysis/common/pixel_values.h"
+
 namespace objcount {
 
 // Without options, red values from this one up count as object.
 constexpr int RED_THRESHOLD = 40;
 
-// The level in force for one picture: object where red is `level` or more,
-// or, for dark objects, where red is below it.
-struct RedLevel {
+// The level in force for one picture: object where the value is `level`
+// or more, or, for dark objects, where it is below it; under a colour
+// range, where the pixel lies in the range, whatever the level.
+struct ObjectLevel {
   int level = RED_THRESHOLD;  // 0 .. 255
   bool dark = false;
-  // No pixel is object whatever its red: a picture of one red value, in
+  // No pixel is object whatever its value: a picture of one value, in
   // which a level chosen from the picture has nothing to separate.
   bool nothing = false;
+  PixelValue value;
 };
 
-// The threshold rule for one red value.
-inline bool is_object_red(int red, const RedLevel& level) {
+// The threshold rule for one value.
+inline bool is_object_value(int value, const ObjectLevel& level) {
   if (level.nothing) return false;
-  return (red >= level.level) != level.dark;
+  return (value >= level.level) != level.dark;
+}
+
+// The threshold rule for one pixel of `channels`.
+inline bool is_object_pixel(const std::uint8_t* pixel, int channels,
+                            const ObjectLevel& level) {
+  if (is_range(level.value)) return in_range_at(pixel, channels, level.value.range);
+  return is_object_value(value_at(pixel, channels, level.value), level);
+}
+
+// The same level read from a plane of the values themselves.
+inline ObjectLevel level_over_values(ObjectLevel level) {
+  level.value = PixelValue{};
+  return level;
 }
 
 // The channel that carries red: blue, green, red order for three or four
@@ -42,22 +61,23 @@ inline bool is_object_red(int red, const RedLevel& level) {
 constexpr int red_channel_for(int channels) { return channels >= 3 ? 2 : 0; }
 
 // Sets FinalLabel_image (one 8-bit channel, the size of Orig_image) to 255
-// where the red of Orig_image (8-bit, 1 to 4 channels) is object at `level`
+// where a pixel of Orig_image (8-bit, 1 to 4 channels) is object at `level`
 // and to 0 elsewhere. A one-channel Orig_image may be FinalLabel_image
 // itself: each pixel is read before it is written.
-void threshold_red_plane(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
-                         const RedLevel& level = {});
+void threshold_picture(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
+                         const ObjectLevel& level = {});
 
-// How many pixels have each red value.
-using RedHistogram = std::array<std::uint32_t, 256>;
+// How many pixels have each value.
+using ValueHistogram = std::array<std::uint32_t, 256>;
 
-// Copies the red of Orig_image into `plane` (one 8-bit channel, its size)
-// and adds each pixel's red to `histogram`, in the one pass that reads the
-// picture: the threshold then reads the plane.
-void copy_red_plane(const cv::Mat& Orig_image, cv::Mat& plane,
-                    RedHistogram& histogram);
+// Copies the values of Orig_image into `plane` (one 8-bit channel, its
+// size) and adds each to `histogram`, in the one pass that reads the
+// picture: the threshold then reads the plane, at level_over_values.
+void copy_value_plane(const cv::Mat& Orig_image, const PixelValue& value,
+                      cv::Mat& plane, ValueHistogram& histogram);
 
-// Adds each pixel's red to `histogram`, writing nothing.
-void count_red(const cv::Mat& Orig_image, RedHistogram& histogram);
+// Adds each pixel's value to `histogram`, writing nothing.
+void count_values(const cv::Mat& Orig_image, const PixelValue& value,
+                  ValueHistogram& histogram);
 
 }  // namespace objcount

@@ -21,16 +21,18 @@ const char* level_method_title(LevelMethod method) {
   return method == LevelMethod::otsu ? "Otsu's method" : "the level given";
 }
 
-RedLevel level_for(const LevelRule& rule, const RedHistogram& histogram) {
+ObjectLevel level_for(const LevelRule& rule, const ValueHistogram& histogram) {
+  ObjectLevel level;
   switch (rule.method) {
     case LevelMethod::otsu:
-      return otsu_level(histogram, rule.dark);
+      level = otsu_level(histogram, rule.dark);
+      break;
     case LevelMethod::given:
+      level.level = rule.level;
+      level.dark = rule.dark;
       break;
   }
-  RedLevel level;
-  level.level = rule.level;
-  level.dark = rule.dark;
+  level.value = rule.value;
   return level;
 }
 

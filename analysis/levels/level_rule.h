@@ -27,6 +27,9 @@ struct LevelRule {
   int level = RED_THRESHOLD;  // under `given`
   // Objects are the darker part, whatever the method.
   bool dark = false;
+  // What the level is applied to: red unless asked otherwise. A colour
+  // range takes the place of the level.
+  PixelValue value;
 };
 
 // Nothing for a name that is no method's (a number is a level given).
@@ -40,6 +43,6 @@ inline bool finds_level(const LevelRule& rule) {
 
 // The level of a picture whose values are counted in `histogram`; where
 // the rule gives the level, the histogram is not looked at.
-RedLevel level_for(const LevelRule& rule, const RedHistogram& histogram = {});
+ObjectLevel level_for(const LevelRule& rule, const ValueHistogram& histogram = {});
 
 }  // namespace objcount

@@ -7,7 +7,7 @@
 
 namespace objcount {
 
-std::optional<int> otsu_threshold(const RedHistogram& histogram) {
+std::optional<int> otsu_threshold(const ValueHistogram& histogram) {
   std::uint64_t pixels = 0;
   int values = 0;
   double mu = 0;
@@ -46,8 +46,8 @@ std::optional<int> otsu_threshold(const RedHistogram& histogram) {
   return max_val;
 }
 
-RedLevel otsu_level(const RedHistogram& histogram, bool dark) {
-  RedLevel level;
+ObjectLevel otsu_level(const ValueHistogram& histogram, bool dark) {
+  ObjectLevel level;
   level.dark = dark;
   const std::optional<int> t = otsu_threshold(histogram);
   if (!t) {

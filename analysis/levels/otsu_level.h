@@ -16,11 +16,11 @@ namespace objcount {
 // computed as OpenCV's THRESH_OTSU computes it, so that the level agrees
 // with that of any tool built on it. Nothing when the histogram holds
 // fewer than two red values: there is nothing to separate.
-std::optional<int> otsu_threshold(const RedHistogram& histogram);
+std::optional<int> otsu_threshold(const ValueHistogram& histogram);
 
 // The level in force for a picture with this histogram: object above t,
 // or at t and below for dark objects; no object at all where there is
 // nothing to separate.
-RedLevel otsu_level(const RedHistogram& histogram, bool dark);
+ObjectLevel otsu_level(const ValueHistogram& histogram, bool dark);
 
 }  // namespace objcount

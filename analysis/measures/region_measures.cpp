@@ -53,10 +53,33 @@ void add_span(Gathered& g, int i, int from, int to) {
   g.rows += count * i;
 }
 
+// Adds `count` values.
+void add_values(Gathered& g, const std::uint8_t* values, int count) {
+  std::int64_t sum = 0;
+  int least = g.value_min;
+  int most = g.value_max;
+  for (int j = 0; j < count; ++j) {
+    sum += values[j];
+    least = std::min<int>(least, values[j]);
+    most = std::max<int>(most, values[j]);
+  }
+  g.value_sum += sum;
+  g.value_min = least;
+  g.value_max = most;
+}
+
+// The pixels of a row of the picture and their values.
+struct RowPixels {
+  const std::uint8_t* pixels;
+  const std::uint8_t* values;
+};
+
 // Adds the run of the label's pixels on row i, columns from .. to-1.
-void add_run(Gathered& g, int i, int from, int to, const std::uint8_t* pixels,
+void add_run(Gathered& g, int i, int from, int to, const RowPixels& row,
              int channels) {
   add_span(g, i, from, to);
+  add_values(g, row.values + from, to - from);
+  const std::uint8_t* pixels = row.pixels;
   std::int64_t sums[3] = {0, 0, 0};
   add_colours(pixels + std::ptrdiff_t{channels} * from, to - from, channels,
               sums);
@@ -67,7 +90,7 @@ void add_run(Gathered& g, int i, int from, int to, const std::uint8_t* pixels,
 
 // Columns from .. to-1 of one row, a run of one label at a time.
 template <typename Label>
-void gather_runs(const Label* row, const std::uint8_t* pixels, int i, int from,
+void gather_runs(const Label* row, const RowPixels& pixels, int i, int from,
                  int to, int channels, GatherTable& table) {
   int j = from;
   while (j < to) {
@@ -137,10 +160,11 @@ void add_whole_block(WholeBlocks& whole, const std::uint8_t* pixels) {
 }
 
 void flush_whole_blocks(WholeBlocks& whole, int i, const ChannelLanes& lanes,
-                        GatherTable& table) {
+                        const std::uint8_t* values, GatherTable& table) {
   if (whole.blocks == 0) return;
   Gathered& g = table[whole.label];
   add_span(g, i, whole.from, whole.from + whole.blocks * LANES);
+  add_values(g, values + whole.from, whole.blocks * LANES);
   std::int64_t sums[3] = {0, 0, 0};
   for (int v = 0; v < 6; ++v) {
     for (int c = 0; c < 3; ++c) {
@@ -156,7 +180,8 @@ void flush_whole_blocks(WholeBlocks& whole, int i, const ChannelLanes& lanes,
 
 // A block that holds background and one label.
 void add_block_of_one(const cv::v_uint8& mine, unsigned labelled, int i, int j,
-                      const std::uint8_t* pixels, Gathered& g) {
+                      const std::uint8_t* pixels, const std::uint8_t* values,
+                      Gathered& g) {
   static const cv::v_uint8 numbers = [] {
     std::uint8_t lane[LANES];
     for (int k = 0; k < LANES; ++k) lane[k] = static_cast<std::uint8_t>(k);
@@ -174,13 +199,19 @@ void add_block_of_one(const cv::v_uint8& mine, unsigned labelled, int i, int j,
   g.blue += cv::v_reduce_sum(blue & mine);
   g.green += cv::v_reduce_sum(green & mine);
   g.red += cv::v_reduce_sum(red & mine);
+  const cv::v_uint8 value = cv::vx_load(values);
+  g.value_sum += cv::v_reduce_sum(value & mine);
+  g.value_min = std::min<int>(g.value_min, cv::v_reduce_min(value | ~mine));
+  g.value_max = std::max<int>(g.value_max, cv::v_reduce_max(value & mine));
 }
 
 // A row of 8-bit labels over three channels, a block of LANES pixels a
 // step where it holds background and at most one label, as most do; the
 // others a run at a time.
-void gather_lanes(const std::uint8_t* row, const std::uint8_t* pixels, int i,
+void gather_lanes(const std::uint8_t* row, const RowPixels& row_pixels, int i,
                   int cols, GatherTable& table) {
+  const std::uint8_t* pixels = row_pixels.pixels;
+  const std::uint8_t* values = row_pixels.values;
   static const ChannelLanes lanes = channel_lanes();
   const cv::v_uint8 background = cv::vx_setzero_u8();
   WholeBlocks whole;
@@ -194,53 +225,60 @@ void gather_lanes(const std::uint8_t* row, const std::uint8_t* pixels, int i,
       if (whole.blocks == 0 || whole.label != label ||
           whole.from + whole.blocks * LANES != j ||
           whole.blocks == MOST_WHOLE_BLOCKS) {
-        flush_whole_blocks(whole, i, lanes, table);
+        flush_whole_blocks(whole, i, lanes, values, table);
         whole.label = label;
         whole.from = j;
       }
       add_whole_block(whole, block);
       continue;
     }
-    flush_whole_blocks(whole, i, lanes, table);
+    flush_whole_blocks(whole, i, lanes, values, table);
     const auto labelled =
         static_cast<unsigned>(cv::v_signmask(labels != background));
     if (labelled == 0) continue;
     const std::uint8_t one = row[j + __builtin_ctz(labelled)];
     const cv::v_uint8 mine = labels == cv::vx_setall_u8(one);
     if (static_cast<unsigned>(cv::v_signmask(mine)) != labelled) {
-      gather_runs(row, pixels, i, j, j + LANES, 3, table);
+      gather_runs(row, row_pixels, i, j, j + LANES, 3, table);
     } else {
-      add_block_of_one(mine, labelled, i, j, block, table[one]);
+      add_block_of_one(mine, labelled, i, j, block, values + j, table[one]);
     }
   }
-  flush_whole_blocks(whole, i, lanes, table);
-  gather_runs(row, pixels, i, j, cols, 3, table);
+  flush_whole_blocks(whole, i, lanes, values, table);
+  gather_runs(row, row_pixels, i, j, cols, 3, table);
 }
 
 template <typename Label>
-void gather_strip(const cv::Mat& labels, const cv::Mat& picture, StripRows r,
-                  GatherTable& table) {
+void gather_strip(const cv::Mat& labels, const cv::Mat& picture,
+                  const PixelValue& value, StripRows r, GatherTable& table) {
   const int channels = picture.channels();
+  // A row of values for each thread, kept from row to row.
+  thread_local std::vector<std::uint8_t> values;
+  values.resize(static_cast<std::size_t>(labels.cols));
   for (int i = r.top; i < r.bottom; ++i) {
     const Label* row = labels.ptr<Label>(i);
     const std::uint8_t* pixels = picture.ptr<std::uint8_t>(i);
+    values_of_row(pixels, labels.cols, channels, value, values.data());
+    const RowPixels row_pixels{pixels, values.data()};
     if constexpr (sizeof(Label) == 1) {
       if (channels == 3) {
-        gather_lanes(row, pixels, i, labels.cols, table);
+        gather_lanes(row, row_pixels, i, labels.cols, table);
         continue;
       }
     }
-    gather_runs(row, pixels, i, 0, labels.cols, channels, table);
+    gather_runs(row, row_pixels, i, 0, labels.cols, channels, table);
   }
 }
 
 }  // namespace
 
 void gather_rows(const cv::Mat& FinalLabel_image, const cv::Mat& Orig_image,
-                 int top, int bottom, GatherTable& table) {
+                 const PixelValue& value, int top, int bottom,
+                 GatherTable& table) {
   const StripRows r{top, bottom};
   for_label_width(FinalLabel_image.depth(), [&](auto label) {
-    gather_strip<decltype(label)>(FinalLabel_image, Orig_image, r, table);
+    gather_strip<decltype(label)>(FinalLabel_image, Orig_image, value, r,
+                                  table);
   });
 }
 
@@ -257,6 +295,9 @@ void add_strip(const Gathered& strip, Gathered& whole) {
   whole.blue += strip.blue;
   whole.green += strip.green;
   whole.red += strip.red;
+  whole.value_sum += strip.value_sum;
+  whole.value_min = std::min(whole.value_min, strip.value_min);
+  whole.value_max = std::max(whole.value_max, strip.value_max);
 }
 
 RegionMeasures measures_of(const Gathered& g) {
@@ -270,6 +311,10 @@ RegionMeasures measures_of(const Gathered& g) {
   m.blue = static_cast<double>(g.blue) / area;
   m.green = static_cast<double>(g.green) / area;
   m.red = static_cast<double>(g.red) / area;
+  m.value_mean = static_cast<double>(g.value_sum) / area;
+  m.value_min = g.value_min;
+  m.value_max = g.value_max;
+  m.value_sum = g.value_sum;
   return m;
 }
 
@@ -308,6 +353,7 @@ std::vector<GatherTable> gather_tables(int strips, int region_count) {
 
 std::vector<RegionMeasures> measure_regions(const cv::Mat& FinalLabel_image,
                                             const cv::Mat& Orig_image,
+                                            const PixelValue& value,
                                             int region_count, int strips) {
   strips = strips_over(FinalLabel_image.rows, strips);
   const std::size_t entries = static_cast<std::size_t>(region_count) + 1;
@@ -315,7 +361,8 @@ std::vector<RegionMeasures> measure_regions(const cv::Mat& FinalLabel_image,
       strips_for_tables(strips, entries, sizeof(Gathered)), region_count);
   for_each_strip(FinalLabel_image.rows, static_cast<int>(tables.size()),
                  [&](int s, StripRows r) {
-                   gather_rows(FinalLabel_image, Orig_image, r.top, r.bottom,
+                   gather_rows(FinalLabel_image, Orig_image, value, r.top,
+                               r.bottom,
                                tables[static_cast<std::size_t>(s)]);
                  });
   return measures_from(tables, FinalLabel_image, region_count);

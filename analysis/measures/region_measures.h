@@ -3,8 +3,9 @@
 // labelling from the label image and the loaded picture, which it only
 // reads.
 //
-//   measure_regions   area, centre, bounding box, mean colour and outline
-//                     length of every label
+//   measure_regions   area, centre, bounding box, mean colour, outline
+//                     length, and the mean, least, largest and sum of
+//                     the values, of every label
 //
 // One pass over strips side by side gathers each label's sums and bounds
 // and its first pixel; the outline of each region is then traced from
@@ -16,6 +17,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "analysis/common/pixel_values.h"
 #include "analysis/common/region_box.h"
 
 namespace objcount {
@@ -32,6 +34,11 @@ struct RegionMeasures {
   double green = 0;
   double red = 0;
   double perimeter = 0;
+  // The value the level was applied to (pixel_values.h), over the region.
+  double value_mean = 0;
+  int value_min = 0;
+  int value_max = 0;
+  std::int64_t value_sum = 0;
 };
 
 // The same in two steps, so that the first can be taken in a pass that
@@ -46,6 +53,9 @@ struct Gathered {
   std::int64_t blue = 0;
   std::int64_t green = 0;
   std::int64_t red = 0;
+  std::int64_t value_sum = 0;
+  int value_min = 255;
+  int value_max = 0;
   cv::Point first;  // the first pixel met, in scan order
 };
 
@@ -53,9 +63,11 @@ using GatherTable = std::vector<Gathered>;
 
 // Tables of labels 0 .. region_count for so many strips.
 std::vector<GatherTable> gather_tables(int strips, int region_count);
-// Adds rows top .. bottom-1, after those gathered into `table` before.
+// Adds rows top .. bottom-1, after those gathered into `table` before;
+// `value` says what each pixel's value is.
 void gather_rows(const cv::Mat& FinalLabel_image, const cv::Mat& Orig_image,
-                 int top, int bottom, GatherTable& table);
+                 const PixelValue& value, int top, int bottom,
+                 GatherTable& table);
 std::vector<RegionMeasures> measures_from(
     const std::vector<GatherTable>& strips, const cv::Mat& FinalLabel_image,
     int region_count);
@@ -65,6 +77,7 @@ std::vector<RegionMeasures> measures_from(
 // order: entry k - 1 for label k.
 std::vector<RegionMeasures> measure_regions(const cv::Mat& FinalLabel_image,
                                             const cv::Mat& Orig_image,
+                                            const PixelValue& value,
                                             int region_count, int strips);
 
 // 4 pi area / perimeter squared, at most 1; 1 for a perimeter of 0.

@@ -21,6 +21,7 @@ namespace objcount {
 // table a strip.
 struct Gathering {
   const cv::Mat& Orig_image;
+  const PixelValue& value;
   std::vector<GatherTable>& tables;
 };
 

@@ -17,14 +17,39 @@ std::int64_t index_of(cv::Point pixel, int cols) {
   return std::int64_t{pixel.y} * cols + pixel.x;
 }
 
-int red_at(const cv::Mat& Orig_image, cv::Point pixel) {
-  const int channels = Orig_image.channels();
-  return Orig_image.ptr<std::uint8_t>(
-      pixel.y)[std::ptrdiff_t{pixel.x} * channels + red_channel_for(channels)];
+const std::uint8_t* pixel_of(const cv::Mat& Orig_image, cv::Point pixel) {
+  return Orig_image.ptr<std::uint8_t>(pixel.y) +
+         std::ptrdiff_t{pixel.x} * Orig_image.channels();
+}
+
+int value_at(const SampleFacts& facts, cv::Point pixel) {
+  return value_at(pixel_of(facts.Orig_image, pixel),
+                  facts.Orig_image.channels(), facts.level.value);
 }
 
 bool is_object(const SampleFacts& facts, cv::Point pixel) {
-  return is_object_red(red_at(facts.Orig_image, pixel), facts.level);
+  return is_object_pixel(pixel_of(facts.Orig_image, pixel),
+                         facts.Orig_image.channels(), facts.level);
+}
+
+// "red 23", or under a colour range the pixel's hue, saturation and
+// brightness.
+std::string value_words(const SampleFacts& facts, const Pointed& pointed) {
+  char words[96];
+  if (!is_range(facts.level.value)) {
+    std::snprintf(words, sizeof words, "%s %d",
+                  channel_name(facts.level.value.channel), pointed.value);
+    return words;
+  }
+  const Hsv hsv = hsv_at(pixel_of(facts.Orig_image, pointed.pixel),
+                         facts.Orig_image.channels());
+  char hue[24] = "none";
+  if (hsv.hue) {
+    std::snprintf(hue, sizeof hue, "%.0f\u00b0", std::floor(*hsv.hue));
+  }
+  std::snprintf(words, sizeof words, "hue %s, saturation %.0f, brightness %d",
+                hue, std::floor(hsv.saturation), hsv.brightness);
+  return words;
 }
 
 // The object pixels 4-connected to `seed`, which the labelling erased: at
@@ -126,9 +151,13 @@ std::vector<int> picture_lines(const ZoomView& view, const ZoomFrame& frame,
   return lines;
 }
 
-// Why a red value is background at this level.
-std::string why_background(const RedLevel& level) {
-  if (level.nothing) return "one red all over: nothing to separate";
+// Why a value is background at this level.
+std::string why_background(const ObjectLevel& level) {
+  if (is_range(level.value)) return "outside the range";
+  if (level.nothing) {
+    return std::string("one ") + channel_name(level.value.channel) +
+           " all over: nothing to separate";
+  }
   char why[48];
   std::snprintf(why, sizeof why, level.dark ? "%d or more" : "below %d",
                 level.level);
@@ -142,7 +171,7 @@ void tell_left_out(const SampleFacts& facts, cv::Point pixel,
   const int component = label_at(facts.Components_image, pixel);
   if (component == SPLIT_LINE) {
     pointed.kind = PointedKind::split_line;
-    pointed.red = red_at(facts.Orig_image, pixel);
+    pointed.value = value_at(facts, pixel);
     return;
   }
   if (component > 0 &&
@@ -156,7 +185,7 @@ void tell_left_out(const SampleFacts& facts, cv::Point pixel,
     return;
   }
   pointed.kind = PointedKind::background;
-  pointed.red = red_at(facts.Orig_image, pixel);
+  pointed.value = value_at(facts, pixel);
 }
 
 // The picture's name, its count and the zoom, under a readout off the
@@ -213,7 +242,7 @@ Pointed what_is_at(const SampleFacts& facts, cv::Point pixel) {
     note_speck(pointed, speck_from(facts, pixel));
   } else {
     pointed.kind = PointedKind::background;
-    pointed.red = red_at(facts.Orig_image, pixel);
+    pointed.value = value_at(facts, pixel);
   }
   return pointed;
 }
@@ -267,12 +296,14 @@ std::string readout(const SampleFacts& facts, const Pointed& pointed,
       return why_left_out(facts, pointed.verdict, pointed.area);
     case PointedKind::split_line:
       std::snprintf(text, sizeof text,
-                    "split line between touching objects: red %d\n%s",
-                    pointed.red, picture_line(facts, zoom).c_str());
+                    "split line between touching objects: %s\n%s",
+                    value_words(facts, pointed).c_str(),
+                    picture_line(facts, zoom).c_str());
       break;
     case PointedKind::background:
-      std::snprintf(text, sizeof text, "background: red %d (%s)\n%s",
-                    pointed.red, why_background(facts.level).c_str(),
+      std::snprintf(text, sizeof text, "background: %s (%s)\n%s",
+                    value_words(facts, pointed).c_str(),
+                    why_background(facts.level).c_str(),
                     picture_line(facts, zoom).c_str());
       break;
   }

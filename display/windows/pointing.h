@@ -37,7 +37,7 @@ struct SampleFacts {
   cv::Mat Orig_image;
   cv::Mat FinalLabel_image;
   std::string Image_name;
-  RedLevel level;
+  ObjectLevel level;
   std::int64_t min_area = MIN_AREA;
   int region_count = 0;
   // Indexed by label, 1 .. region_count.
@@ -70,7 +70,7 @@ struct Pointed {
   int component = 0;  // a region left out: its number before the rules
   Verdict verdict = Verdict::counted;  // and why it was left out
   std::int64_t area = 0;               // a region's or a speck's
-  int red = 0;                         // background's
+  int value = 0;  // background's: the value the level is applied to
   // A speck's pixels: a mask over its bounding box.
   cv::Rect speck_box;
   cv::Mat speck_mask;
@@ -96,7 +96,9 @@ bool same_thing(const Pointed& a, const Pointed& b);
 // "not counted: 9120 px (over 5000)"; "not counted: 340 px, cut by the
 // border";
 // "background: red 23 (below 40)" (for dark objects "background: red 200
-// (108 or more)") and, on a second line, the sample, its count and the
+// (108 or more)"; under another channel its name, "background: blue 12
+// (below 37)"; under a colour range "background: hue 212°, saturation
+// 140, brightness 96 (outside the range)") and, on a second line, the sample, its count and the
 // zoom ("Sample1.bmp · 195 regions · 400 %"). Empty for nothing.
 std::string readout(const SampleFacts& facts, const Pointed& pointed,
                     double zoom);

@@ -133,20 +133,20 @@ TEST(AnalysisProperty, MatchesUnderEveryRule) {
   constexpr auto GIVEN = objcount::LevelMethod::given;
   constexpr auto OTSU = objcount::LevelMethod::otsu;
   const Rule rules[] = {
-      {"red 0 or more", {{GIVEN, 0, false}, 50, {}, false}},
-      {"red 200 or more", {{GIVEN, 200, false}, 50, {}, false}},
-      {"red below 100", {{GIVEN, 100, true}, 50, {}, false}},
-      {"red below 0", {{GIVEN, 0, true}, 50, {}, false}},
-      {"Otsu's level", {{OTSU}, 50, {}, false}},
-      {"Otsu's level, dark objects", {{OTSU, 40, true}, 50, {}, false}},
-      {"every region counts", {{GIVEN}, 0, {}, false}},
-      {"regions over 3000 pixels", {{OTSU}, 3000, {}, false}},
+      {"red 0 or more", {{GIVEN, 0, false, {}}, 50, {}, false}},
+      {"red 200 or more", {{GIVEN, 200, false, {}}, 50, {}, false}},
+      {"red below 100", {{GIVEN, 100, true, {}}, 50, {}, false}},
+      {"red below 0", {{GIVEN, 0, true, {}}, 50, {}, false}},
+      {"Otsu's level", {{OTSU, 40, false, {}}, 50, {}, false}},
+      {"Otsu's level, dark objects", {{OTSU, 40, true, {}}, 50, {}, false}},
+      {"every region counts", {{GIVEN, 40, false, {}}, 0, {}, false}},
+      {"regions over 3000 pixels", {{OTSU, 40, false, {}}, 3000, {}, false}},
       // The labelling that applies rules, with none that leaves a region
       // out, and measured: the same regions, numbers and pixels.
       {"rules that leave nothing out",
-       {{GIVEN}, 50, {INT64_MAX, false, false, false}, true}},
+       {{GIVEN, 40, false, {}}, 50, {INT64_MAX, false, false, false}, true}},
       {"rules that leave nothing out, Otsu's level",
-       {{OTSU}, 0, {INT64_MAX, false, false, false}, false}},
+       {{OTSU, 40, false, {}}, 0, {INT64_MAX, false, false, false}, false}},
   };
   cv::RNG rng(8086);
   for (int trial = 0; trial < 12; ++trial) {

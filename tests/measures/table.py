@@ -6,8 +6,14 @@ regions numbered in the scan order of their first pixels.
 Every column of the table is checked: area, centre, box and colour exactly
 (to the three decimals written); perimeter within 3.5 % of the true length
 of discs and squares, and near scikit-image's estimate on other shapes;
-circularity from area and perimeter. The reports and the result pictures
-are held to the same regions.
+circularity from area and perimeter; the mean, min, max and sum of the
+value the level was applied to. The reports and the result pictures are
+held to the same regions.
+
+The values are computed here as the options define them: a component, the
+library's own cvtColor for grey, the largest component, a stain's amount
+by colour deconvolution with scikit-image's matrix, and HSV ranges in
+exact integer arithmetic.
 
     python3 table.py OBJCOUNT SCRATCH_FOLDER
 """
@@ -22,7 +28,7 @@ import cv2
 import numpy as np
 from PIL import Image
 from scipy import ndimage
-from skimage import measure
+from skimage import color, data, measure
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from checks import exit_if_failed, fail  # noqa: E402
@@ -32,7 +38,9 @@ RNG = np.random.default_rng(40)
 
 
 # Made-up pictures: each shape is drawn with a colour of its own and its
-# true perimeter where it has one (None elsewhere).
+# true perimeter where it has one (None elsewhere; RAGGED where the regions
+# are so ragged that no estimate of their perimeters is near another).
+RAGGED = "ragged"
 
 
 def disc(canvas, cx, cy, r, colour, shapes):
@@ -115,6 +123,38 @@ def grey_picture():
     return canvas, None
 
 
+def one_channel_objects():
+    """Discs in pure blue, squares in pure green, ellipses in red, and a
+    grey ramp: each channel holds its own objects alone."""
+    canvas = np.zeros((240, 320, 3), np.uint8)
+    for k in range(4):
+        disc(canvas, 30 + 70 * k, 40, 12 + 3 * k, (0, 0, 90 + 40 * k), [])
+        square(canvas, 20 + 70 * k, 90, 25 + 4 * k, (0, 80 + 50 * k, 0), [])
+        ellipse(canvas, 40 + 70 * k, 170, 20, 8 + 2 * k, (70 + 60 * k, 0, 0))
+    canvas[215:235, :] = np.arange(320, dtype=np.uint8)[:, None] * 255 // 319
+    return canvas, None
+
+
+def hue_wheel():
+    """Every hue at full and half saturation, bright and dim, with grey
+    patches, which have no hue."""
+    hsv = np.zeros((180, 360, 3), np.uint8)
+    hsv[..., 0] = np.arange(360)[None, :] // 2  # the library's half degrees
+    hsv[:90, :, 1] = 255
+    hsv[90:, :, 1] = 128
+    hsv[..., 2] = np.where((np.arange(180) // 45) % 2 == 0, 250, 120)[:, None]
+    rgb = cv2.cvtColor(hsv, cv2.COLOR_HSV2RGB)
+    rgb[60:120, 100:160] = (128, 128, 128)
+    rgb[60:120, 200:260] = (255, 255, 255)
+    return rgb, RAGGED
+
+
+def stained_tissue():
+    """scikit-image's immunohistochemistry picture: brown DAB among blue
+    hematoxylin on a pale ground."""
+    return data.immunohistochemistry(), RAGGED
+
+
 def specks(columns, rows, step=2):
     canvas = np.zeros((rows * step, columns * step, 3), np.uint8)
     canvas[::step, ::step] = (220, 10, 10)
@@ -138,16 +178,88 @@ def run(folder, options):
 
 # The second computation.
 
+OPTICAL_DENSITY = np.array([-math.log10(max(v / 255, 1e-6))
+                            for v in range(256)])
+STAINS = ("hematoxylin", "eosin", "dab")
+
+
+def as_rgb(pixels):
+    if pixels.ndim == 2:
+        pixels = np.stack([pixels] * 3, axis=2)
+    return pixels.astype(np.int64)
+
+
+def stain_amount(pixels, stain):
+    """The stain's density c from the optical densities of red, green and
+    blue times its column of hed_from_rgb, 0 where negative, shown as
+    floor(255 (1 - 10^-c) + 0.5)."""
+    k = STAINS.index(stain)
+    rgb = as_rgb(pixels)
+    m = color.hed_from_rgb
+    c = (OPTICAL_DENSITY[rgb[..., 0]] * m[0, k]
+         + OPTICAL_DENSITY[rgb[..., 1]] * m[1, k]
+         + OPTICAL_DENSITY[rgb[..., 2]] * m[2, k])
+    c = np.maximum(c, 0)
+    return np.floor(255 * (1 - 10.0 ** -c) + 0.5).astype(np.int64)
+
+
+def channel_values(pixels, channel):
+    rgb = as_rgb(pixels)
+    if channel in ("red", "green", "blue"):
+        return rgb[..., ("red", "green", "blue").index(channel)]
+    if channel == "max":
+        return rgb.max(axis=2)
+    if channel == "grey":
+        if pixels.ndim == 2:
+            return pixels.astype(np.int64)
+        return cv2.cvtColor(np.ascontiguousarray(pixels[:, :, ::-1]),
+                            cv2.COLOR_BGR2GRAY).astype(np.int64)
+    return stain_amount(pixels, channel)
+
+
+def in_range(pixels, hue=None, saturation=None, brightness=None):
+    """HSV's hexcone compared without dividing: h = numerator / spread."""
+    rgb = as_rgb(pixels)
+    r, g, b = rgb[..., 0], rgb[..., 1], rgb[..., 2]
+    largest, least = rgb.max(axis=2), rgb.min(axis=2)
+    spread = largest - least
+    inside = np.ones(largest.shape, bool)
+    if brightness:
+        inside &= (largest >= brightness[0]) & (largest <= brightness[1])
+    if saturation:
+        scaled = 255 * spread
+        inside &= np.where(largest == 0, saturation[0] == 0,
+                           (scaled >= saturation[0] * largest)
+                           & (scaled <= saturation[1] * largest))
+    if hue:
+        numerator = np.where(
+            largest == r, 60 * (g - b) + np.where(g < b, 360 * spread, 0),
+            np.where(largest == g, 60 * (b - r) + 120 * spread,
+                     60 * (r - g) + 240 * spread))
+        low, high = hue[0] * spread, hue[1] * spread
+        within = ((numerator >= low) | (numerator <= high) if hue[0] > hue[1]
+                  else (numerator >= low) & (numerator <= high))
+        inside &= (spread > 0) & within
+    return inside
+
+
+def object_mask(pixels, channel="red", level=40, dark=False, ranges=None):
+    if ranges:
+        return in_range(pixels, **ranges), as_rgb(pixels).max(axis=2)
+    values = channel_values(pixels, channel)
+    return (values < level) if dark else (values >= level), values
+
 
 def expected_regions(pixels, min_area=50, max_area=None, edges=False,
-                     fill=False, red_level=40):
-    red = pixels if pixels.ndim == 2 else pixels[:, :, 0]
-    mask = red >= red_level
+                     fill=False, **value):
+    mask, _ = object_mask(pixels, **value)
     if fill:
         mask = ndimage.binary_fill_holes(mask, structure=np.ones((3, 3)))
     count, labels, stats, _ = cv2.connectedComponentsWithStats(
         mask.astype(np.uint8), connectivity=4, ltype=cv2.CV_32S)
-    _, first = np.unique(labels.ravel(), return_index=True)
+    present, at = np.unique(labels.ravel(), return_index=True)
+    first = np.zeros(count, np.int64)
+    first[present] = at
     height, width = mask.shape
     kept = []
     for c in range(1, count):
@@ -162,24 +274,32 @@ def expected_regions(pixels, min_area=50, max_area=None, edges=False,
     return labels, stats, [c for _, c in kept]
 
 
-def label_sums(pixels, labels):
-    """Per label: the sums of columns, rows and each colour component."""
+def label_sums(pixels, labels, values):
+    """Per label: the sums of columns, rows, each colour component and the
+    values."""
     rows, cols = np.indices(labels.shape)
     flat = labels.ravel()
     colour = pixels.reshape(-1, 1 if pixels.ndim == 2 else 3)
     sums = {"x": np.bincount(flat, cols.ravel()),
-            "y": np.bincount(flat, rows.ravel())}
+            "y": np.bincount(flat, rows.ravel()),
+            "mean": np.bincount(flat, values.ravel().astype(np.float64))}
     for k, name in enumerate(("red", "green", "blue")):
         component = colour[:, min(k, colour.shape[1] - 1)].astype(np.float64)
         sums[name] = np.bincount(flat, component)
     return sums
 
 
-def expected_row(sums, stats, c):
+def value_extremes(labels, values, c):
+    inside = values[labels == c]
+    return int(inside.min()), int(inside.max()), int(inside.sum())
+
+
+def expected_row(sums, stats, c, labels, values):
     left, top, w, h, area = stats[c]
     row = {"area": area, "left": left, "top": top, "width": w, "height": h}
     for name, total in sums.items():
         row[name] = total[c] / area
+    row["min"], row["max"], row["sum"] = value_extremes(labels, values, c)
     return row
 
 
@@ -189,10 +309,11 @@ def region_mask(labels, stats, c):
 
 
 def check_row(where, row, want):
-    for column in ("area", "left", "top", "width", "height"):
+    for column in ("area", "left", "top", "width", "height", "min", "max",
+                   "sum"):
         if int(row[column]) != int(want[column]):
             fail(f"{where}: {column} {row[column]}, not {want[column]}")
-    for column in ("x", "y", "red", "green", "blue"):
+    for column in ("x", "y", "red", "green", "blue", "mean"):
         if row[column] != f"{want[column]:.3f}":
             fail(f"{where}: {column} {row[column]}, not {want[column]:.3f}")
     area, perimeter = int(row["area"]), float(row["perimeter"])
@@ -271,7 +392,7 @@ def check_run(name, pictures, options, rule):
         header = table.readline()
         rows = list(csv.DictReader(table, fieldnames=header.strip().split(",")))
     if header != ("picture,label,area,x,y,left,top,width,height,red,green,"
-                  "blue,perimeter,circularity\n"):
+                  "blue,perimeter,circularity,mean,min,max,sum\n"):
         fail(f"{name}: header {header!r}")
     changed = False
     for n, (pixels, shapes) in enumerate(pictures):
@@ -280,15 +401,21 @@ def check_run(name, pictures, options, rule):
         _, plain_stats, plain = expected_regions(pixels)
         changed = changed or [tuple(stats[c]) for c in order] != [
             tuple(plain_stats[c]) for c in plain]
-        sums = label_sums(pixels, labels)
+        value = {k: v for k, v in rule.items()
+                 if k in ("channel", "level", "dark", "ranges")}
+        values = object_mask(pixels, **value)[1]
+        sums = label_sums(pixels, labels, values)
         mine = [r for r in rows if r["picture"] == f"Sample{n}.bmp"]
         if [int(r["label"]) for r in mine] != list(range(1, len(order) + 1)):
             fail(f"{where}: {len(mine)} rows, {len(order)} regions counted")
             continue
         for row, c in zip(mine, order):
             check_row(f"{where}: label {row['label']}", row,
-                      expected_row(sums, stats, c))
-        check_perimeters(where, mine, labels, stats, order, shapes)
+                      expected_row(sums, stats, c, labels, values))
+        if shapes != RAGGED:
+            # The shapes are regions where red counts them as they are.
+            truth = None if value else shapes
+            check_perimeters(where, mine, labels, stats, order, truth)
         check_reports(where, folder, n, sums, stats, order)
         check_result_picture(where, folder, n, labels, order)
     # Each rule leaves something out, or takes something in, on its
@@ -325,6 +452,41 @@ def main():
                                      specks(17, 16), grey_picture()],
          ["--no-limit", "--min-area", "0", "--exclude-edges"],
          {"min_area": 0, "edges": True}),
+    ]
+    coloured = [one_channel_objects(), discs_and_squares(), stained_tissue(),
+                hue_wheel()]
+    with_grey = coloured[:3] + [grey_picture()]
+    cases += [  # the value the level is applied to
+        ("green", with_grey, ["--channel", "green"], {"channel": "green"}),
+        ("blue, dark", with_grey,
+         ["--channel", "blue", "--level", "100", "--dark"],
+         {"channel": "blue", "level": 100, "dark": True}),
+        ("grey", with_grey, ["--channel", "grey", "--level", "90"],
+         {"channel": "grey", "level": 90}),
+        ("max", with_grey, ["--level", "120", "--channel", "max"],
+         {"channel": "max", "level": 120}),
+        ("red by --channel and --level", with_grey,
+         ["--channel", "red", "--level", "100"], {"level": 100}),
+        ("hematoxylin", coloured, ["--channel", "hematoxylin", "--level", "40"],
+         {"channel": "hematoxylin", "level": 40}),
+        ("eosin", coloured, ["--channel", "eosin", "--level", "30"],
+         {"channel": "eosin", "level": 30}),
+        ("dab", coloured, ["--channel", "dab", "--level", "25"],
+         {"channel": "dab", "level": 25}),
+        ("dab, dark, fill-holes", coloured,
+         ["--channel", "dab", "--level", "200", "--dark", "--fill-holes"],
+         {"channel": "dab", "level": 200, "dark": True, "fill": True}),
+        ("reds, through 0", coloured[:3] + [grey_picture()],
+         ["--hue", "330-30", "--saturation", "80-255"],
+         {"ranges": {"hue": (330, 30), "saturation": (80, 255)}}),
+        ("greens, dim ones", coloured,
+         ["--hue", "90-150", "--brightness", "100-200"],
+         {"ranges": {"hue": (90, 150), "brightness": (100, 200)}}),
+        ("brightness alone", with_grey, ["--brightness", "60-200"],
+         {"ranges": {"brightness": (60, 200)}}),
+        ("pale, no limit", [hue_wheel()] + with_grey[1:],
+         ["--saturation", "0-40", "--no-limit", "--min-area", "0"],
+         {"ranges": {"saturation": (0, 40)}, "min_area": 0}),
     ]
     for name, pictures, options, rule in cases:
         check_run(name, pictures, options, rule)

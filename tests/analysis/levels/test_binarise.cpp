@@ -29,7 +29,7 @@ TEST(Binarise, RedAloneDecidesOnAnOddWidthRow) {
     orig.at<cv::Vec3b>(1, width - 1 - j) = PIXEL_CASES[j].bgr;
   }
   cv::Mat labels = label_image_for(orig.size());
-  objcount::threshold_red_plane(orig, labels);
+  objcount::threshold_picture(orig, labels);
   for (int j = 0; j < width; ++j) {
     SCOPED_TRACE(j);
     EXPECT_EQ(labels.at<std::uint8_t>(0, j), PIXEL_CASES[j].expected);
@@ -56,7 +56,7 @@ TEST(Binarise, GreyLevelStandsInForRedAndFourChannelsUseChannelTwo) {
     SCOPED_TRACE(pattern.channels());
     const cv::Mat orig = cv::repeat(pattern, 1, REPEATS);
     cv::Mat labels = label_image_for(orig.size());
-    objcount::threshold_red_plane(orig, labels);
+    objcount::threshold_picture(orig, labels);
     EXPECT_EQ(cv::countNonZero(labels != expected), 0);
   }
 }

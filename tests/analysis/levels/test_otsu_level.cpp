@@ -13,11 +13,11 @@
 
 namespace {
 
-using objcount::RedHistogram;
+using objcount::ValueHistogram;
 
 // A one-row grey picture holding each value as often as the histogram
 // says.
-cv::Mat picture_of(const RedHistogram& histogram) {
+cv::Mat picture_of(const ValueHistogram& histogram) {
   std::vector<std::uint8_t> pixels;
   for (int v = 0; v < 256; ++v) {
     pixels.insert(pixels.end(), histogram[static_cast<std::size_t>(v)],
@@ -26,25 +26,25 @@ cv::Mat picture_of(const RedHistogram& histogram) {
   return cv::Mat(pixels, true).reshape(1, 1);
 }
 
-int library_otsu(const RedHistogram& histogram) {
+int library_otsu(const ValueHistogram& histogram) {
   cv::Mat ignored;
   return static_cast<int>(cv::threshold(picture_of(histogram), ignored, 0, 255,
                                         cv::THRESH_BINARY | cv::THRESH_OTSU));
 }
 
-RedHistogram histogram_of(
+ValueHistogram histogram_of(
     std::initializer_list<std::pair<int, std::uint32_t>> counts) {
-  RedHistogram histogram{};
+  ValueHistogram histogram{};
   for (const auto& [value, count] : counts) {
     histogram[static_cast<std::size_t>(value)] += count;
   }
   return histogram;
 }
 
-RedHistogram histogram_of_picture(const cv::Mat& picture) {
+ValueHistogram histogram_of_picture(const cv::Mat& picture) {
   cv::Mat red;
   cv::extractChannel(picture, red, picture.channels() >= 3 ? 2 : 0);
-  RedHistogram histogram{};
+  ValueHistogram histogram{};
   for (int i = 0; i < red.rows; ++i) {
     for (int j = 0; j < red.cols; ++j) ++histogram[red.at<std::uint8_t>(i, j)];
   }
@@ -54,11 +54,11 @@ RedHistogram histogram_of_picture(const cv::Mat& picture) {
 TEST(OtsuLevel, AgreesWithTheLibraryOnATableOfHistograms) {
   struct Case {
     const char* what;
-    RedHistogram histogram;
+    ValueHistogram histogram;
   };
-  RedHistogram flat{};
+  ValueHistogram flat{};
   flat.fill(40);
-  RedHistogram ramp{};
+  ValueHistogram ramp{};
   for (std::uint32_t v = 0; v < 256; ++v) ramp[v] = v + 1;
   const Case cases[] = {
       {"two values", histogram_of({{10, 500}, {200, 500}})},
@@ -84,7 +84,7 @@ TEST(OtsuLevel, AgreesWithTheLibraryOnATableOfHistograms) {
   }
   cv::RNG rng(31337);
   for (int trial = 0; trial < 200; ++trial) {
-    RedHistogram random{};
+    ValueHistogram random{};
     const int values = rng.uniform(2, 12);
     for (int k = 0; k < values; ++k) {
       random[static_cast<std::size_t>(rng.uniform(0, 256))] +=
@@ -102,7 +102,7 @@ TEST(OtsuLevel, AgreesWithTheLibraryOnTheExamples) {
         std::string(OBJCOUNT_EXAMPLES) + "/Sample" + std::to_string(n) + ".bmp";
     const cv::Mat picture = cv::imread(name, cv::IMREAD_UNCHANGED);
     ASSERT_FALSE(picture.empty()) << name;
-    const RedHistogram histogram = histogram_of_picture(picture);
+    const ValueHistogram histogram = histogram_of_picture(picture);
     SCOPED_TRACE(name);
     EXPECT_EQ(objcount::otsu_threshold(histogram), library_otsu(histogram));
   }
@@ -110,29 +110,29 @@ TEST(OtsuLevel, AgreesWithTheLibraryOnTheExamples) {
 
 TEST(OtsuLevel, NothingToSeparateInOneValue) {
   for (const int value : {0, 37, 255}) {
-    const RedHistogram one = histogram_of({{value, 1000}});
+    const ValueHistogram one = histogram_of({{value, 1000}});
     EXPECT_FALSE(objcount::otsu_threshold(one).has_value());
     for (const bool dark : {false, true}) {
-      const objcount::RedLevel level = objcount::otsu_level(one, dark);
+      const objcount::ObjectLevel level = objcount::otsu_level(one, dark);
       EXPECT_TRUE(level.nothing);
-      EXPECT_FALSE(objcount::is_object_red(value, level));
+      EXPECT_FALSE(objcount::is_object_value(value, level));
     }
   }
-  EXPECT_FALSE(objcount::otsu_threshold(RedHistogram{}).has_value());
+  EXPECT_FALSE(objcount::otsu_threshold(ValueHistogram{}).has_value());
 }
 
 // Objects above t, or at t and below when dark.
 TEST(OtsuLevel, ObjectsLieAboveTheThresholdOrAtAndBelowIt) {
-  const RedHistogram histogram = histogram_of({{10, 500}, {200, 500}});
+  const ValueHistogram histogram = histogram_of({{10, 500}, {200, 500}});
   const int t = *objcount::otsu_threshold(histogram);
-  const objcount::RedLevel light = objcount::otsu_level(histogram, false);
-  const objcount::RedLevel dark = objcount::otsu_level(histogram, true);
+  const objcount::ObjectLevel light = objcount::otsu_level(histogram, false);
+  const objcount::ObjectLevel dark = objcount::otsu_level(histogram, true);
   EXPECT_EQ(light.level, t + 1);
   EXPECT_EQ(dark.level, t + 1);
-  EXPECT_FALSE(objcount::is_object_red(t, light));
-  EXPECT_TRUE(objcount::is_object_red(t + 1, light));
-  EXPECT_TRUE(objcount::is_object_red(t, dark));
-  EXPECT_FALSE(objcount::is_object_red(t + 1, dark));
+  EXPECT_FALSE(objcount::is_object_value(t, light));
+  EXPECT_TRUE(objcount::is_object_value(t + 1, light));
+  EXPECT_TRUE(objcount::is_object_value(t, dark));
+  EXPECT_FALSE(objcount::is_object_value(t + 1, dark));
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST(RegionMeasures, AreThoseOfTheRegionsPixels) {
   picture.at<cv::Vec3b>(299, 199) = cv::Vec3b(1, 2, 3);
   for (const int strips : {1, 3, 7}) {
     const std::vector<objcount::RegionMeasures> m =
-        objcount::measure_regions(labels, picture, 2, strips);
+        objcount::measure_regions(labels, picture, {}, 2, strips);
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0].area, 6000);
     EXPECT_EQ(m[0].box, cv::Rect(10, 20, 30, 200));
@@ -146,7 +146,7 @@ TEST(RegionMeasures, AreThoseOfTheRegionsPixels) {
   cv::Mat grey;
   cv::extractChannel(picture, grey, 1);
   const std::vector<objcount::RegionMeasures> m =
-      objcount::measure_regions(labels, grey, 2, 2);
+      objcount::measure_regions(labels, grey, {}, 2, 2);
   EXPECT_DOUBLE_EQ(m[0].red, 21.5);
   EXPECT_DOUBLE_EQ(m[0].green, 21.5);
   EXPECT_DOUBLE_EQ(m[0].blue, 21.5);
@@ -163,7 +163,7 @@ TEST(RegionMeasures, SumTheColoursOfLongRunsExactly) {
   labels(cv::Rect(4000, 2, 37, 1)).setTo(2);
   for (const int strips : {1, 2}) {
     const std::vector<objcount::RegionMeasures> m =
-        objcount::measure_regions(labels, picture, 2, strips);
+        objcount::measure_regions(labels, picture, {}, 2, strips);
     ASSERT_EQ(m.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) {
       const cv::Mat mine = labels == static_cast<int>(k) + 1;
