@@ -32,11 +32,11 @@ ValueHistogram copy_value_plane_in_strips(const cv::Mat& Orig_image,
                                           const PixelValue& value,
                                           cv::Mat& plane, int strips) {
   std::vector<ValueHistogram> histograms(static_cast<std::size_t>(strips),
-                                       ValueHistogram{});
+                                         ValueHistogram{});
   for_each_strip(Orig_image.rows, strips, [&](int s, StripRows r) {
     cv::Mat strip_plane = plane.rowRange(r.top, r.bottom);
     copy_value_plane(Orig_image.rowRange(r.top, r.bottom), value, strip_plane,
-                   histograms[static_cast<std::size_t>(s)]);
+                     histograms[static_cast<std::size_t>(s)]);
   });
   return sum_of(histograms);
 }
@@ -45,10 +45,10 @@ ValueHistogram copy_value_plane_in_strips(const cv::Mat& Orig_image,
 ValueHistogram count_values_in_strips(const cv::Mat& Orig_image,
                                       const PixelValue& value, int strips) {
   std::vector<ValueHistogram> histograms(static_cast<std::size_t>(strips),
-                                       ValueHistogram{});
+                                         ValueHistogram{});
   for_each_strip(Orig_image.rows, strips, [&](int s, StripRows r) {
     count_values(Orig_image.rowRange(r.top, r.bottom), value,
-              histograms[static_cast<std::size_t>(s)]);
+                 histograms[static_cast<std::size_t>(s)]);
   });
   return sum_of(histograms);
 }
@@ -104,9 +104,8 @@ Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
     }
     source = &ws.FinalLabel_image;
   }
-  const ObjectLevel read_at = source == &ws.Orig_image
-                                  ? result.level
-                                  : level_over_values(result.level);
+  const ObjectLevel read_at =
+      source == &ws.Orig_image ? result.level : level_over_values(result.level);
   if (relabels(rule.rules)) {
     return label_by_rules_of(ws, *source, read_at, strips, rule,
                              keep_components, result);

@@ -222,8 +222,8 @@ bool take_span(const char* option, const char* value, int most,
     return false;
   }
   if (!hue && *low > *high) {
-    line.refusal = std::string(option) + " " + value +
-                   " holds nothing: LOW is above HIGH";
+    line.refusal =
+        std::string(option) + " " + value + " holds nothing: LOW is above HIGH";
     return false;
   }
   span = ValueSpan{static_cast<int>(*low), static_cast<int>(*high)};
@@ -350,14 +350,15 @@ bool values_agree(CommandLine& line) {
   const GivenValue& given = line.given;
   const ColourRange& range = line.rule.level.value.range;
   if (range_given(range)) {
-    const char* other = given.red     ? "--red"
-                        : given.level ? "--level"
-                        : given.channel ? "--channel"
+    const char* other = given.red              ? "--red"
+                        : given.level          ? "--level"
+                        : given.channel        ? "--channel"
                         : line.rule.level.dark ? "--dark"
                                                : nullptr;
     if (other != nullptr) {
-      line.refusal = std::string("a colour range takes the place of a level: ") +
-                     range_option(range) + " cannot be given with " + other;
+      line.refusal =
+          std::string("a colour range takes the place of a level: ") +
+          range_option(range) + " cannot be given with " + other;
       return false;
     }
     return true;

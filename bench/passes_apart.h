@@ -24,7 +24,7 @@ inline void threshold_in_strips(const cv::Mat& Orig_image,
       Orig_image.rows, strips, [&](int, objcount::StripRows r) {
         cv::Mat labels = FinalLabel_image.rowRange(r.top, r.bottom);
         objcount::threshold_picture(Orig_image.rowRange(r.top, r.bottom),
-                                      labels);
+                                    labels);
       });
 }
 

@@ -51,9 +51,9 @@ std::string row_of(const std::string& picture, int label,
     row += ',';
     add_decimal(row, decimal);
   }
-  for (const long long whole :
-       {static_cast<long long>(m.value_min), static_cast<long long>(m.value_max),
-        static_cast<long long>(m.value_sum)}) {
+  for (const long long whole : {static_cast<long long>(m.value_min),
+                                static_cast<long long>(m.value_max),
+                                static_cast<long long>(m.value_sum)}) {
     row += ',';
     add_whole(row, whole);
   }

@@ -18,10 +18,10 @@ struct Named {
 };
 
 constexpr Named CHANNEL_NAMES[] = {
-    {Channel::red, "red"},       {Channel::green, "green"},
-    {Channel::blue, "blue"},     {Channel::grey, "grey"},
-    {Channel::max, "max"},       {Channel::hematoxylin, "hematoxylin"},
-    {Channel::eosin, "eosin"},   {Channel::dab, "dab"},
+    {Channel::red, "red"},     {Channel::green, "green"},
+    {Channel::blue, "blue"},   {Channel::grey, "grey"},
+    {Channel::max, "max"},     {Channel::hematoxylin, "hematoxylin"},
+    {Channel::eosin, "eosin"}, {Channel::dab, "dab"},
 };
 
 // The three components of a pixel, whatever its channels.
@@ -36,12 +36,13 @@ Bgr bgr_of(const std::uint8_t* pixel, int channels) {
   return {pixel[0], pixel[1], pixel[2]};
 }
 
-// The library's fixed-point BGR to grey: 0.114, 0.587 and 0.299 in 14
-// bits, rounded.
-constexpr int GREY_SHIFT = 14;
-constexpr int BLUE_TO_GREY = 1868;
-constexpr int GREEN_TO_GREY = 9617;
-constexpr int RED_TO_GREY = 4899;
+// The library's fixed-point BGR to grey for 8-bit pictures: 0.114, 0.587
+// and 0.299 in 15 bits, adding up to 1, rounded (found equal to cvtColor
+// for every colour).
+constexpr int GREY_SHIFT = 15;
+constexpr int BLUE_TO_GREY = 3735;
+constexpr int GREEN_TO_GREY = 19235;
+constexpr int RED_TO_GREY = 9798;
 
 int grey_of(const Bgr& c) {
   return (c.blue * BLUE_TO_GREY + c.green * GREEN_TO_GREY +
@@ -130,10 +131,9 @@ const StainTable& table_of(Channel stain) {
 }
 
 int stain_amount(const StainTable& table, const Bgr& c) {
-  const double density =
-      table.share[0][static_cast<std::size_t>(c.red)] +
-      table.share[1][static_cast<std::size_t>(c.green)] +
-      table.share[2][static_cast<std::size_t>(c.blue)];
+  const double density = table.share[0][static_cast<std::size_t>(c.red)] +
+                         table.share[1][static_cast<std::size_t>(c.green)] +
+                         table.share[2][static_cast<std::size_t>(c.blue)];
   // The largest amount whose least density is reached, in eight halvings
   // (the steps add up to 255, so the search stays in the table).
   std::size_t amount = 0;
@@ -202,8 +202,8 @@ void grey_row(const std::uint8_t* pixels, int cols, std::uint8_t* values) {
       cv::v_expand(c[0], b0, b1);
       cv::v_expand(c[1], g0, g1);
       cv::v_expand(c[2], r0, r1);
-      cv::v_store(values + j, cv::v_pack(weighted(b0, g0, r0),
-                                         weighted(b1, g1, r1)));
+      cv::v_store(values + j,
+                  cv::v_pack(weighted(b0, g0, r0), weighted(b1, g1, r1)));
     }
   }
   for (; j < cols; ++j) {
@@ -360,8 +360,7 @@ void in_range_row(const std::uint8_t* pixels, int cols, int channels,
   });
 }
 
-int value_at(const std::uint8_t* pixel, int channels,
-             const PixelValue& value) {
+int value_at(const std::uint8_t* pixel, int channels, const PixelValue& value) {
   std::uint8_t one = 0;
   values_of_row(pixel, 1, channels, value, &one);
   return one;
@@ -381,8 +380,8 @@ Hsv hsv_at(const std::uint8_t* pixel, int channels) {
     hsv.saturation = 255.0 * spread / hsv.brightness;
   }
   if (spread > 0) {
-    hsv.hue = static_cast<double>(hue_numerator(c, hsv.brightness, spread)) /
-              spread;
+    hsv.hue =
+        static_cast<double>(hue_numerator(c, hsv.brightness, spread)) / spread;
   }
   return hsv;
 }

@@ -76,7 +76,8 @@ std::int64_t fill_in_strip(Strip& strip, int i, int j, int end,
 // The strip's own pass: the threshold, then each region filled from its
 // first pixel; a small region wholly inside the strip is erased at once.
 __attribute__((flatten)) void label_strip(const cv::Mat& Orig_image,
-                                          const ObjectLevel& level, Strip& strip) {
+                                          const ObjectLevel& level,
+                                          Strip& strip) {
   threshold_picture(
       Orig_image.rowRange(strip.top, strip.top + strip.labels.rows),
       strip.labels, level);

@@ -111,8 +111,9 @@ void copy_component_row(const std::uint8_t* orig, int cols, int component,
   constexpr int LANES = cv::v_uint8::nlanes;
   int j = 0;
   for (; j + LANES <= cols; j += LANES) {
-    cv::v_store(values + j, load_component<CHANNELS>(
-                                orig + std::ptrdiff_t{CHANNELS} * j, component));
+    cv::v_store(values + j,
+                load_component<CHANNELS>(orig + std::ptrdiff_t{CHANNELS} * j,
+                                         component));
   }
   for (; j < cols; ++j) {
     values[j] = orig[CHANNELS * j + (CHANNELS < 3 ? 0 : component)];
@@ -218,8 +219,7 @@ void count_values(const cv::Mat& Orig_image, const PixelValue& value,
   for (int top = 0; top < Orig_image.rows; top += ROWS) {
     const int bottom = std::min(top + ROWS, Orig_image.rows);
     cv::Mat plane = rows.rowRange(0, bottom - top);
-    copy_value_plane(Orig_image.rowRange(top, bottom), value, plane,
-                     histogram);
+    copy_value_plane(Orig_image.rowRange(top, bottom), value, plane, histogram);
   }
 }
 

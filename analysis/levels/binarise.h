@@ -45,7 +45,8 @@ inline bool is_object_value(int value, const ObjectLevel& level) {
 // The threshold rule for one pixel of `channels`.
 inline bool is_object_pixel(const std::uint8_t* pixel, int channels,
                             const ObjectLevel& level) {
-  if (is_range(level.value)) return in_range_at(pixel, channels, level.value.range);
+  if (is_range(level.value))
+    return in_range_at(pixel, channels, level.value.range);
   return is_object_value(value_at(pixel, channels, level.value), level);
 }
 
@@ -65,7 +66,7 @@ constexpr int red_channel_for(int channels) { return channels >= 3 ? 2 : 0; }
 // and to 0 elsewhere. A one-channel Orig_image may be FinalLabel_image
 // itself: each pixel is read before it is written.
 void threshold_picture(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
-                         const ObjectLevel& level = {});
+                       const ObjectLevel& level = {});
 
 // How many pixels have each value.
 using ValueHistogram = std::array<std::uint32_t, 256>;

@@ -43,6 +43,7 @@ inline bool finds_level(const LevelRule& rule) {
 
 // The level of a picture whose values are counted in `histogram`; where
 // the rule gives the level, the histogram is not looked at.
-ObjectLevel level_for(const LevelRule& rule, const ValueHistogram& histogram = {});
+ObjectLevel level_for(const LevelRule& rule,
+                      const ValueHistogram& histogram = {});
 
 }  // namespace objcount

@@ -22,9 +22,9 @@ bool holds_region_over_half(cv::Mat& mask) {
     const auto* row = mask.ptr<std::uint8_t>(i);
     for (int j = 0; j < mask.cols; ++j) {
       if (row[j] != UNLABELLED_OBJECT) continue;
-      const int area = cv::floodFill(mask, cv::Point(j, i),
-                                     cv::Scalar(BACKGROUND), nullptr,
-                                     cv::Scalar(), cv::Scalar(), 4);
+      const int area =
+          cv::floodFill(mask, cv::Point(j, i), cv::Scalar(BACKGROUND), nullptr,
+                        cv::Scalar(), cv::Scalar(), 4);
       if (area > half) return true;
     }
   }

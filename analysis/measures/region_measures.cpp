@@ -362,8 +362,7 @@ std::vector<RegionMeasures> measure_regions(const cv::Mat& FinalLabel_image,
   for_each_strip(FinalLabel_image.rows, static_cast<int>(tables.size()),
                  [&](int s, StripRows r) {
                    gather_rows(FinalLabel_image, Orig_image, value, r.top,
-                               r.bottom,
-                               tables[static_cast<std::size_t>(s)]);
+                               r.bottom, tables[static_cast<std::size_t>(s)]);
                  });
   return measures_from(tables, FinalLabel_image, region_count);
 }

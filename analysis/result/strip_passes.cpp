@@ -21,8 +21,7 @@ void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
     for (int i = r.top; i < r.bottom; ++i) {
       if (gathering != nullptr) {
         gather_rows(FinalLabel_image, gathering->Orig_image, gathering->value,
-                    i, i + 1,
-                    gathering->tables[static_cast<std::size_t>(s)]);
+                    i, i + 1, gathering->tables[static_cast<std::size_t>(s)]);
       }
       paint_result_rows(FinalLabel_image, Result_image, i, i + 1);
       add_label_sums(FinalLabel_image, i, i + 1,

@@ -98,8 +98,9 @@ bool same_thing(const Pointed& a, const Pointed& b);
 // "background: red 23 (below 40)" (for dark objects "background: red 200
 // (108 or more)"; under another channel its name, "background: blue 12
 // (below 37)"; under a colour range "background: hue 212°, saturation
-// 140, brightness 96 (outside the range)") and, on a second line, the sample, its count and the
-// zoom ("Sample1.bmp · 195 regions · 400 %"). Empty for nothing.
+// 140, brightness 96 (outside the range)") and, on a second line, the sample,
+// its count and the zoom ("Sample1.bmp · 195 regions · 400 %"). Empty for
+// nothing.
 std::string readout(const SampleFacts& facts, const Pointed& pointed,
                     double zoom);
 

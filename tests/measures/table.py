@@ -243,6 +243,23 @@ def in_range(pixels, hue=None, saturation=None, brightness=None):
     return inside
 
 
+def check_hue_against_scikit_image():
+    """The exact hue of in_range is scikit-image's rgb2hsv hue wherever
+    that has one (its hue is 0 where ours is none)."""
+    rgb = as_rgb(hue_wheel()[0])
+    r, g, b = rgb[..., 0], rgb[..., 1], rgb[..., 2]
+    largest, spread = rgb.max(axis=2), np.ptp(rgb, axis=2)
+    numerator = np.where(
+        largest == r, 60 * (g - b) + np.where(g < b, 360 * spread, 0),
+        np.where(largest == g, 60 * (b - r) + 120 * spread,
+                 60 * (r - g) + 240 * spread))
+    has_hue = spread > 0
+    ours = numerator[has_hue] / spread[has_hue]
+    theirs = color.rgb2hsv(hue_wheel()[0])[..., 0][has_hue] * 360
+    if np.max(np.abs(ours - theirs)) > 1e-9:
+        fail("the hue of the second computation is not scikit-image's")
+
+
 def object_mask(pixels, channel="red", level=40, dark=False, ranges=None):
     if ranges:
         return in_range(pixels, **ranges), as_rgb(pixels).max(axis=2)
@@ -476,7 +493,8 @@ def main():
         ("dab, dark, fill-holes", coloured,
          ["--channel", "dab", "--level", "200", "--dark", "--fill-holes"],
          {"channel": "dab", "level": 200, "dark": True, "fill": True}),
-        ("reds, through 0", coloured[:3] + [grey_picture()],
+        ("reds, through 0",
+         [hue_wheel(), one_channel_objects(), stained_tissue(), grey_picture()],
          ["--hue", "330-30", "--saturation", "80-255"],
          {"ranges": {"hue": (330, 30), "saturation": (80, 255)}}),
         ("greens, dim ones", coloured,
@@ -488,6 +506,7 @@ def main():
          ["--saturation", "0-40", "--no-limit", "--min-area", "0"],
          {"ranges": {"saturation": (0, 40)}, "min_area": 0}),
     ]
+    check_hue_against_scikit_image()
     for name, pictures, options, rule in cases:
         check_run(name, pictures, options, rule)
     exit_if_failed()

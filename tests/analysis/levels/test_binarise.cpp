@@ -61,4 +61,66 @@ TEST(Binarise, GreyLevelStandsInForRedAndFourChannelsUseChannelTwo) {
   }
 }
 
+objcount::PixelValue channel(objcount::Channel c) {
+  objcount::PixelValue value;
+  value.channel = c;
+  return value;
+}
+
+// How many pixels of `labels` are not what the rule says of their pixel.
+int pixels_against_their_rule(const cv::Mat& picture, const cv::Mat& labels,
+                              const objcount::ObjectLevel& level) {
+  const int channels = picture.channels();
+  int wrong = 0;
+  for (int i = 0; i < picture.rows; ++i) {
+    for (int j = 0; j < picture.cols; ++j) {
+      const bool object = objcount::is_object_pixel(
+          picture.ptr<std::uint8_t>(i) + std::ptrdiff_t{j} * channels, channels,
+          level);
+      wrong += labels.at<std::uint8_t>(i, j) != (object ? 255 : 0);
+    }
+  }
+  return wrong;
+}
+
+// The threshold reads many pixels a step and the rest one at a time: each
+// way gives the rule of the pixel, for every value, channel count and an
+// odd width.
+TEST(Binarise, EveryValueAndRangeAgreesWithEachPixelsRule) {
+  cv::RNG rng(54);
+  objcount::PixelValue reds;
+  reds.range.hue = objcount::ValueSpan{330, 30};
+  reds.range.saturation = objcount::ValueSpan{60, 255};
+  const objcount::PixelValue values[] = {
+      channel(objcount::Channel::red),
+      channel(objcount::Channel::green),
+      channel(objcount::Channel::blue),
+      channel(objcount::Channel::grey),
+      channel(objcount::Channel::max),
+      channel(objcount::Channel::hematoxylin),
+      channel(objcount::Channel::eosin),
+      channel(objcount::Channel::dab),
+      reds};
+  for (int channels = 1; channels <= 4; ++channels) {
+    cv::Mat picture(7, 101, CV_8UC(channels));
+    rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+    for (const objcount::PixelValue& value : values) {
+      for (const bool dark : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << channels << " channels, "
+                     << objcount::channel_name(value.channel)
+                     << (objcount::is_range(value) ? " range" : "")
+                     << (dark ? ", dark" : ""));
+        objcount::ObjectLevel level;
+        level.level = 97;
+        level.dark = dark;
+        level.value = value;
+        cv::Mat labels(picture.size(), CV_8UC1, cv::Scalar(7));
+        objcount::threshold_picture(picture, labels, level);
+        EXPECT_EQ(pixels_against_their_rule(picture, labels, level), 0);
+      }
+    }
+  }
+}
+
 }  // namespace
