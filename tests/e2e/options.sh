@@ -97,6 +97,51 @@ expect_run "one red, --dark --red auto" "$flat" 0 0 \
 expect_run "one red, no options" "$flat" 0 1 \
   "$(each_sample "region 1 covers 100 % of the picture, so its background is taken for an object; its red is one value all over, so no level separates it")"
 
+# Blue nuclei on black, whose red is 0: counted in blue, at a level of
+# their own or Otsu's.
+nuclei=$(folder_of nuclei -size 120x80 xc:black +antialias -fill "rgb(0,10,180)" \
+  -draw "circle 30,40 30,28" -draw "circle 85,35 85,25" -type truecolor)
+expect_run "blue nuclei, no options" "$nuclei" 0 0 "$NO_DISPLAY"
+expect_run "blue nuclei, --channel blue --level auto" "$nuclei" 0 2 \
+  "$(each_sample "objects where blue is 1 or more (Otsu's method)")" \
+  --channel blue --level auto
+expect_run "blue nuclei, --channel max --level 100" "$nuclei" 0 2 \
+  "$NO_DISPLAY" --channel max --level 100
+expect_run "blue nuclei, a range of blue hues" "$nuclei" 0 2 "$NO_DISPLAY" \
+  --hue 200-260 --saturation 128-255
+expect_run "blue nuclei, a range of red hues" "$nuclei" 0 0 "$NO_DISPLAY" \
+  --hue 330-30
+
+# Yellow squares on red: red is one value all over, and the hint names
+# the channel that parts them.
+yellow=$(folder_of yellow -size 120x80 "xc:rgb(200,30,30)" -fill "rgb(200,220,30)" \
+  -draw "rectangle 10,10,29,29" -draw "rectangle 60,20,89,49" -type truecolor)
+expect_run "yellow on red, no options" "$yellow" 0 1 \
+  "$(each_sample "region 1 covers 100 % of the picture, so its background is taken for an object; its red is one value all over, so no level separates it; under green, Otsu's level 31 leaves no region over half the picture: try objcount --channel green --level auto")"
+expect_run "yellow on red, the way out" "$yellow" 0 2 \
+  "$(each_sample "objects where green is 31 or more (Otsu's method)")" \
+  --channel green --level auto
+
+# A stain needs colours: a grey picture stops the run, or is left out.
+run_headless "$grey" --channel dab --level 20
+expect_eq "grey, a stain: status" 1 "$RC"
+expect_eq "grey, a stain: the stop" "Sample0.bmp: a grey picture, with no dab to measure" "$OUT"
+expect_eq "grey, a stain: why" "objcount: Sample0.bmp: a grey picture has no colours to tell a stain by; --channel dab counts colour pictures" "$ERR"
+# Black holds the most of DAB, the nuclei less.
+cp "$nuclei/Sample0.bmp" "$grey/Sample2.bmp"
+run_headless "$grey" --channel dab --level 250 --dark --keep-going
+expect_eq "grey, a stain, --keep-going: status" 1 "$RC"
+expect_eq "grey, a stain, --keep-going: the colour picture counted" \
+  "Image file name, number of sample
+Sample2.bmp, 2" "$(cat "$grey/result(number of samples).txt")"
+expect_eq "grey, a stain, --keep-going: left out" 3 \
+  "$(grep -c "a grey picture has no colours to tell a stain by; --channel dab counts colour pictures; left out" <<<"$ERR")"
+cp "$grey/Sample0.bmp" "$grey/Sample2.bmp"
+expect_run "grey, --channel green: its level" "$grey" 0 2 "$NO_DISPLAY" \
+  --channel green --level 91
+expect_run "grey, --hue: no hue" "$grey" 0 0 "$NO_DISPLAY" --hue 0-360
+expect_run "grey, --brightness" "$grey" 0 2 "$NO_DISPLAY" --brightness 150-255
+
 # 300 pixels apart from each other on black: with every region counted,
 # the 255th is the limit.
 draws=()
