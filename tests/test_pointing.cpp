@@ -107,6 +107,18 @@ TEST(Pointing, TheReadoutTellsTheRuleInForce) {
   dark_and_large.min_area = 200;
   objcount::ObjectRule otsu;
   otsu.level.method = objcount::LevelMethod::otsu;
+  // Blue objects: a square, a dim patch, a speck, and a grey one.
+  cv::Mat blue(60, 80, CV_8UC3, cv::Scalar::all(0));
+  blue(cv::Rect(20, 10, 10, 10)).setTo(cv::Scalar(200, 40, 0));
+  blue(cv::Rect(5, 5, 4, 4)).setTo(cv::Scalar(12, 0, 0));
+  blue(cv::Rect(5, 50, 3, 1)).setTo(cv::Scalar(200, 40, 0));
+  blue(cv::Rect(50, 40, 4, 4)).setTo(cv::Scalar::all(128));
+  blue(cv::Rect(60, 50, 4, 4)).setTo(cv::Scalar(90, 0, 180));  // hue 330
+  objcount::ObjectRule in_blue;
+  in_blue.level.level = 37;
+  in_blue.level.value.channel = objcount::Channel::blue;
+  objcount::ObjectRule blue_hues;
+  blue_hues.level.value.range.hue = objcount::ValueSpan{200, 260};
   struct RuleCase {
     const char* what;
     const cv::Mat& picture;
@@ -142,6 +154,47 @@ TEST(Pointing, TheReadoutTellsTheRuleInForce) {
        {50, 40},
        "background: red 255 (one red all over: nothing to separate)\n"
        "Sample1.bmp \u00b7 0 regions \u00b7 400 %"},
+      {"blue: background named by its channel",
+       blue,
+       in_blue,
+       {6, 6},
+       "background: blue 12 (below 37)\nSample1.bmp \u00b7 1 region "
+       "\u00b7 400 %"},
+      {"blue: a speck",
+       blue,
+       in_blue,
+       {6, 50},
+       "not counted: 3 px (50 or "
+       "fewer)"},
+      {"a range: a counted region",
+       blue,
+       blue_hues,
+       {25, 15},
+       "1 \u00b7 100 px \u00b7 centre 24, 14"},
+      {"a range: a speck",
+       blue,
+       blue_hues,
+       {6, 50},
+       "not counted: 3 px (50 "
+       "or fewer)"},
+      {"a range: a colour outside it",
+       blue,
+       blue_hues,
+       {70, 30},
+       "background: hue none, saturation 0, brightness 0 (outside the "
+       "range)\nSample1.bmp \u00b7 1 region \u00b7 400 %"},
+      {"a range: a hue outside it",
+       blue,
+       blue_hues,
+       {61, 51},
+       "background: hue 330\u00b0, saturation 255, brightness 180 (outside "
+       "the range)\nSample1.bmp \u00b7 1 region \u00b7 400 %"},
+      {"a range: grey has no hue",
+       blue,
+       blue_hues,
+       {51, 41},
+       "background: hue none, saturation 0, brightness 128 (outside the "
+       "range)\nSample1.bmp \u00b7 1 region \u00b7 400 %"},
   };
   for (const RuleCase& c : cases) {
     const objcount::SampleFacts facts = facts_of(c.picture, c.rule);
