@@ -18,14 +18,6 @@ namespace objcount {
 
 namespace {
 
-ValueHistogram sum_of(const std::vector<ValueHistogram>& histograms) {
-  ValueHistogram histogram{};
-  for (const ValueHistogram& part : histograms) {
-    for (std::size_t v = 0; v < histogram.size(); ++v) histogram[v] += part[v];
-  }
-  return histogram;
-}
-
 // The values of Orig_image in `plane`, with their histogram, strip by
 // strip side by side.
 ValueHistogram copy_value_plane_in_strips(const cv::Mat& Orig_image,
@@ -37,18 +29,6 @@ ValueHistogram copy_value_plane_in_strips(const cv::Mat& Orig_image,
     cv::Mat strip_plane = plane.rowRange(r.top, r.bottom);
     copy_value_plane(Orig_image.rowRange(r.top, r.bottom), value, strip_plane,
                      histograms[static_cast<std::size_t>(s)]);
-  });
-  return sum_of(histograms);
-}
-
-// The histogram of Orig_image's values, strip by strip side by side.
-ValueHistogram count_values_in_strips(const cv::Mat& Orig_image,
-                                      const PixelValue& value, int strips) {
-  std::vector<ValueHistogram> histograms(static_cast<std::size_t>(strips),
-                                         ValueHistogram{});
-  for_each_strip(Orig_image.rows, strips, [&](int s, StripRows r) {
-    count_values(Orig_image.rowRange(r.top, r.bottom), value,
-                 histograms[static_cast<std::size_t>(s)]);
   });
   return sum_of(histograms);
 }
@@ -147,7 +127,8 @@ void find_otsu_level_if_background_counted(const WorkingSet& ws, int strips,
   const bool red_cannot_part =
       rule.method == LevelMethod::otsu || !result.otsu_level;
   if (rule.value.channel == Channel::red && red_cannot_part) {
-    result.separating_channel = channel_separating(ws.Orig_image, rule.dark);
+    result.separating_channel =
+        channel_separating(ws.Orig_image, rule.dark, strips);
   }
 }
 

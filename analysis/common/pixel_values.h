@@ -7,6 +7,7 @@
 //   component_read                 the component a channel reads as it is
 //   values_of_row                  a row of values
 //   in_range_row                   a row of 255 where in the range, else 0
+//   stain_threshold_row            a row of a stain's threshold
 //   value_at / hsv_at              one pixel, for the readouts
 //
 // Pixels are 8-bit, blue, green, red (and alpha) for three or four
@@ -78,6 +79,13 @@ void values_of_row(const std::uint8_t* pixels, int cols, int channels,
 // for one channel: each pixel is read before it is written.
 void in_range_row(const std::uint8_t* pixels, int cols, int channels,
                   const ColourRange& range, std::uint8_t* mask);
+
+// 255 where a stain's amount is `level` or more (below it when dark), 0
+// elsewhere, judged on the density itself. `mask` may be `pixels` for one
+// channel.
+void stain_threshold_row(const std::uint8_t* pixels, int cols, int channels,
+                         Channel stain, int level, bool dark,
+                         std::uint8_t* mask);
 
 int value_at(const std::uint8_t* pixel, int channels, const PixelValue& value);
 bool in_range_at(const std::uint8_t* pixel, int channels,

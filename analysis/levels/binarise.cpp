@@ -7,6 +7,7 @@
 #include <opencv2/core/hal/intrin.hpp>
 
 #include "analysis/common/image_conventions.h"
+#include "analysis/common/strips.h"
 
 namespace objcount {
 
@@ -65,6 +66,11 @@ void threshold_row(const std::uint8_t* orig, int cols, int component,
 template <bool DARK>
 void threshold_computed_row(const std::uint8_t* orig, int cols, int channels,
                             std::uint8_t* labels, const ObjectLevel& level) {
+  if (is_stain(level.value.channel)) {
+    stain_threshold_row(orig, cols, channels, level.value.channel, level.level,
+                        DARK, labels);
+    return;
+  }
   values_of_row(orig, cols, channels, level.value, labels);
   threshold_row<1, DARK>(labels, cols, 0, labels, level);
 }
@@ -221,6 +227,25 @@ void count_values(const cv::Mat& Orig_image, const PixelValue& value,
     cv::Mat plane = rows.rowRange(0, bottom - top);
     copy_value_plane(Orig_image.rowRange(top, bottom), value, plane, histogram);
   }
+}
+
+ValueHistogram sum_of(const std::vector<ValueHistogram>& histograms) {
+  ValueHistogram histogram{};
+  for (const ValueHistogram& part : histograms) {
+    for (std::size_t v = 0; v < histogram.size(); ++v) histogram[v] += part[v];
+  }
+  return histogram;
+}
+
+ValueHistogram count_values_in_strips(const cv::Mat& Orig_image,
+                                      const PixelValue& value, int strips) {
+  std::vector<ValueHistogram> histograms(static_cast<std::size_t>(strips),
+                                         ValueHistogram{});
+  for_each_strip(Orig_image.rows, strips, [&](int s, StripRows r) {
+    count_values(Orig_image.rowRange(r.top, r.bottom), value,
+                 histograms[static_cast<std::size_t>(s)]);
+  });
+  return sum_of(histograms);
 }
 
 }  // namespace objcount

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -80,5 +81,10 @@ void copy_value_plane(const cv::Mat& Orig_image, const PixelValue& value,
 // Adds each pixel's value to `histogram`, writing nothing.
 void count_values(const cv::Mat& Orig_image, const PixelValue& value,
                   ValueHistogram& histogram);
+// The histogram of the values, in `strips` strips side by side.
+ValueHistogram count_values_in_strips(const cv::Mat& Orig_image,
+                                      const PixelValue& value, int strips);
+// The counts of several parts added up.
+ValueHistogram sum_of(const std::vector<ValueHistogram>& histograms);
 
 }  // namespace objcount

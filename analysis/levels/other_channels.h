@@ -20,7 +20,8 @@ struct ChannelLevel {
 
 // Nothing for a picture of fewer than three channels, or where neither
 // green nor blue leaves every 4-connected region within half the picture.
+// The picture is read in `strips` strips side by side.
 std::optional<ChannelLevel> channel_separating(const cv::Mat& Orig_image,
-                                               bool dark);
+                                               bool dark, int strips);
 
 }  // namespace objcount

@@ -158,6 +158,40 @@ TEST(PixelValues, RangesHoldTheirEndsInRealNumbersAndHueWrapsThroughZero) {
   }
 }
 
+// Many pixels a step and one at a time agree for every colour, at hues
+// that wrap and that do not, the ends of every span, and saturation from
+// 0 and from more.
+TEST(PixelValues, ARowInRangeIsEachPixelsRuleForEveryColour) {
+  const cv::Mat picture = every_colour();
+  const ColourRange ranges[] = {
+      range(ValueSpan{330, 30}),
+      range(ValueSpan{0, 360}),
+      range(ValueSpan{60, 60}),
+      range(ValueSpan{359, 1}),
+      range(ValueSpan{100, 300}, ValueSpan{0, 200}),
+      range(ValueSpan{200, 100}, ValueSpan{1, 255}, ValueSpan{30, 220}),
+      range(std::nullopt, ValueSpan{128, 128}),
+      range(std::nullopt, std::nullopt, ValueSpan{0, 0}),
+  };
+  cv::Mat mask(picture.size(), CV_8UC1);
+  for (const ColourRange& r : ranges) {
+    SCOPED_TRACE(testing::Message() << (r.hue ? r.hue->low : -1) << "-"
+                                    << (r.hue ? r.hue->high : -1) << ", "
+                                    << (r.saturation ? r.saturation->low : -1));
+    int wrong = 0;
+    for (int i = 0; i < picture.rows; ++i) {
+      const std::uint8_t* pixels = picture.ptr<std::uint8_t>(i);
+      std::uint8_t* row = mask.ptr<std::uint8_t>(i);
+      objcount::in_range_row(pixels, picture.cols, 3, r, row);
+      for (int j = 0; j < picture.cols; ++j) {
+        wrong += (row[j] == 255) !=
+                 objcount::in_range_at(pixels + std::ptrdiff_t{3} * j, 3, r);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // A grey picture is its grey level in every component.
 TEST(PixelValues, AGreyPictureIsItsLevelUnderEveryChannel) {
   const std::uint8_t grey[] = {0, 57, 200, 255};
