@@ -16,10 +16,10 @@
 
 #include "analysis/common/working_set.h"
 #include "analysis/labelling/labelling.h"
+#include "analysis/labelling/other_channels.h"
 #include "analysis/labelling/region_rules.h"
 #include "analysis/levels/binarise.h"
 #include "analysis/levels/level_rule.h"
-#include "analysis/levels/other_channels.h"
 #include "analysis/measures/centroids.h"
 #include "analysis/measures/region_measures.h"
 #include "analysis/parting/split_regions.h"
