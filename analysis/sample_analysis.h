@@ -40,7 +40,8 @@ struct ObjectRule {
 };
 
 // What the analysis takes per pixel under `rule` beyond the images of a
-// working set: under region rules, the regions before them (32 bits),
+// working set: for the hint at other channels, their labels; under region
+// rules (whose tables are larger than those labels), the regions before them (32 bits),
 // the library's tables of them, which a speckled picture fills with a
 // region every other pixel, the frame the hole filling floods, and a label
 // image of up to 32 bits where there is no limit; and where touching
@@ -52,7 +53,13 @@ struct ObjectRule {
 // (Measured beyond the working set on a checkerboard of single pixels: 46
 // bytes a pixel under --no-limit --min-area 0, 161 with the table too.)
 inline std::uint64_t more_bytes_per_pixel(const ObjectRule& rule) {
-  if (!relabels(rule.rules) && !rule.rules.no_limit) return 0;
+  if (!relabels(rule.rules) && !rule.rules.no_limit) {
+    // Where red takes the background for an object, green and blue are
+    // labelled in a picture of their own for the hint.
+    const bool hints_at_channels =
+        rule.level.value.channel == Channel::red && !is_range(rule.level.value);
+    return hints_at_channels ? 1 : 0;
+  }
   constexpr std::uint64_t REGIONS_BEFORE_RULES = 4;
   constexpr std::uint64_t TABLES_OF_REGIONS = 36;
   constexpr std::uint64_t COUNTED_REGION_BYTES = 64;

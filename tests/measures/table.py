@@ -260,6 +260,19 @@ def check_hue_against_scikit_image():
         fail("the hue of the second computation is not scikit-image's")
 
 
+def check_stains_against_scikit_image():
+    """The density of stain_amount is six times scikit-image's rgb2hed on
+    its immunohistochemistry picture, and the amounts agree but for a
+    density that rounds the other way in the last bits."""
+    pixels = stained_tissue()[0]
+    theirs = color.rgb2hed(pixels) * 6
+    for k, stain in enumerate(STAINS):
+        ours = stain_amount(pixels, stain)
+        from_theirs = np.floor(255 * (1 - 10.0 ** -theirs[..., k]) + 0.5)
+        if np.count_nonzero(ours != from_theirs) > 0.0001 * ours.size:
+            fail(f"{stain}: the second computation is not scikit-image's")
+
+
 def object_mask(pixels, channel="red", level=40, dark=False, ranges=None):
     if ranges:
         return in_range(pixels, **ranges), as_rgb(pixels).max(axis=2)
@@ -507,6 +520,7 @@ def main():
          {"ranges": {"saturation": (0, 40)}, "min_area": 0}),
     ]
     check_hue_against_scikit_image()
+    check_stains_against_scikit_image()
     for name, pictures, options, rule in cases:
         check_run(name, pictures, options, rule)
     exit_if_failed()
