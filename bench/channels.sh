@@ -6,10 +6,11 @@
 # processor and on 2.
 #
 # On the colour photographs each channel, stain and range finds regions
-# of its own, so a run's time holds their labelling too. On grey twins of
-# the photographs (red, green and blue alike) every channel, and a range
-# of brightness, finds the very regions red finds: there the difference is
-# the cost of the value alone.
+# of its own, so a run's time holds their labelling too. On twins of the
+# photographs whose red is swapped with green or with blue, that channel
+# finds the very regions red finds in the photographs; on grey twins (red,
+# green and blue alike) so does every channel and a range of brightness:
+# there the difference is the cost of the value alone.
 #
 #   bash bench/channels.sh BUILD_DIR [EARLIER_OBJCOUNT] [RUNS]
 set -euo pipefail
@@ -21,7 +22,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/objcount-channels-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 . "$root/bench/timing.sh"
 
-mkdir "$scratch/colour" "$scratch/grey"
+mkdir "$scratch/colour" "$scratch/grey" "$scratch/green" "$scratch/blue"
 /usr/bin/python3 - "$scratch" <<'PY'
 import sys
 from PIL import Image
@@ -32,6 +33,9 @@ for i, src in enumerate([data.coins(), data.rocket(), data.coffee(),
                                                        Image.BICUBIC)
     photo.save(f"{sys.argv[1]}/colour/Sample{i}.bmp")
     photo.convert("L").convert("RGB").save(f"{sys.argv[1]}/grey/Sample{i}.bmp")
+    r, g, b = photo.split()
+    Image.merge("RGB", (g, r, b)).save(f"{sys.argv[1]}/green/Sample{i}.bmp")
+    Image.merge("RGB", (b, g, r)).save(f"{sys.argv[1]}/blue/Sample{i}.bmp")
 PY
 
 names=() programs=() options=() folders=()
@@ -50,6 +54,12 @@ add colour "--hue 330-30 --saturation 80-255" "$build/objcount" \
   "--hue 330-30 --saturation 80-255"
 add colour "--hue 20-200 --brightness 50-255" "$build/objcount" \
   "--hue 20-200 --brightness 50-255"
+for level in 100 auto; do
+  add green "--channel green --level $level" "$build/objcount" \
+    "--channel green --level $level"
+  add blue "--channel blue --level $level" "$build/objcount" \
+    "--channel blue --level $level"
+done
 add grey "--red 100" "$build/objcount" "--red 100"
 for channel in green blue grey max; do
   add grey "--channel $channel --level 100" "$build/objcount" \
@@ -58,10 +68,10 @@ done
 add grey "--brightness 100-255" "$build/objcount" "--brightness 100-255"
 
 count=${#names[@]}
-report() {  # FOLDER BASE-NAME
+report() {  # FOLDER BASE-NAME [BASE-FOLDER]
   local base p b
   for ((p = 0; p < count; p++)); do
-    [ "${folders[p]}" = "$1" ] && [ "${names[p]}" = "$2" ] &&
+    [ "${folders[p]}" = "${3:-$1}" ] && [ "${names[p]}" = "$2" ] &&
       base=$(median <"$scratch/$p.txt")
   done
   for ((p = 0; p < count; p++)); do
@@ -88,6 +98,12 @@ for processors in all 0,1; do
   echo "  four 12-MP colour photographs:"
   report colour "--red 100"
   report colour "--red auto"
+  echo "  twins with red swapped with green, and with blue: the channel finds"
+  echo "  the regions red finds in the photographs"
+  for folder in green blue; do
+    report "$folder" "--red 100" colour
+    report "$folder" "--red auto" colour
+  done
   echo "  their grey twins, where every value finds red's regions:"
   report grey "--red 100"
 done
