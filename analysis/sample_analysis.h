@@ -45,8 +45,9 @@ struct ObjectRule {
 // them (32 bits), the library's tables of them, which a speckled picture
 // fills with a region every other pixel, the frame the hole filling
 // floods, and a label image of up to 32 bits where there is no limit; and
-// where touching objects are parted, the regions before it and the maps of the regions
-// parted at once, whose boxes may each span the picture (split_regions.h).
+// where touching objects are parted, the regions before it and the maps
+// of the regions parted at once, whose boxes may each span the picture
+// (split_regions.h).
 // Without a limit, each region counted holds its centre, area and number,
 // and its measures for the table: as many as a picture of regions just
 // over the smallest area holds, and no more than one every other pixel.
