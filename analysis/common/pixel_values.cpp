@@ -255,11 +255,29 @@ void grey_row(const std::uint8_t* pixels, int cols, std::uint8_t* values) {
   }
 }
 
-void component_row(const std::uint8_t* pixels, int cols, int channels,
-                   int component, std::uint8_t* values) {
-  for (int j = 0; j < cols; ++j) {
-    values[j] = pixels[std::ptrdiff_t{channels} * j + component];
+// One component of many pixels a step: `component` of blue, green, red
+// (and alpha), the first of one or two channels.
+template <int CHANNELS>
+void component_row(const std::uint8_t* pixels, int cols, int component,
+                   std::uint8_t* values) {
+  constexpr int LANES = cv::v_uint8::nlanes;
+  const int at = CHANNELS < 3 ? 0 : component;
+  int j = 0;
+  for (; j + LANES <= cols; j += LANES) {
+    const std::uint8_t* block = pixels + std::ptrdiff_t{CHANNELS} * j;
+    cv::v_uint8 c[4];
+    if constexpr (CHANNELS == 1) {
+      c[0] = cv::vx_load(block);
+    } else if constexpr (CHANNELS == 2) {
+      cv::v_load_deinterleave(block, c[0], c[1]);
+    } else if constexpr (CHANNELS == 3) {
+      cv::v_load_deinterleave(block, c[0], c[1], c[2]);
+    } else {
+      cv::v_load_deinterleave(block, c[0], c[1], c[2], c[3]);
+    }
+    cv::v_store(values + j, c[at]);
   }
+  for (; j < cols; ++j) values[j] = pixels[std::ptrdiff_t{CHANNELS} * j + at];
 }
 
 template <int CHANNELS>
@@ -466,24 +484,6 @@ void in_range_row_of(const std::uint8_t* pixels, int cols,
   }
 }
 
-template <typename Run>
-void by_channels(int channels, Run&& run) {
-  switch (channels) {
-    case 1:
-      run(std::integral_constant<int, 1>());
-      break;
-    case 2:
-      run(std::integral_constant<int, 2>());
-      break;
-    case 3:
-      run(std::integral_constant<int, 3>());
-      break;
-    default:
-      run(std::integral_constant<int, 4>());
-      break;
-  }
-}
-
 }  // namespace
 
 std::optional<Channel> channel_named(const char* name) {
@@ -523,19 +523,20 @@ int component_read(const PixelValue& value, int channels) {
 void values_of_row(const std::uint8_t* pixels, int cols, int channels,
                    const PixelValue& value, std::uint8_t* values) {
   const int component = component_read(value, channels);
-  if (component >= 0) {
-    component_row(pixels, cols, channels, component, values);
-    return;
-  }
   const Channel channel = is_range(value) ? Channel::max : value.channel;
-  by_channels(channels, [&](auto c) {
-    computed_row<decltype(c)::value>(pixels, cols, channel, values);
+  for_channel_count(channels, [&](auto c) {
+    constexpr int CHANNELS = decltype(c)::value;
+    if (component >= 0) {
+      component_row<CHANNELS>(pixels, cols, component, values);
+    } else {
+      computed_row<CHANNELS>(pixels, cols, channel, values);
+    }
   });
 }
 
 void in_range_row(const std::uint8_t* pixels, int cols, int channels,
                   const ColourRange& range, std::uint8_t* mask) {
-  by_channels(channels, [&](auto c) {
+  for_channel_count(channels, [&](auto c) {
     in_range_row_of<decltype(c)::value>(pixels, cols, range, mask);
   });
 }
@@ -544,7 +545,7 @@ void stain_threshold_row(const std::uint8_t* pixels, int cols, int channels,
                          Channel stain, int level, bool dark,
                          std::uint8_t* mask) {
   const StainTable& table = table_of(stain);
-  by_channels(channels, [&](auto c) {
+  for_channel_count(channels, [&](auto c) {
     constexpr int CHANNELS = decltype(c)::value;
     if (dark) {
       stain_threshold_row_of<CHANNELS, true>(pixels, cols, table, level, mask);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 namespace objcount {
 
@@ -88,6 +89,26 @@ void stain_threshold_row(const std::uint8_t* pixels, int cols, int channels,
                          std::uint8_t* mask);
 
 int value_at(const std::uint8_t* pixel, int channels, const PixelValue& value);
+
+// Calls `run` with std::integral_constant<int, N> for a picture of N
+// channels (1 to 4), so that a loop over its pixels is made for each.
+template <typename Run>
+void for_channel_count(int channels, Run&& run) {
+  switch (channels) {
+    case 1:
+      run(std::integral_constant<int, 1>());
+      break;
+    case 2:
+      run(std::integral_constant<int, 2>());
+      break;
+    case 3:
+      run(std::integral_constant<int, 3>());
+      break;
+    default:
+      run(std::integral_constant<int, 4>());
+      break;
+  }
+}
 bool in_range_at(const std::uint8_t* pixel, int channels,
                  const ColourRange& range);
 

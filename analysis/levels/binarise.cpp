@@ -111,52 +111,6 @@ void threshold_in_range(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
   }
 }
 
-template <int CHANNELS>
-void copy_component_row(const std::uint8_t* orig, int cols, int component,
-                        std::uint8_t* values) {
-  constexpr int LANES = cv::v_uint8::nlanes;
-  int j = 0;
-  for (; j + LANES <= cols; j += LANES) {
-    cv::v_store(values + j,
-                load_component<CHANNELS>(orig + std::ptrdiff_t{CHANNELS} * j,
-                                         component));
-  }
-  for (; j < cols; ++j) {
-    values[j] = orig[CHANNELS * j + (CHANNELS < 3 ? 0 : component)];
-  }
-}
-
-template <typename Run>
-void by_channels(int channels, Run&& run) {
-  switch (channels) {
-    case 1:
-      run(std::integral_constant<int, 1>());
-      break;
-    case 2:
-      run(std::integral_constant<int, 2>());
-      break;
-    case 3:
-      run(std::integral_constant<int, 3>());
-      break;
-    default:
-      run(std::integral_constant<int, 4>());
-      break;
-  }
-}
-
-// A row of values, from one component straight or computed.
-void copy_values_row(const std::uint8_t* orig, int cols, int channels,
-                     const PixelValue& value, std::uint8_t* values) {
-  const int component = component_read(value, channels);
-  if (component < 0) {
-    values_of_row(orig, cols, channels, value, values);
-    return;
-  }
-  by_channels(channels, [&](auto c) {
-    copy_component_row<decltype(c)::value>(orig, cols, component, values);
-  });
-}
-
 // Four counts of each value, taken in turn, so that runs of one value do
 // not wait on the count they have just raised.
 struct SplitCounts {
@@ -187,8 +141,8 @@ void copy_value_rows(const cv::Mat& Orig_image, const PixelValue& value,
   SplitCounts split;
   for (int i = 0; i < Orig_image.rows; ++i) {
     std::uint8_t* values = plane.ptr<std::uint8_t>(i);
-    copy_values_row(Orig_image.ptr<std::uint8_t>(i), Orig_image.cols,
-                    Orig_image.channels(), value, values);
+    values_of_row(Orig_image.ptr<std::uint8_t>(i), Orig_image.cols,
+                  Orig_image.channels(), value, values);
     // The row just written is still in the nearest cache.
     count_row(values, Orig_image.cols, split);
   }
@@ -207,7 +161,7 @@ void threshold_picture(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
     threshold_in_range(Orig_image, FinalLabel_image, level.value.range);
     return;
   }
-  by_channels(Orig_image.channels(), [&](auto c) {
+  for_channel_count(Orig_image.channels(), [&](auto c) {
     threshold_rows<decltype(c)::value>(Orig_image, FinalLabel_image, level);
   });
 }
