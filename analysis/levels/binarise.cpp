@@ -7,6 +7,7 @@
 #include <opencv2/core/hal/intrin.hpp>
 
 #include "analysis/common/image_conventions.h"
+#include "analysis/common/pixel_layout.h"
 #include "analysis/common/strips.h"
 
 namespace objcount {
@@ -67,8 +68,8 @@ template <bool DARK>
 void threshold_computed_row(const std::uint8_t* orig, int cols, int channels,
                             std::uint8_t* labels, const ObjectLevel& level) {
   if (is_stain(level.value.channel)) {
-    stain_threshold_row(orig, cols, channels, level.value.channel, level.level,
-                        DARK, labels);
+    stain_threshold_row(orig, cols, channels, stain_of(level.value.channel),
+                        level.level, DARK, labels);
     return;
   }
   values_of_row(orig, cols, channels, level.value, labels);
