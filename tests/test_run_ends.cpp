@@ -169,33 +169,39 @@ void write_picture(const std::string& name, const cv::Mat& picture) {
 // analysis run to its end, counted through the seam: one already running
 // is given up at its next strip. Each picture keeps its analysis busy
 // long enough that a later one is under way when picture n stops at the
-// limit, which some later analysis begun shows.
+// limit, which some later analysis begun shows; on a machine too busy for
+// one to begin in time, the rounds are run again, a few times at most.
 TEST(RunEnds, AStopAtAPictureLetsNoLaterAnalysisFinish) {
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
   const cv::Mat busy = busy_picture(false);
   const cv::Mat stops = busy_picture(true);
   int begun_past_stops = 0;
-  for (int n = 0; n < 3; ++n) {
-    SCOPED_TRACE(n);
-    // A folder of its own: the run holds its folder's lock to the end.
-    const objcount_test::ScratchFolder folder;
-    write_picture("busy.bmp", busy);
-    write_picture("stops.bmp", stops);
-    std::vector<std::string> pictures(6, "busy.bmp");
-    pictures[static_cast<std::size_t>(n)] = "stops.bmp";
-    const int begun_before = objcount::analyses_begun();
-    const int finished_before = objcount::analyses_finished_after_stop();
-    testing::internal::CaptureStdout();
-    const int status = objcount::run_batch({}, {}, pictures);
-    const std::string stop_line = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(stop_line, "limit\n");
-    EXPECT_EQ(objcount::analyses_finished_after_stop() - finished_before, 0);
-    begun_past_stops += objcount::analyses_begun() - begun_before - (n + 1);
-    for (int k = 0; k < 6; ++k) {
-      EXPECT_EQ(std::filesystem::exists("Result" + std::to_string(k) + ".bmp"),
-                k < n);
+  constexpr int MOST_ROUNDS = 8;
+  for (int round = 0; round < MOST_ROUNDS && begun_past_stops == 0; ++round) {
+    for (int n = 0; n < 3; ++n) {
+      SCOPED_TRACE(testing::Message()
+                   << "round " << round << ", stop at " << n);
+      // A folder of its own: the run holds its folder's lock to the end.
+      const objcount_test::ScratchFolder folder;
+      write_picture("busy.bmp", busy);
+      write_picture("stops.bmp", stops);
+      std::vector<std::string> pictures(6, "busy.bmp");
+      pictures[static_cast<std::size_t>(n)] = "stops.bmp";
+      const int begun_before = objcount::analyses_begun();
+      const int finished_before = objcount::analyses_finished_after_stop();
+      testing::internal::CaptureStdout();
+      const int status = objcount::run_batch({}, {}, pictures);
+      const std::string stop_line = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(stop_line, "limit\n");
+      EXPECT_EQ(objcount::analyses_finished_after_stop() - finished_before, 0);
+      begun_past_stops += objcount::analyses_begun() - begun_before - (n + 1);
+      for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(
+            std::filesystem::exists("Result" + std::to_string(k) + ".bmp"),
+            k < n);
+      }
     }
   }
   EXPECT_GT(begun_past_stops, 0);
