@@ -103,7 +103,8 @@ std::optional<Stop> commit_sample(Run& run, int n) {
   }
   if (stop) return stop;
   LinesOnTrial lines(run.outputs);
-  add_to_outputs(run.outputs, sample.names.Image_name, sample.result);
+  add_to_outputs(run.outputs, sample.names.Image_name, sample.result,
+                 sample.ws->Orig_image.size());
   stop = write_lines(run, sample);
   if (stop) return stop;
   hint_at_background_counted(run.rule, sample);
@@ -221,12 +222,14 @@ struct RunRequest {
   const std::string& table;
   const std::vector<std::string>& pictures;
   bool keep_going;
+  const std::string& summary;
 };
 
 std::optional<Stop> run_in_folder(Run& run, const RunRequest& request) {
   if (std::optional<Stop> stop = take_folder()) return stop;
   run.rule = request.rule;
   run.outputs.table.path = request.table;
+  run.outputs.summary.path = request.summary;
   run.names = names_of_run(request.pictures);
   run.pictures_named = !request.pictures.empty();
   run.keep_going = request.keep_going;
@@ -236,10 +239,11 @@ std::optional<Stop> run_in_folder(Run& run, const RunRequest& request) {
 }  // namespace
 
 int run_batch(const ObjectRule& rule, const std::string& table,
-              const std::vector<std::string>& pictures, bool keep_going) {
+              const std::vector<std::string>& pictures, bool keep_going,
+              const std::string& summary) {
   Run run;
   const std::optional<Stop> stop =
-      run_in_folder(run, {rule, table, pictures, keep_going});
+      run_in_folder(run, {rule, table, pictures, keep_going, summary});
   hide_progress();
   if (stop) {
     print_stop(*stop);

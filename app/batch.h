@@ -12,10 +12,11 @@ namespace objcount {
 // after the last picture, 1 after a stop, whose one-line message is on
 // standard output, or, with `keep_going`, when a picture was left out
 // (each said on standard error, and their number last); `rule` says what
-// counts as an object, and `table` names the table of regions (none where
-// empty). The reports and the table hold whole pictures either way.
+// counts as an object, `table` names the table of regions and `summary`
+// the summary of pictures (none where empty). The reports, the table and
+// the summary hold whole pictures either way.
 int run_batch(const ObjectRule& rule = {}, const std::string& table = {},
               const std::vector<std::string>& pictures = {},
-              bool keep_going = false);
+              bool keep_going = false, const std::string& summary = {});
 
 }  // namespace objcount

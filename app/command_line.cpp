@@ -74,6 +74,9 @@ const char* const USAGE =
     "                  number, area, centre, box, mean colour, perimeter,\n"
     "                  circularity, and the mean, min, max and sum of the\n"
     "                  value the level was applied to\n"
+    "  --summary FILE  a CSV summary of each picture: its count, total and\n"
+    "                  mean area, the share of the picture covered, the\n"
+    "                  channel and level used, and its size\n"
     "  --keep-going    a picture that cannot be counted (missing, not a\n"
     "                  picture, not 8-bit, or over the limit) is left out,\n"
     "                  said on standard error, and the run goes on\n"
@@ -88,7 +91,8 @@ const char* const USAGE =
     "  Result0.bmp, Result1.bmp ...   the regions white on black, numbered:\n"
     "                                 Result<n>.bmp for the n-th picture,\n"
     "                                 counted from 0\n"
-    "  FILE of --table                the table, where asked for\n"
+    "  FILE of --table, of --summary  the table and the summary, where\n"
+    "                                 asked for\n"
     "A picture may not be one of these files.\n"
     "\n"
     "With a display, each picture is shown beside its result until a key\n"
@@ -124,6 +128,7 @@ enum Option : int {
   SPLIT,
   NO_LIMIT,
   TABLE,
+  SUMMARY,
   KEEP_GOING,
   HELP,
   VERSION
@@ -144,6 +149,7 @@ const option OPTIONS[] = {
     {"split", no_argument, nullptr, SPLIT},
     {"no-limit", no_argument, nullptr, NO_LIMIT},
     {"table", required_argument, nullptr, TABLE},
+    {"summary", required_argument, nullptr, SUMMARY},
     {"keep-going", no_argument, nullptr, KEEP_GOING},
     {"help", no_argument, nullptr, HELP},
     {"version", no_argument, nullptr, VERSION},
@@ -260,6 +266,15 @@ bool take_table(const char* value, CommandLine& line) {
   return true;
 }
 
+bool take_summary(const char* value, CommandLine& line) {
+  if (*value == '\0') {
+    line.refusal = wrong_value("--summary", TABLE_TAKES, value);
+    return false;
+  }
+  line.summary = value;
+  return true;
+}
+
 bool is_folder(const std::string& path) {
   struct stat file {};
   return ::stat(path.c_str(), &file) == 0 && S_ISDIR(file.st_mode);
@@ -278,8 +293,8 @@ bool pictures_agree(CommandLine& line, const std::vector<SampleNames>& names) {
     }
   }
   std::string picture;
-  const std::string written =
-      written_file_named_by(line.pictures, names, line.table, picture);
+  const std::string written = written_file_named_by(
+      line.pictures, names, {line.table, line.summary}, picture);
   if (written.empty()) return true;
   line.refusal =
       "picture " + picture +
@@ -323,6 +338,7 @@ bool has_control_character(const std::string& name) {
 bool names_are_plain(CommandLine& line) {
   std::vector<std::pair<const char*, const std::string*>> named;
   if (!line.table.empty()) named.emplace_back("--table", &line.table);
+  if (!line.summary.empty()) named.emplace_back("--summary", &line.summary);
   for (const std::string& picture : line.pictures) {
     named.emplace_back("picture", &picture);
   }
@@ -379,6 +395,27 @@ bool values_agree(CommandLine& line) {
   return true;
 }
 
+// Neither the table nor the summary writes over a file the run reads or
+// writes, nor over each other.
+bool tables_agree(CommandLine& line, const std::vector<SampleNames>& names) {
+  const std::pair<const char*, const std::string*> tables[] = {
+      {"--table", &line.table}, {"--summary", &line.summary}};
+  for (const auto& [option, path] : tables) {
+    if (path->empty()) continue;
+    std::string run_file = run_file_named_by(*path, names);
+    if (run_file.empty() && path == &line.summary && !line.table.empty()) {
+      std::string named;
+      run_file = written_file_named_by({*path}, {}, {line.table}, named);
+    }
+    if (!run_file.empty()) {
+      line.refusal = std::string(option) + " " + *path + " would write over " +
+                     run_file + ", which the run reads or writes";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool options_agree(CommandLine& line) {
   if (!names_are_plain(line)) return false;
   if (!values_agree(line)) return false;
@@ -391,14 +428,7 @@ bool options_agree(CommandLine& line) {
     return false;
   }
   const std::vector<SampleNames> names = names_of_run(line.pictures);
-  if (!line.table.empty()) {
-    const std::string run_file = run_file_named_by(line.table, names);
-    if (!run_file.empty()) {
-      line.refusal = "--table " + line.table + " would write over " + run_file +
-                     ", which the run reads or writes";
-      return false;
-    }
-  }
+  if (!tables_agree(line, names)) return false;
   return pictures_agree(line, names);
 }
 
@@ -431,6 +461,7 @@ std::string why_not_taken(int found, int argc, char** argv) {
       return missing_value("--max-area", MAX_AREA_TAKES);
     }
     if (optopt == TABLE) return missing_value("--table", TABLE_TAKES);
+    if (optopt == SUMMARY) return missing_value("--summary", TABLE_TAKES);
   }
   if (found == '?' && takes_no_value(optopt)) {
     const char* name = std::strchr(argument, '=');
@@ -487,6 +518,8 @@ bool take_option(int found, int argc, char** argv, CommandLine& line,
       return true;
     case TABLE:
       return take_table(optarg, line);
+    case SUMMARY:
+      return take_summary(optarg, line);
     case KEEP_GOING:
       line.keep_going = true;
       return true;

@@ -29,6 +29,8 @@ struct CommandLine {
   ObjectRule rule;
   // The table's file, where one is asked for.
   std::string table;
+  // The summary's file, likewise.
+  std::string summary;
   // As named, in order; none: the four samples.
   std::vector<std::string> pictures;
   // A picture that cannot be counted is left out rather than a stop.
@@ -43,10 +45,10 @@ struct CommandLine {
 // or --red auto, --channel NAME, --level N or auto, --hue LOW-HIGH,
 // --saturation LOW-HIGH, --brightness LOW-HIGH, --dark, --min-area N
 // (0 or more), --max-area N (above the smallest area), --exclude-edges,
-// --fill-holes, --no-limit, --table FILE (no file the run reads or
-// writes), --keep-going, -h or --help, --version; the arguments that are
-// not options (all after --) are the pictures, neither folders nor files
-// the run writes.
+// --fill-holes, --no-limit, --table FILE and --summary FILE (no file the
+// run reads or writes, nor each other), --keep-going, -h or --help, --version;
+// the arguments that are not options (all after --) are the pictures, neither
+// folders nor files the run writes.
 CommandLine parse_command_line(int argc, char** argv);
 
 // Prints what the command line asks for (usage, version, or the refusal on

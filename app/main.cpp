@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
   mallopt(M_ARENA_MAX, 1);
   try {
     return objcount::run_batch(command_line.rule, command_line.table,
-                               command_line.pictures, command_line.keep_going);
+                               command_line.pictures, command_line.keep_going,
+                               command_line.summary);
   } catch (const std::bad_alloc&) {
     std::printf("objcount: out of memory\n");
     return 1;

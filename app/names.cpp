@@ -108,12 +108,14 @@ std::string first_named_by(const FileIndex& index, const std::string& path) {
 }
 
 std::vector<std::string> written_files(const std::vector<SampleNames>& names,
-                                       const std::string& table) {
+                                       const std::vector<std::string>& tables) {
   std::vector<std::string> files = {COUNT_REPORT_NAME, GRAVITY_REPORT_NAME};
   for (const SampleNames& picture : names) {
     files.push_back(picture.Result_name);
   }
-  if (!table.empty()) files.push_back(table);
+  for (const std::string& table : tables) {
+    if (!table.empty()) files.push_back(table);
+  }
   return files;
 }
 
@@ -161,8 +163,9 @@ std::string run_file_named_by(const std::string& path,
 
 std::string written_file_named_by(const std::vector<std::string>& paths,
                                   const std::vector<SampleNames>& names,
-                                  const std::string& table, std::string& path) {
-  const FileIndex index = index_of(written_files(names, table));
+                                  const std::vector<std::string>& tables,
+                                  std::string& path) {
+  const FileIndex index = index_of(written_files(names, tables));
   for (const std::string& candidate : paths) {
     std::string written = first_named_by(index, candidate);
     if (!written.empty()) {

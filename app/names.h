@@ -42,11 +42,12 @@ std::string run_file_named_by(const std::string& path,
                               const std::vector<SampleNames>& names);
 
 // The first of `paths` that names a file the run writes alone (the
-// result pictures, the reports and the table, none where empty) in the
-// same ways: that file, with the path in `path`; empty for none. Each
-// path is looked at once, however many there are.
+// result pictures, the reports and `tables`, the table and the summary,
+// none where empty) in the same ways: that file, with the path in `path`;
+// empty for none. Each path is looked at once, however many there are.
 std::string written_file_named_by(const std::vector<std::string>& paths,
                                   const std::vector<SampleNames>& names,
-                                  const std::string& table, std::string& path);
+                                  const std::vector<std::string>& tables,
+                                  std::string& path);
 
 }  // namespace objcount

@@ -1,12 +1,13 @@
 #pragma once
 // What a run writes of each picture beside its result picture, behind one
-// interface: the two reports, and the table where one is asked for. Each
+// interface: the two reports, and the table and the summary where they
+// are asked for. Each
 // holds whole pictures: a picture's lines are on trial until its result
 // picture has its name, and taken back otherwise.
 //
-//   open_outputs        each output made, the table first, so that a table
-//                       that cannot be made stops the run before the
-//                       reports are replaced
+//   open_outputs        each output made, the table and the summary first,
+//                       so that one that cannot be made stops the run
+//                       before the reports are replaced
 //   add_to_outputs      a picture's lines added to each
 //   write_outputs       each brought up to its text, from one output on;
 //                       the first that could not be, and why
@@ -23,21 +24,24 @@
 #include "analysis/sample_analysis.h"
 #include "app/stops.h"
 #include "report/reports.h"
+#include "report/summary.h"
 #include "report/table.h"
 
 namespace objcount {
 
 struct RunOutputs {
   Reports reports;
-  Table table;  // no path: none asked for
+  Table table;    // no path: none asked for
+  Table summary;  // likewise
 };
 
 std::optional<Stop> open_outputs(RunOutputs& outputs);
+// `picture` is the size of the picture the result is of.
 void add_to_outputs(RunOutputs& outputs, const std::string& Image_name,
-                    const SampleResult& result);
+                    const SampleResult& result, cv::Size picture);
 
 // The outputs in the order they are written.
-enum class Output { reports, table, none };
+enum class Output { reports, table, summary, none };
 
 struct Unwritten {
   Output output = Output::none;
@@ -54,6 +58,7 @@ struct LinesOnTrial {
   RunOutputs& outputs;
   ReportEnds reports;
   off_t table = 0;
+  off_t summary = 0;
   bool kept = false;
 
   explicit LinesOnTrial(RunOutputs& owner);

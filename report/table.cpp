@@ -5,11 +5,7 @@
 
 namespace objcount {
 
-namespace {
-
-// A field as RFC 4180 has it: quoted, with its quotes doubled, when it
-// holds a comma, a quote or a line end.
-std::string field(const std::string& text) {
+std::string csv_field(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (const char c : text) {
@@ -19,13 +15,14 @@ std::string field(const std::string& text) {
   return quoted + "\"";
 }
 
-// Three decimals and a point, whatever the locale.
-void add_decimal(std::string& row, double value) {
+void add_decimal(std::string& row, double value, int places) {
   char text[64];
   const std::to_chars_result end = std::to_chars(
-      text, text + sizeof text, value, std::chars_format::fixed, 3);
+      text, text + sizeof text, value, std::chars_format::fixed, places);
   row.append(text, end.ptr);
 }
+
+namespace {
 
 void add_whole(std::string& row, long long value) {
   row += std::to_string(value);
@@ -64,7 +61,7 @@ std::string row_of(const std::string& picture, int label,
 
 std::string table_rows(const std::string& picture,
                        const std::vector<RegionMeasures>& measures) {
-  const std::string name = field(picture);
+  const std::string name = csv_field(picture);
   std::string rows;
   for (std::size_t k = 0; k < measures.size(); ++k) {
     rows += row_of(name, static_cast<int>(k) + 1, measures[k]);
@@ -72,8 +69,8 @@ std::string table_rows(const std::string& picture,
   return rows;
 }
 
-bool open_table(Table& table) {
-  table.text = TABLE_HEADER;
+bool open_table(Table& table, const char* header) {
+  table.text = header;
   table.file = GrowingFile{};
   return write_table(table);
 }

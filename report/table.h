@@ -34,13 +34,19 @@ struct Table {
   bool text_refused = false;
 };
 
+// A field as RFC 4180 has it: quoted, with its quotes doubled, when it
+// holds a comma, a quote or a line end.
+std::string csv_field(const std::string& text);
+// `places` decimals and a point, whatever the locale.
+void add_decimal(std::string& row, double value, int places = 3);
+
 // One row for each of `measures` (label k at entry k - 1).
 std::string table_rows(const std::string& picture,
                        const std::vector<RegionMeasures>& measures);
 
 // Starts the table with its header and writes it; false on a failure
-// (why, in table.error).
-bool open_table(Table& table);
+// (why, in table.error). The summary is a table with a header of its own.
+bool open_table(Table& table, const char* header = TABLE_HEADER);
 void add_sample_to_table(Table& table, const std::string& picture,
                          const std::vector<RegionMeasures>& measures);
 // Writes the table when its file does not hold its text yet; false on a

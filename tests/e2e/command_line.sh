@@ -69,6 +69,12 @@ Sample3.bmp result-copy.bmp ; 2 ; ; objcount: picture result-copy.bmp is Result0
 --fill-holes=no          ; 2 ; ; objcount: --fill-holes takes no value$see
 --no-limit=yes           ; 2 ; ; objcount: --no-limit takes no value$see
 --split=1                ; 2 ; ; objcount: --split takes no value$see
+--summary                ; 2 ; ; objcount: --summary needs a value: a file name$see
+--summary=               ; 2 ; ; objcount: --summary takes a file name, not ''$see
+--summary t.csv --table t.csv ; 2 ; ; objcount: --summary t.csv would write over t.csv, which the run reads or writes$see
+--table t.csv --summary ./t.csv ; 2 ; ; objcount: --summary ./t.csv would write over t.csv, which the run reads or writes$see
+--summary Sample1.bmp    ; 2 ; ; objcount: --summary Sample1.bmp would write over Sample1.bmp, which the run reads or writes$see
+--summary result(gravity).txt ; 2 ; ; objcount: --summary result(gravity).txt would write over result(gravity).txt, which the run reads or writes$see
 --table                  ; 2 ; ; objcount: --table needs a value: a file name$see
 --table=                 ; 2 ; ; objcount: --table takes a file name, not ''$see
 --table Sample2.bmp      ; 2 ; ; objcount: --table Sample2.bmp would write over Sample2.bmp, which the run reads or writes$see

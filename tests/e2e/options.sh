@@ -136,6 +136,20 @@ expect_eq "grey, a stain, --keep-going: the colour picture counted" \
 Sample2.bmp, 2" "$(cat "$grey/result(number of samples).txt")"
 expect_eq "grey, a stain, --keep-going: left out" 3 \
   "$(grep -c "a grey picture has no colours to tell a stain by; --channel dab counts colour pictures; left out" <<<"$ERR")"
+run_headless "$grey" --channel dab --level 250 --dark --keep-going \
+  --summary summary.csv
+# The nuclei's pixels, counted apart: all that is not black.
+nuclei_row=$(/usr/bin/python3 -c '
+import sys
+import numpy as np
+from PIL import Image
+pixels = np.asarray(Image.open(sys.argv[1]).convert("RGB"))
+area = int(np.count_nonzero(pixels.any(axis=2)))
+print(f"Sample2.bmp,2,{area},{area / 2:.3f},{area / pixels[..., 0].size:.6f},dab,250,1,120,80")
+' "$nuclei/Sample0.bmp")
+expect_eq "grey, a stain, --keep-going: the summary" \
+  "picture,count,total_area,mean_area,area_fraction,channel,level,dark,width,height
+$nuclei_row" "$(cat "$grey/summary.csv")"
 cp "$grey/Sample0.bmp" "$grey/Sample2.bmp"
 expect_run "grey, --channel green: its level" "$grey" 0 2 "$NO_DISPLAY" \
   --channel green --level 91
@@ -170,8 +184,11 @@ expect_eq "--min-area 0 --no-limit: the 300th" "300, 58, 18" \
 stopped=$(fresh_folder table-stop)
 "$PICTURE_TOOL" squares 255 "$stopped/Sample2.bmp"
 mkdir "$stopped/out"
-run_headless "$stopped" --table out/objects.csv
+run_headless "$stopped" --table out/objects.csv --summary out/summary.csv
 expect_eq "table, a stop at Sample2.bmp: status" 1 "$RC"
+expect_eq "summary, a stop at Sample2.bmp: pictures" "picture
+Sample0.bmp
+Sample1.bmp" "$(cut -d, -f1 "$stopped/out/summary.csv")"
 expect_eq "table, a stop at Sample2.bmp: pictures" "picture
 Sample0.bmp
 Sample1.bmp" "$(cut -d, -f1 "$stopped/out/objects.csv" | uniq)"

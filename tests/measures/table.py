@@ -1,4 +1,4 @@
-"""Whole runs with --table and the rules that leave regions out, each held
+"""Whole runs with --table, --summary and the rules that leave regions out, each held
 to a second computation of its own: NumPy, SciPy's hole filling and the
 library's connectedComponentsWithStats over the same pictures, with the
 regions numbered in the scan order of their first pixels.
@@ -8,7 +8,7 @@ Every column of the table is checked: area, centre, box and colour exactly
 of discs and squares, and near scikit-image's estimate on other shapes;
 circularity from area and perimeter; the mean, min, max and sum of the
 value the level was applied to. The reports and the result pictures are
-held to the same regions.
+held to the same regions, and so is each picture's row of the summary.
 
 The values are computed here as the options define them: a component, the
 library's own cvtColor for grey, the largest component, a stain's amount
@@ -170,7 +170,8 @@ def save(folder, pictures):
 def run(folder, options):
     environment = {k: v for k, v in os.environ.items()
                    if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    return subprocess.run([OBJCOUNT, *options, "--table", "objects.csv"],
+    return subprocess.run([OBJCOUNT, *options, "--table", "objects.csv",
+                           "--summary", "summary.csv"],
                           cwd=folder, capture_output=True, text=True,
                           env=environment, stdin=subprocess.DEVNULL,
                           timeout=300)
@@ -411,6 +412,24 @@ def check_result_picture(where, folder, n, labels, order):
              "black")
 
 
+def expected_summary(n, pixels, stats, order, rule):
+    """The summary's row of Sample<n>.bmp, as its columns are defined."""
+    areas = [int(stats[c][cv2.CC_STAT_AREA]) for c in order]
+    total = sum(areas)
+    ranges = rule.get("ranges")
+    if ranges:
+        channel = " ".join(f"{k} {v[0]}-{v[1]}" for k, v in ranges.items())
+        level = ""
+    else:
+        channel = rule.get("channel", "red")
+        level = str(rule.get("level", 40))
+    height, width = pixels.shape[:2]
+    mean = f"{total / len(areas):.3f}" if areas else ""
+    return (f"Sample{n}.bmp,{len(areas)},{total},{mean},"
+            f"{total / (width * height):.6f},{channel},{level},"
+            f"{int(rule.get('dark', False))},{width},{height}")
+
+
 def check_run(name, pictures, options, rule):
     folder = os.path.join(SCRATCH, name)
     save(folder, pictures)
@@ -424,6 +443,11 @@ def check_run(name, pictures, options, rule):
     if header != ("picture,label,area,x,y,left,top,width,height,red,green,"
                   "blue,perimeter,circularity,mean,min,max,sum\n"):
         fail(f"{name}: header {header!r}")
+    with open(os.path.join(folder, "summary.csv")) as summary:
+        summary_rows = summary.read().split("\n")
+    if summary_rows[0] != ("picture,count,total_area,mean_area,area_fraction,"
+                           "channel,level,dark,width,height"):
+        fail(f"{name}: summary header {summary_rows[0]!r}")
     changed = False
     for n, (pixels, shapes) in enumerate(pictures):
         where = f"{name}, Sample{n}.bmp"
@@ -431,6 +455,9 @@ def check_run(name, pictures, options, rule):
         _, plain_stats, plain = expected_regions(pixels)
         changed = changed or [tuple(stats[c]) for c in order] != [
             tuple(plain_stats[c]) for c in plain]
+        want = expected_summary(n, pixels, stats, order, rule)
+        if summary_rows[n + 1] != want:
+            fail(f"{where}: summary {summary_rows[n + 1]!r}, not {want!r}")
         value = {k: v for k, v in rule.items()
                  if k in ("channel", "level", "dark", "ranges")}
         values = object_mask(pixels, **value)[1]
