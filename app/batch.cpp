@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "analysis/common/map_memory.h"
 #include "app/level_messages.h"
 #include "app/names.h"
@@ -85,6 +87,15 @@ void leave_out(Run& run, const Stop& why) {
                (why.cause.empty() ? why.line : why.cause).c_str());
 }
 
+// A run without pictures named in a folder without Sample0.bmp was most
+// likely meant for other pictures.
+void advise_if_no_samples(const PreparedSample& sample, Stop& stop) {
+  if (sample.loading == Loading::not_loaded && sample.not_loaded_why.empty() &&
+      ::access(sample.names.Image_name.c_str(), F_OK) != 0) {
+    advise_naming_pictures(stop);
+  }
+}
+
 // Picture n once the previous one is done with: its stop (or, with
 // --keep-going, the picture left out), or its report lines, then its
 // result picture's name, after a key press in its windows where they can
@@ -101,13 +112,15 @@ std::optional<Stop> commit_sample(Run& run, int n) {
     leave_out(run, *stop);
     return std::nullopt;
   }
+  if (stop && n == 0 && !run.pictures_named)
+    advise_if_no_samples(sample, *stop);
   if (stop) return stop;
   LinesOnTrial lines(run.outputs);
   add_to_outputs(run.outputs, sample.names.Image_name, sample.result,
                  sample.ws->Orig_image.size());
   stop = write_lines(run, sample);
   if (stop) return stop;
-  hint_at_background_counted(run.rule, sample);
+  hint_at_background_counted(run.rule, sample, run.pictures_named);
   SampleWindows windows;
   const bool more_to_come = n + 1 < static_cast<int>(run.names.size());
   show_and_wait(

@@ -69,7 +69,10 @@ const char* const USAGE =
     "  --split         touching objects parted, judged by shape: each\n"
     "                  region is cut by lines of background one pixel\n"
     "                  wide into the round or long objects it holds\n"
-    "  --no-limit      no stop at the 255th region\n"
+    "  --no-limit      no stop at the 255th region: the default where\n"
+    "                  PICTUREs are named\n"
+    "  --limit         a stop at the 255th region, as for the four\n"
+    "                  samples (the last of --limit and --no-limit holds)\n"
     "  --table FILE    a CSV table of every counted region: its picture,\n"
     "                  number, area, centre, box, mean colour, perimeter,\n"
     "                  circularity, and the mean, min, max and sum of the\n"
@@ -78,12 +81,12 @@ const char* const USAGE =
     "                  mean area, the share of the picture covered, the\n"
     "                  channel and level used, and its size\n"
     "  --keep-going    a picture that cannot be counted (missing, not a\n"
-    "                  picture, not 8-bit, or over the limit) is left out,\n"
+    "                  picture, not 8-bit, or over a limit) is left out,\n"
     "                  said on standard error, and the run goes on\n"
     "  -h, --help      this text;  --version  the version\n"
     "\n"
-    "Regions are judged in this order: holes filled, split, sizes, the\n"
-    "border; those left are numbered in scan order.\n"
+    "Regions are judged in this order: holes filled, split, sizes,\n"
+    "the border; those left are numbered in scan order.\n"
     "\n"
     "Writes, in the working directory, replacing earlier ones:\n"
     "  result(number of samples).txt  the number of regions per picture\n"
@@ -127,6 +130,7 @@ enum Option : int {
   FILL_HOLES,
   SPLIT,
   NO_LIMIT,
+  LIMIT,
   TABLE,
   SUMMARY,
   KEEP_GOING,
@@ -148,6 +152,7 @@ const option OPTIONS[] = {
     {"fill-holes", no_argument, nullptr, FILL_HOLES},
     {"split", no_argument, nullptr, SPLIT},
     {"no-limit", no_argument, nullptr, NO_LIMIT},
+    {"limit", no_argument, nullptr, LIMIT},
     {"table", required_argument, nullptr, TABLE},
     {"summary", required_argument, nullptr, SUMMARY},
     {"keep-going", no_argument, nullptr, KEEP_GOING},
@@ -514,7 +519,10 @@ bool take_option(int found, int argc, char** argv, CommandLine& line,
       line.rule.rules.split = true;
       return true;
     case NO_LIMIT:
-      line.rule.rules.no_limit = true;
+      line.limit = false;
+      return true;
+    case LIMIT:
+      line.limit = true;
       return true;
     case TABLE:
       return take_table(optarg, line);
@@ -552,6 +560,8 @@ CommandLine parse_command_line(int argc, char** argv) {
     }
   }
   line.pictures.assign(argv + optind, argv + argc);
+  // Pictures named are counted whole; the four samples stop at the limit.
+  line.rule.rules.no_limit = !line.limit.value_or(line.pictures.empty());
   if (!help && !version && !options_agree(line)) {
     line.request = Request::refused;
     return line;

@@ -36,6 +36,9 @@ struct CommandLine {
   // A picture that cannot be counted is left out rather than a stop.
   bool keep_going = false;
   GivenValue given;
+  // The last of --limit (true) and --no-limit (false), where either was
+  // given.
+  std::optional<bool> limit;
   // Why the command line was refused: one line, without the program's name.
   std::string refusal;
 };
@@ -45,10 +48,10 @@ struct CommandLine {
 // or --red auto, --channel NAME, --level N or auto, --hue LOW-HIGH,
 // --saturation LOW-HIGH, --brightness LOW-HIGH, --dark, --min-area N
 // (0 or more), --max-area N (above the smallest area), --exclude-edges,
-// --fill-holes, --no-limit, --table FILE and --summary FILE (no file the
-// run reads or writes, nor each other), --keep-going, -h or --help, --version;
-// the arguments that are not options (all after --) are the pictures, neither
-// folders nor files the run writes.
+// --fill-holes, --no-limit, --limit, --table FILE and --summary FILE (no file
+// the run reads or writes, nor each other), --keep-going, -h or --help,
+// --version; the arguments that are not options (all after --) are the
+// pictures, neither folders nor files the run writes.
 CommandLine parse_command_line(int argc, char** argv);
 
 // Prints what the command line asks for (usage, version, or the refusal on

@@ -15,6 +15,7 @@ namespace objcount {
 
 void tell_level_found(const ObjectRule& rule, const PreparedSample& sample);
 void hint_at_background_counted(const ObjectRule& rule,
-                                const PreparedSample& sample);
+                                const PreparedSample& sample,
+                                bool pictures_named);
 
 }  // namespace objcount

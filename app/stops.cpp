@@ -19,16 +19,17 @@ std::string file_and_cause(const char* file_name, int error) {
 }  // namespace
 
 Stop report_not_opened(const char* file_name, int error) {
-  return {"file open error!!", file_and_cause(file_name, error)};
+  return {"file open error!!", file_and_cause(file_name, error), {}};
 }
 
 Stop unwritten(const char* file_name, int error) {
   return {std::string(file_name) + ": cannot be written",
-          file_and_cause(file_name, error)};
+          file_and_cause(file_name, error),
+          {}};
 }
 
 Stop sample_not_found(const char* Image_name, const std::string& why) {
-  return {"not found image!", std::string(Image_name) + ": " + why};
+  return {"not found image!", std::string(Image_name) + ": " + why, {}};
 }
 
 Stop not_8bit(const char* Image_name, const cv::Mat& Orig_image) {
@@ -41,7 +42,8 @@ Stop not_8bit(const char* Image_name, const cv::Mat& Orig_image) {
           std::string(Image_name) + ": " + std::to_string(bits) + " bits" +
               kind +
               " a channel; only pictures of 8 bits a channel are "
-              "counted"};
+              "counted",
+          {}};
 }
 
 Stop no_colours(const char* Image_name, const char* stain) {
@@ -49,14 +51,15 @@ Stop no_colours(const char* Image_name, const char* stain) {
               " to measure",
           std::string(Image_name) +
               ": a grey picture has no colours to tell a stain by; --channel " +
-              stain + " counts colour pictures"};
+              stain + " counts colour pictures",
+          {}};
 }
 
 Stop label_limit(const char* Image_name, std::int64_t min_area) {
-  return {"limit", std::string(Image_name) +
-                       ": more than 254 regions of over " +
-                       std::to_string(min_area) +
-                       " pixels (--no-limit counts them all)"};
+  return {"limit",
+          std::string(Image_name) + ": more than 254 regions of over " +
+              std::to_string(min_area) + " pixels (--no-limit counts them all)",
+          {}};
 }
 
 Stop sample_failure(const char* Image_name, const std::string& reason) {
@@ -66,18 +69,20 @@ Stop sample_failure(const char* Image_name, const std::string& reason) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   line.erase(line.find_last_not_of(' ') + 1);
-  return {line, {}};
+  return {line, {}, {}};
 }
 
 Stop folder_in_use() {
   return {"another run is using this folder",
-          "another run is using this folder; try again once it has ended"};
+          "another run is using this folder; try again once it has ended",
+          {}};
 }
 
 Stop folder_not_lockable(int error) {
   return {"this folder cannot be locked against another run",
           file_and_cause(".", error) +
-              ": a run locks its folder, which needs leave to read it"};
+              ": a run locks its folder, which needs leave to read it",
+          {}};
 }
 
 std::string failure_reason(const std::exception_ptr& failure) {
@@ -94,12 +99,23 @@ std::string failure_reason(const std::exception_ptr& failure) {
   }
 }
 
+void advise_naming_pictures(Stop& stop) {
+  stop.advice =
+      "without PICTUREs, objcount counts Sample0.bmp ... Sample3.bmp of this "
+      "folder; to count other pictures, name them, as in objcount "
+      "photos/*.jpg";
+}
+
 void print_stop(const Stop& stop) {
   if (!stop.cause.empty()) {
     std::fflush(stdout);
     std::fprintf(stderr, "objcount: %s\n", stop.cause.c_str());
   }
   std::printf("%s\n", stop.line.c_str());
+  if (!stop.advice.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "objcount: %s\n", stop.advice.c_str());
+  }
 }
 
 }  // namespace objcount

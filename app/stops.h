@@ -14,6 +14,8 @@ namespace objcount {
 struct Stop {
   std::string line;
   std::string cause;  // empty: nothing on standard error
+  // What to do instead, on standard error after the line; empty: none.
+  std::string advice;
 };
 
 // A report that could not be opened, and the system's error number.
@@ -40,7 +42,12 @@ Stop folder_in_use();
 // number.
 Stop folder_not_lockable(int error);
 
-// The cause on standard error, then the line on standard output.
+// The first sample missing from a folder that holds none of them: other
+// pictures are named.
+void advise_naming_pictures(Stop& stop);
+
+// The cause on standard error, then the line on standard output, then the
+// advice on standard error.
 void print_stop(const Stop& stop);
 
 }  // namespace objcount

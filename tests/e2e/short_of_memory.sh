@@ -116,7 +116,7 @@ open(sys.argv[1], "wb").write(bytes(jpeg))
 PYTHON
 "$PICTURE_TOOL" photo 4000 3000 "$folder/photo.bmp"
 (ulimit -v $(((base + 600) * 1024)) && cd "$folder" &&
-  env -u DISPLAY "$OBJCOUNT" --keep-going huge.jpg Sample0.bmp \
+  env -u DISPLAY "$OBJCOUNT" --limit --keep-going huge.jpg Sample0.bmp \
     </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err")
 expect_eq "beyond memory: status" 1 "$?"
 grep -qE "^objcount: huge.jpg: a picture of 300.0 megapixels, which would need 2.[0-9] GB of memory, more than the [0-9.]+ MB left; left out$" \

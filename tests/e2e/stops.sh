@@ -11,6 +11,17 @@ expect_eq "missing: message" "not found image!" "$OUT"
 grep -qx "objcount: Sample2.bmp: no such file" <<<"$ERR" ||
   fail "missing: no cause on standard error: $ERR"
 expect_complete_before "$folder" 2
+grep -q "name them" <<<"$ERR" && fail "missing: advice on naming pictures"
+
+# A folder without the samples: the advice to name the pictures, after
+# the stop.
+folder=$(fresh_folder no-samples)
+rm "$folder"/Sample?.bmp
+run_headless "$folder"
+expect_eq "no samples: message" "not found image!" "$OUT"
+expect_eq "no samples: why, then what to do" "objcount: Sample0.bmp: no such file
+objcount: without PICTUREs, objcount counts Sample0.bmp ... Sample3.bmp of this folder; to count other pictures, name them, as in objcount photos/*.jpg" \
+  "$(grep -v "no display" <<<"$ERR")"
 
 # A 255th region.
 folder=$(fresh_folder limit)

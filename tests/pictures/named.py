@@ -135,12 +135,20 @@ CASES = [
      "deep.png: not an 8-bit image\n",
      ["objcount: deep.png: 16 bits a channel; only pictures of 8 bits a "
       "channel are counted"], [0]),
-    ("over the limit", ["specks.png", "coins.png"], 1, "limit\n",
+    # Named pictures are counted whole; --limit brings the stop back, and of
+    # --limit and --no-limit the last holds.
+    ("300 regions", ["specks.png", "coins.png"], 0, "", [], [0, 1]),
+    ("--limit: over the limit", ["--limit", "specks.png", "coins.png"], 1,
+     "limit\n",
      ["objcount: specks.png: more than 254 regions of over 50 pixels "
       "(--no-limit counts them all)"], []),
+    ("--limit, then --no-limit", ["--limit", "specks.png", "--no-limit"], 0,
+     "", [], [0]),
+    ("--no-limit, then --limit", ["--no-limit", "specks.png", "--limit"], 1,
+     "limit\n", [], []),
     ("--keep-going past a missing, a broken, a deep and a limit",
-     ["--keep-going", "coins.png", "missing.png", "broken.jpg", "deep.tif",
-      "specks.png", "cat.tif"], 1, "",
+     ["--keep-going", "--limit", "coins.png", "missing.png", "broken.jpg",
+      "deep.tif", "specks.png", "cat.tif"], 1, "",
      ["objcount: missing.png: no such file; left out",
       "objcount: deep.tif: 16 bits a channel; only pictures of 8 bits a "
       "channel are counted; left out",

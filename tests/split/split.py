@@ -221,8 +221,8 @@ def with_holes_and_sizes():
 def past_the_limit():
     pairs = [chain(0, 0, 10, 0.75, 2, 0) for _ in range(140)]  # 280 pieces
     pic = in_a_grid(pairs, 60)
-    count_pieces("limit", pic, code=1)
-    counts = count_pieces("no limit", pic, ["--no-limit"])
+    count_pieces("limit", pic, ["--limit"], code=1)
+    counts = count_pieces("no limit", pic, [])
     if counts is not None:
         expect("--no-limit: pieces of 140 pairs", 280, int(counts[1:].sum()))
 
