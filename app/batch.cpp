@@ -35,6 +35,7 @@ struct Run {
   bool pictures_named = false;
   // A picture that cannot be counted is left out, rather than a stop.
   bool keep_going = false;
+  ResultFormat results = ResultFormat::bmp;
   int left_out = 0;
   RunOutputs outputs;
   // Started once the run is sized, after the outputs are open.
@@ -173,6 +174,7 @@ std::optional<Stop> run_samples(Run& run) {
   how.for_windows = windows_likely;
   how.rule = run.rule;
   how.keep_going = run.keep_going;
+  how.results = run.results;
   const RunPlan plan =
       size_run(run.names, windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD,
                windows_likely, more_bytes_per_pixel(run.rule));
@@ -236,6 +238,7 @@ struct RunRequest {
   const std::vector<std::string>& pictures;
   bool keep_going;
   const std::string& summary;
+  ResultFormat results;
 };
 
 std::optional<Stop> run_in_folder(Run& run, const RunRequest& request) {
@@ -243,7 +246,8 @@ std::optional<Stop> run_in_folder(Run& run, const RunRequest& request) {
   run.rule = request.rule;
   run.outputs.table.path = request.table;
   run.outputs.summary.path = request.summary;
-  run.names = names_of_run(request.pictures);
+  run.results = request.results;
+  run.names = names_of_run(request.pictures, result_extension(run.results));
   run.pictures_named = !request.pictures.empty();
   run.keep_going = request.keep_going;
   return run_with_outputs(run);
@@ -253,10 +257,10 @@ std::optional<Stop> run_in_folder(Run& run, const RunRequest& request) {
 
 int run_batch(const ObjectRule& rule, const std::string& table,
               const std::vector<std::string>& pictures, bool keep_going,
-              const std::string& summary) {
+              const std::string& summary, ResultFormat results) {
   Run run;
   const std::optional<Stop> stop =
-      run_in_folder(run, {rule, table, pictures, keep_going, summary});
+      run_in_folder(run, {rule, table, pictures, keep_going, summary, results});
   hide_progress();
   if (stop) {
     print_stop(*stop);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/sample_analysis.h"
+#include "picture_files/result_picture.h"
 
 namespace objcount {
 
@@ -13,10 +14,12 @@ namespace objcount {
 // standard output, or, with `keep_going`, when a picture was left out
 // (each said on standard error, and their number last); `rule` says what
 // counts as an object, `table` names the table of regions and `summary`
-// the summary of pictures (none where empty). The reports, the table and
-// the summary hold whole pictures either way.
+// the summary of pictures (none where empty), and `results` how the
+// result pictures are written. The reports, the table and the summary hold
+// whole pictures either way.
 int run_batch(const ObjectRule& rule = {}, const std::string& table = {},
               const std::vector<std::string>& pictures = {},
-              bool keep_going = false, const std::string& summary = {});
+              bool keep_going = false, const std::string& summary = {},
+              ResultFormat results = ResultFormat::bmp);
 
 }  // namespace objcount

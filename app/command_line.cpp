@@ -77,6 +77,8 @@ const char* const USAGE =
     "                  number, area, centre, box, mean colour, perimeter,\n"
     "                  circularity, and the mean, min, max and sum of the\n"
     "                  value the level was applied to\n"
+    "  --results bmp|png|none  the result pictures as BMP (the default), as\n"
+    "                  PNG (a fraction of the size), or none at all\n"
     "  --summary FILE  a CSV summary of each picture: its count, total and\n"
     "                  mean area, the share of the picture covered, the\n"
     "                  channel and level used, and its size\n"
@@ -93,7 +95,8 @@ const char* const USAGE =
     "  result(gravity).txt            each region's number and centroid\n"
     "  Result0.bmp, Result1.bmp ...   the regions white on black, numbered:\n"
     "                                 Result<n>.bmp for the n-th picture,\n"
-    "                                 counted from 0\n"
+    "                                 counted from 0 (.png with --results\n"
+    "                                 png; none with --results none)\n"
     "  FILE of --table, of --summary  the table and the summary, where\n"
     "                                 asked for\n"
     "A picture may not be one of these files.\n"
@@ -133,6 +136,7 @@ enum Option : int {
   LIMIT,
   TABLE,
   SUMMARY,
+  RESULTS,
   KEEP_GOING,
   HELP,
   VERSION
@@ -155,6 +159,7 @@ const option OPTIONS[] = {
     {"limit", no_argument, nullptr, LIMIT},
     {"table", required_argument, nullptr, TABLE},
     {"summary", required_argument, nullptr, SUMMARY},
+    {"results", required_argument, nullptr, RESULTS},
     {"keep-going", no_argument, nullptr, KEEP_GOING},
     {"help", no_argument, nullptr, HELP},
     {"version", no_argument, nullptr, VERSION},
@@ -169,6 +174,7 @@ const char* const SPAN_TAKES = "LOW-HIGH, whole numbers from 0 to 255";
 const char* const MIN_AREA_TAKES = "a number of pixels, 0 or more";
 const char* const MAX_AREA_TAKES = "a number of pixels";
 const char* const TABLE_TAKES = "a file name";
+const char* const RESULTS_TAKES = "bmp, png or none";
 
 // A whole number written in decimal digits alone, up to `most`.
 std::optional<std::int64_t> decimal(const char* text, std::int64_t most) {
@@ -269,6 +275,21 @@ bool take_table(const char* value, CommandLine& line) {
   line.table = value;
   line.rule.measure = true;
   return true;
+}
+
+bool take_results(const char* value, CommandLine& line) {
+  const std::pair<const char*, ResultFormat> formats[] = {
+      {"bmp", ResultFormat::bmp},
+      {"png", ResultFormat::png},
+      {"none", ResultFormat::none}};
+  for (const auto& [name, format] : formats) {
+    if (std::strcmp(value, name) == 0) {
+      line.results = format;
+      return true;
+    }
+  }
+  line.refusal = wrong_value("--results", RESULTS_TAKES, value);
+  return false;
 }
 
 bool take_summary(const char* value, CommandLine& line) {
@@ -432,7 +453,8 @@ bool options_agree(CommandLine& line) {
                    " pixels or fewer are not counted (--min-area)";
     return false;
   }
-  const std::vector<SampleNames> names = names_of_run(line.pictures);
+  const std::vector<SampleNames> names =
+      names_of_run(line.pictures, result_extension(line.results));
   if (!tables_agree(line, names)) return false;
   return pictures_agree(line, names);
 }
@@ -467,6 +489,7 @@ std::string why_not_taken(int found, int argc, char** argv) {
     }
     if (optopt == TABLE) return missing_value("--table", TABLE_TAKES);
     if (optopt == SUMMARY) return missing_value("--summary", TABLE_TAKES);
+    if (optopt == RESULTS) return missing_value("--results", RESULTS_TAKES);
   }
   if (found == '?' && takes_no_value(optopt)) {
     const char* name = std::strchr(argument, '=');
@@ -480,10 +503,10 @@ std::string why_not_taken(int found, int argc, char** argv) {
   return std::string("unrecognised option '") + argument + "'";
 }
 
-// Takes one option getopt_long found; false, with the refusal, when its
-// value is wrong.
-bool take_option(int found, int argc, char** argv, CommandLine& line,
-                 bool& help, bool& version) {
+// Takes an option of the value and its level; false, with the refusal,
+// when its value is wrong.
+bool take_value_option(int found, CommandLine& line) {
+  ColourRange& range = line.rule.level.value.range;
   switch (found) {
     case RED:
       line.given.red = true;
@@ -494,14 +517,25 @@ bool take_option(int found, int argc, char** argv, CommandLine& line,
     case CHANNEL:
       return take_channel(optarg, line);
     case HUE:
-      return take_span("--hue", optarg, 360, line.rule.level.value.range.hue,
-                       line);
+      return take_span("--hue", optarg, 360, range.hue, line);
     case SATURATION:
-      return take_span("--saturation", optarg, 255,
-                       line.rule.level.value.range.saturation, line);
-    case BRIGHTNESS:
-      return take_span("--brightness", optarg, 255,
-                       line.rule.level.value.range.brightness, line);
+      return take_span("--saturation", optarg, 255, range.saturation, line);
+    default:
+      return take_span("--brightness", optarg, 255, range.brightness, line);
+  }
+}
+
+bool is_value_option(int found) {
+  return found == RED || found == LEVEL || found == CHANNEL || found == HUE ||
+         found == SATURATION || found == BRIGHTNESS;
+}
+
+// Takes one option getopt_long found; false, with the refusal, when its
+// value is wrong.
+bool take_option(int found, int argc, char** argv, CommandLine& line,
+                 bool& help, bool& version) {
+  if (is_value_option(found)) return take_value_option(found, line);
+  switch (found) {
     case DARK:
       line.rule.level.dark = true;
       return true;
@@ -528,6 +562,8 @@ bool take_option(int found, int argc, char** argv, CommandLine& line,
       return take_table(optarg, line);
     case SUMMARY:
       return take_summary(optarg, line);
+    case RESULTS:
+      return take_results(optarg, line);
     case KEEP_GOING:
       line.keep_going = true;
       return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/sample_analysis.h"
+#include "picture_files/result_picture.h"
 
 namespace objcount {
 
@@ -31,6 +32,7 @@ struct CommandLine {
   std::string table;
   // The summary's file, likewise.
   std::string summary;
+  ResultFormat results = ResultFormat::bmp;
   // As named, in order; none: the four samples.
   std::vector<std::string> pictures;
   // A picture that cannot be counted is left out rather than a stop.

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   try {
     return objcount::run_batch(command_line.rule, command_line.table,
                                command_line.pictures, command_line.keep_going,
-                               command_line.summary);
+                               command_line.summary, command_line.results);
   } catch (const std::bad_alloc&) {
     std::printf("objcount: out of memory\n");
     return 1;

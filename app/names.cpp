@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -181,17 +182,20 @@ SampleNames names_of_sample(int n) {
   return {SAMPLE_PREFIX + number + NAME_EXT, RESULT_PREFIX + number + NAME_EXT};
 }
 
-std::vector<SampleNames> names_of_run(
-    const std::vector<std::string>& pictures) {
+std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures,
+                                      const char* result_extension) {
   std::vector<SampleNames> names;
-  if (pictures.empty()) {
-    for (int n = 0; n < SAMPLE_COUNT; ++n) names.push_back(names_of_sample(n));
-    return names;
-  }
-  names.reserve(pictures.size());
-  for (const std::string& picture : pictures) {
-    names.push_back(
-        {picture, names_of_sample(static_cast<int>(names.size())).Result_name});
+  const std::size_t count = pictures.empty()
+                                ? static_cast<std::size_t>(SAMPLE_COUNT)
+                                : pictures.size();
+  names.reserve(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    SampleNames sample = names_of_sample(static_cast<int>(n));
+    if (!pictures.empty()) sample.Image_name = pictures[n];
+    if (std::strcmp(result_extension, NAME_EXT) != 0) {
+      sample.Result_name = RESULT_PREFIX + std::to_string(n) + result_extension;
+    }
+    names.push_back(std::move(sample));
   }
   return names;
 }

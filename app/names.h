@@ -25,9 +25,10 @@ struct SampleNames {
 
 SampleNames names_of_sample(int n);
 
-// The pictures as named, each with Result<n>.bmp by its place; the four
-// samples for none.
-std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures);
+// The pictures as named, each with Result<n>.bmp by its place (or another
+// extension for results of another format); the four samples for none.
+std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures,
+                                      const char* result_extension = ".bmp");
 
 // For each picture n, the last picture before it whose result picture
 // n's file is: the same file now, or a symbolic link that leads to that

@@ -52,7 +52,7 @@ void prepare_and_write(Pipeline& pipeline, int n, WorkingSetLease ws,
     if (pixels == nullptr || is_cancelled(pipeline.order, n)) {
       picture.error = ECANCELED;
     } else {
-      picture = write_picture(*pixels);
+      picture = write_picture(*pixels, pipeline.how.results);
     }
     pixels.reset();
     written->set_value(std::move(picture));
@@ -217,14 +217,20 @@ bool free_disk_space(Pipeline& pipeline, PreparedSample& sample, int error) {
 }
 
 int name_picture(Pipeline& pipeline, PreparedSample& sample) {
-  WrittenPicture written =
-      sample.picture.valid() ? sample.picture.get() : write_picture(*sample.ws);
+  const ResultFormat format = pipeline.how.results;
+  WrittenPicture written = sample.picture.valid()
+                               ? sample.picture.get()
+                               : write_picture(*sample.ws, format);
   // Tried again with nothing beside it, as it would have been written in
   // turn.
   if (free_disk_space(pipeline, sample, written.error)) {
-    written = write_picture(*sample.ws);
+    written = write_picture(*sample.ws, format);
   }
   if (written.error != 0) return written.error;
+  if (format == ResultFormat::none) {
+    pipeline.named = pipeline.taken;
+    return 0;
+  }
   const char* Result_name = sample.names.Result_name.c_str();
   HeldFile before = hold_named_file(Result_name);
   if (const int error = name_new_file(written.file, Result_name)) return error;

@@ -132,10 +132,11 @@ bool can_be_written(const PreparedSample& sample) {
          sample.result.outcome == LabellingOutcome::complete;
 }
 
-WrittenPicture write_picture(const WorkingSet& ws) {
+WrittenPicture write_picture(const WorkingSet& ws, ResultFormat format) {
   WrittenPicture written;
+  if (format == ResultFormat::none) return written;
   try {
-    written.error = write_result_picture(written.file, ws.Result_image);
+    written.error = write_result_picture(written.file, ws.Result_image, format);
   } catch (const std::bad_alloc&) {
     written.error = ENOMEM;
   }

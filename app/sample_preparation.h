@@ -20,6 +20,7 @@
 #include "app/analysis_order.h"
 #include "app/names.h"
 #include "app/working_sets.h"
+#include "picture_files/result_picture.h"
 #include "support/new_file.h"
 
 namespace objcount {
@@ -62,14 +63,17 @@ struct Preparation {
   // For each picture, why it is refused before it is read (its size needs
   // more memory than the run can give it); empty where it fits.
   std::vector<std::string> beyond_memory;
+  // How result pictures are written, if at all.
+  ResultFormat results = ResultFormat::bmp;
 };
 
 PreparedSample prepare_sample(int n, const SampleNames& names,
                               WorkingSetLease ws, AnalysisOrder& order,
                               const Preparation& how);
 bool can_be_written(const PreparedSample& sample);
-// The result picture of a sample that can be written.
-WrittenPicture write_picture(const WorkingSet& ws);
+// The result picture of a sample that can be written; none at all, and no
+// error, under ResultFormat::none.
+WrittenPicture write_picture(const WorkingSet& ws, ResultFormat format);
 bool may_have_run_short(const PreparedSample& sample);
 
 // The analyses begun in this process, and those that ran to their end

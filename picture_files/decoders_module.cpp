@@ -5,6 +5,7 @@
 #include "picture_files/jpeg_reader.h"
 #include "picture_files/picture_read.h"
 #include "picture_files/png_reader.h"
+#include "picture_files/png_writer.h"
 #include "picture_files/tiff_reader.h"
 #include "picture_files/whole_file.h"
 
@@ -22,4 +23,10 @@ extern "C" int objcount_decode_picture(const char* name, cv::Mat* picture,
     if (read != PictureRead::other_format) return static_cast<int>(read);
   }
   return static_cast<int>(PictureRead::other_format);
+}
+
+extern "C" int objcount_encode_png(const cv::Mat* picture,
+                                   std::vector<unsigned char>* png,
+                                   std::string* why) {
+  return objcount::encode_png(*picture, *png, *why) ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 // such a picture (own_decoders.h).
 
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -13,6 +14,7 @@ namespace objcount {
 
 constexpr const char* DECODERS_MODULE_FILE = "objcount-decoders.so";
 constexpr const char* DECODERS_MODULE_ENTRY = "objcount_decode_picture";
+constexpr const char* PNG_ENCODER_ENTRY = "objcount_encode_png";
 
 }  // namespace objcount
 
@@ -20,3 +22,9 @@ constexpr const char* DECODERS_MODULE_ENTRY = "objcount_decode_picture";
 // (picture_read.h, as its number), with `why` for a refusal.
 extern "C" int objcount_decode_picture(const char* name, cv::Mat* picture,
                                        std::string* why);
+
+// Encodes `picture` (three 8-bit channels) as a PNG file into `png`: 1, or
+// 0 with `why`; memory that runs short throws std::bad_alloc.
+extern "C" int objcount_encode_png(const cv::Mat* picture,
+                                   std::vector<unsigned char>* png,
+                                   std::string* why);

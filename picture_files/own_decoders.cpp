@@ -10,9 +10,12 @@ namespace objcount {
 namespace {
 
 using DecodePicture = int (*)(const char*, cv::Mat*, std::string*);
+using EncodePng = int (*)(const cv::Mat*, std::vector<unsigned char>*,
+                          std::string*);
 
 struct LoadedDecoders {
   DecodePicture decode = nullptr;
+  EncodePng encode_png = nullptr;
   std::string missing;  // why `decode` is null
 };
 
@@ -22,6 +25,10 @@ const LoadedDecoders& loaded_decoders() {
     LoadedDecoders loaded;
     loaded.decode = reinterpret_cast<DecodePicture>(module_entry(
         DECODERS_MODULE_FILE, DECODERS_MODULE_ENTRY, loaded.missing));
+    if (loaded.decode != nullptr) {
+      loaded.encode_png = reinterpret_cast<EncodePng>(module_entry(
+          DECODERS_MODULE_FILE, PNG_ENCODER_ENTRY, loaded.missing));
+    }
     return loaded;
   }();
   return decoders;
@@ -47,6 +54,17 @@ PictureRead read_with_own_decoders(const char* name, cv::Mat& picture,
     return PictureRead::refused;
   }
   return static_cast<PictureRead>(decoders.decode(name, &picture, &why));
+}
+
+bool encode_png_with_own_codecs(const cv::Mat& picture,
+                                std::vector<unsigned char>& png,
+                                std::string& why) {
+  const LoadedDecoders& decoders = loaded_decoders();
+  if (decoders.encode_png == nullptr) {
+    why = "the PNG writer cannot be loaded (" + decoders.missing + ")";
+    return false;
+  }
+  return decoders.encode_png(&picture, &png, &why) != 0;
 }
 
 void load_own_decoders() { loaded_decoders(); }

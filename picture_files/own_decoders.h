@@ -4,6 +4,7 @@
 // needed, on whichever thread needs it first.
 
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -18,6 +19,12 @@ bool for_own_decoders(const char* name);
 // that says so.
 PictureRead read_with_own_decoders(const char* name, cv::Mat& picture,
                                    std::string& why);
+
+// A result picture (three 8-bit channels) as a PNG file, or why not; a
+// module that cannot be loaded is a refusal that says so.
+bool encode_png_with_own_codecs(const cv::Mat& picture,
+                                std::vector<unsigned char>& png,
+                                std::string& why);
 
 // Loads the module now, when a run knows it will need it: the address
 // space it takes is then counted before the run sizes what it holds at

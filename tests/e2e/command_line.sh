@@ -69,6 +69,9 @@ Sample3.bmp result-copy.bmp ; 2 ; ; objcount: picture result-copy.bmp is Result0
 --fill-holes=no          ; 2 ; ; objcount: --fill-holes takes no value$see
 --no-limit=yes           ; 2 ; ; objcount: --no-limit takes no value$see
 --split=1                ; 2 ; ; objcount: --split takes no value$see
+--results gif            ; 2 ; ; objcount: --results takes bmp, png or none, not 'gif'$see
+--results                ; 2 ; ; objcount: --results needs a value: bmp, png or none$see
+--results png Sample0.bmp Result1.png ; 2 ; ; objcount: picture Result1.png is written by this run: $move_away$see
 --summary                ; 2 ; ; objcount: --summary needs a value: a file name$see
 --summary=               ; 2 ; ; objcount: --summary takes a file name, not ''$see
 --summary t.csv --table t.csv ; 2 ; ; objcount: --summary t.csv would write over t.csv, which the run reads or writes$see

@@ -179,6 +179,40 @@ expect_eq "--min-area 0 --no-limit: counts" "$(counts 300)" \
 expect_eq "--min-area 0 --no-limit: the 300th" "300, 58, 18" \
   "$(sed -n 302p "$specks/result(gravity).txt")"
 
+# Result pictures as PNG decode to the BMPs' very pixels, in a file of a
+# fraction of their size; with none, none is written and the reports are
+# the same.
+results=$(fresh_folder results)
+run_headless "$results" --red auto
+mkdir "$results/bmp"
+mv "$results"/Result?.bmp "$results/result(number of samples).txt" \
+  "$results/result(gravity).txt" "$results/bmp/"
+run_headless "$results" --red auto --results png
+expect_eq "--results png: status" 0 "$RC"
+/usr/bin/python3 - "$results" <<'PYTHON' || fail "--results png: not the BMPs' pixels"
+import os, sys
+import numpy as np
+from PIL import Image
+folder = sys.argv[1]
+for n in range(4):
+    bmp = os.path.join(folder, "bmp", f"Result{n}.bmp")
+    png = os.path.join(folder, f"Result{n}.png")
+    same = np.array_equal(np.asarray(Image.open(bmp).convert("RGB")),
+                          np.asarray(Image.open(png).convert("RGB")))
+    small = os.path.getsize(png) * 10 < os.path.getsize(bmp)
+    assert same and small, (n, same, small)
+PYTHON
+for report in "result(number of samples).txt" "result(gravity).txt"; do
+  cmp -s "$results/$report" "$results/bmp/$report" || fail "--results png: $report"
+done
+rm "$results"/Result?.png
+run_headless "$results" --red auto --results none
+expect_eq "--results none: status" 0 "$RC"
+[ -z "$(cd "$results" && ls Result* 2>/dev/null)" ] || fail "--results none: result pictures written"
+for report in "result(number of samples).txt" "result(gravity).txt"; do
+  cmp -s "$results/$report" "$results/bmp/$report" || fail "--results none: $report"
+done
+
 # The table in a folder of its own. A stop leaves the rows of the samples
 # counted before it, as the reports keep their lines.
 stopped=$(fresh_folder table-stop)
