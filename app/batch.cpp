@@ -231,23 +231,14 @@ std::optional<Stop> take_folder() {
   return std::nullopt;
 }
 
-// What the run was asked for.
-struct RunRequest {
-  const ObjectRule& rule;
-  const std::string& table;
-  const std::vector<std::string>& pictures;
-  bool keep_going;
-  const std::string& summary;
-  ResultFormat results;
-};
-
 std::optional<Stop> run_in_folder(Run& run, const RunRequest& request) {
   if (std::optional<Stop> stop = take_folder()) return stop;
   run.rule = request.rule;
   run.outputs.table.path = request.table;
   run.outputs.summary.path = request.summary;
   run.results = request.results;
-  run.names = names_of_run(request.pictures, result_extension(run.results));
+  run.names = names_of_run(request.pictures, result_extension(run.results),
+                           request.results_by_name);
   run.pictures_named = !request.pictures.empty();
   run.keep_going = request.keep_going;
   return run_with_outputs(run);
@@ -255,12 +246,9 @@ std::optional<Stop> run_in_folder(Run& run, const RunRequest& request) {
 
 }  // namespace
 
-int run_batch(const ObjectRule& rule, const std::string& table,
-              const std::vector<std::string>& pictures, bool keep_going,
-              const std::string& summary, ResultFormat results) {
+int run_batch(const RunRequest& request) {
   Run run;
-  const std::optional<Stop> stop =
-      run_in_folder(run, {rule, table, pictures, keep_going, summary, results});
+  const std::optional<Stop> stop = run_in_folder(run, request);
   hide_progress();
   if (stop) {
     print_stop(*stop);

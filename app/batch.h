@@ -8,18 +8,29 @@
 
 namespace objcount {
 
-// Processes `pictures` in order, or Sample0.bmp to Sample3.bmp of the
-// working directory where none is named, and returns the exit status: 0
-// after the last picture, 1 after a stop, whose one-line message is on
-// standard output, or, with `keep_going`, when a picture was left out
-// (each said on standard error, and their number last); `rule` says what
-// counts as an object, `table` names the table of regions and `summary`
-// the summary of pictures (none where empty), and `results` how the
-// result pictures are written. The reports, the table and the summary hold
-// whole pictures either way.
-int run_batch(const ObjectRule& rule = {}, const std::string& table = {},
-              const std::vector<std::string>& pictures = {},
-              bool keep_going = false, const std::string& summary = {},
-              ResultFormat results = ResultFormat::bmp);
+// What a run is asked for.
+struct RunRequest {
+  // What counts as an object.
+  ObjectRule rule;
+  // The table of regions and the summary of pictures; none where empty.
+  std::string table;
+  std::string summary;
+  // As named, in order; none: Sample0.bmp to Sample3.bmp.
+  std::vector<std::string> pictures;
+  // A picture that cannot be counted is left out rather than a stop.
+  bool keep_going = false;
+  // How the result pictures are written, and whether each is named after
+  // its picture.
+  ResultFormat results = ResultFormat::bmp;
+  bool results_by_name = false;
+};
+
+// Processes the pictures in order in the working directory, and returns
+// the exit status: 0 after the last picture, 1 after a stop, whose
+// one-line message is on standard output, or, with `keep_going`, when a
+// picture was left out (each said on standard error, and their number
+// last). The reports, the table and the summary hold whole pictures
+// either way.
+int run_batch(const RunRequest& request = {});
 
 }  // namespace objcount

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -79,6 +80,8 @@ const char* const USAGE =
     "                  value the level was applied to\n"
     "  --results bmp|png|none  the result pictures as BMP (the default), as\n"
     "                  PNG (a fraction of the size), or none at all\n"
+    "  --results-by-name  each result named after its picture:\n"
+    "                  IMG_0412.jpg gives IMG_0412.result.bmp\n"
     "  --summary FILE  a CSV summary of each picture: its count, total and\n"
     "                  mean area, the share of the picture covered, the\n"
     "                  channel and level used, and its size\n"
@@ -137,6 +140,7 @@ enum Option : int {
   TABLE,
   SUMMARY,
   RESULTS,
+  RESULTS_BY_NAME,
   KEEP_GOING,
   HELP,
   VERSION
@@ -160,6 +164,7 @@ const option OPTIONS[] = {
     {"table", required_argument, nullptr, TABLE},
     {"summary", required_argument, nullptr, SUMMARY},
     {"results", required_argument, nullptr, RESULTS},
+    {"results-by-name", no_argument, nullptr, RESULTS_BY_NAME},
     {"keep-going", no_argument, nullptr, KEEP_GOING},
     {"help", no_argument, nullptr, HELP},
     {"version", no_argument, nullptr, VERSION},
@@ -421,6 +426,23 @@ bool values_agree(CommandLine& line) {
   return true;
 }
 
+// Results named after their pictures have a name each: two pictures of
+// one name (from two folders, or one named twice) are refused.
+bool results_apart(CommandLine& line, const std::vector<SampleNames>& names) {
+  if (!line.results_by_name || line.results == ResultFormat::none) return true;
+  std::map<std::string, const std::string*> first_of;
+  for (const SampleNames& sample : names) {
+    const auto [at, fresh] =
+        first_of.emplace(sample.Result_name, &sample.Image_name);
+    if (fresh) continue;
+    line.refusal = "pictures " + *at->second + " and " + sample.Image_name +
+                   " would both have the result " + sample.Result_name +
+                   " (--results-by-name): count them in runs of their own";
+    return false;
+  }
+  return true;
+}
+
 // Neither the table nor the summary writes over a file the run reads or
 // writes, nor over each other.
 bool tables_agree(CommandLine& line, const std::vector<SampleNames>& names) {
@@ -453,8 +475,9 @@ bool options_agree(CommandLine& line) {
                    " pixels or fewer are not counted (--min-area)";
     return false;
   }
-  const std::vector<SampleNames> names =
-      names_of_run(line.pictures, result_extension(line.results));
+  const std::vector<SampleNames> names = names_of_run(
+      line.pictures, result_extension(line.results), line.results_by_name);
+  if (!results_apart(line, names)) return false;
   if (!tables_agree(line, names)) return false;
   return pictures_agree(line, names);
 }
@@ -564,6 +587,9 @@ bool take_option(int found, int argc, char** argv, CommandLine& line,
       return take_summary(optarg, line);
     case RESULTS:
       return take_results(optarg, line);
+    case RESULTS_BY_NAME:
+      line.results_by_name = true;
+      return true;
     case KEEP_GOING:
       line.keep_going = true;
       return true;
@@ -622,6 +648,18 @@ int answered() {
 }
 
 }  // namespace
+
+RunRequest run_request_of(const CommandLine& command_line) {
+  RunRequest request;
+  request.rule = command_line.rule;
+  request.table = command_line.table;
+  request.summary = command_line.summary;
+  request.pictures = command_line.pictures;
+  request.keep_going = command_line.keep_going;
+  request.results = command_line.results;
+  request.results_by_name = command_line.results_by_name;
+  return request;
+}
 
 int answer_request(const CommandLine& command_line) {
   switch (command_line.request) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/sample_analysis.h"
+#include "app/batch.h"
 #include "picture_files/result_picture.h"
 
 namespace objcount {
@@ -33,6 +34,7 @@ struct CommandLine {
   // The summary's file, likewise.
   std::string summary;
   ResultFormat results = ResultFormat::bmp;
+  bool results_by_name = false;
   // As named, in order; none: the four samples.
   std::vector<std::string> pictures;
   // A picture that cannot be counted is left out rather than a stop.
@@ -55,6 +57,9 @@ struct CommandLine {
 // --version; the arguments that are not options (all after --) are the
 // pictures, neither folders nor files the run writes.
 CommandLine parse_command_line(int argc, char** argv);
+
+// The run a command line asks for.
+RunRequest run_request_of(const CommandLine& command_line);
 
 // Prints what the command line asks for (usage, version, or the refusal on
 // standard error) and returns the exit status; for Request::run it prints

@@ -36,9 +36,7 @@ int main(int argc, char** argv) {
   // sample frees serves the next on any thread.
   mallopt(M_ARENA_MAX, 1);
   try {
-    return objcount::run_batch(command_line.rule, command_line.table,
-                               command_line.pictures, command_line.keep_going,
-                               command_line.summary, command_line.results);
+    return objcount::run_batch(run_request_of(command_line));
   } catch (const std::bad_alloc&) {
     std::printf("objcount: out of memory\n");
     return 1;

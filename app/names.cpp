@@ -182,8 +182,17 @@ SampleNames names_of_sample(int n) {
   return {SAMPLE_PREFIX + number + NAME_EXT, RESULT_PREFIX + number + NAME_EXT};
 }
 
+std::string result_named_after(const std::string& picture,
+                               const char* result_extension) {
+  std::string base = path_parts(picture).base;
+  const std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) base.erase(dot);
+  return base + ".result" + result_extension;
+}
+
 std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures,
-                                      const char* result_extension) {
+                                      const char* result_extension,
+                                      bool results_by_name) {
   std::vector<SampleNames> names;
   const std::size_t count = pictures.empty()
                                 ? static_cast<std::size_t>(SAMPLE_COUNT)
@@ -192,7 +201,10 @@ std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures,
   for (std::size_t n = 0; n < count; ++n) {
     SampleNames sample = names_of_sample(static_cast<int>(n));
     if (!pictures.empty()) sample.Image_name = pictures[n];
-    if (std::strcmp(result_extension, NAME_EXT) != 0) {
+    if (results_by_name) {
+      sample.Result_name =
+          result_named_after(sample.Image_name, result_extension);
+    } else if (std::strcmp(result_extension, NAME_EXT) != 0) {
       sample.Result_name = RESULT_PREFIX + std::to_string(n) + result_extension;
     }
     names.push_back(std::move(sample));

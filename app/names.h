@@ -26,9 +26,17 @@ struct SampleNames {
 SampleNames names_of_sample(int n);
 
 // The pictures as named, each with Result<n>.bmp by its place (or another
-// extension for results of another format); the four samples for none.
+// extension for results of another format), or, `results_by_name`, named
+// after the picture (result_named_after); the four samples for none.
 std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures,
-                                      const char* result_extension = ".bmp");
+                                      const char* result_extension = ".bmp",
+                                      bool results_by_name = false);
+
+// A picture's result by its name, in the working folder: the last part of
+// its path with its last extension made ".result" and `result_extension`
+// (IMG_0412.jpg: IMG_0412.result.png).
+std::string result_named_after(const std::string& picture,
+                               const char* result_extension);
 
 // For each picture n, the last picture before it whose result picture
 // n's file is: the same file now, or a symbolic link that leads to that

@@ -191,7 +191,9 @@ TEST(RunEnds, AStopAtAPictureLetsNoLaterAnalysisFinish) {
       const int begun_before = objcount::analyses_begun();
       const int finished_before = objcount::analyses_finished_after_stop();
       testing::internal::CaptureStdout();
-      const int status = objcount::run_batch({}, {}, pictures);
+      objcount::RunRequest request;
+      request.pictures = pictures;
+      const int status = objcount::run_batch(request);
       const std::string stop_line = testing::internal::GetCapturedStdout();
       EXPECT_EQ(status, 1);
       EXPECT_EQ(stop_line, "limit\n");

@@ -70,6 +70,8 @@ Sample3.bmp result-copy.bmp ; 2 ; ; objcount: picture result-copy.bmp is Result0
 --no-limit=yes           ; 2 ; ; objcount: --no-limit takes no value$see
 --split=1                ; 2 ; ; objcount: --split takes no value$see
 --results gif            ; 2 ; ; objcount: --results takes bmp, png or none, not 'gif'$see
+--results-by-name Sample0.bmp ./Sample0.bmp ; 2 ; ; objcount: pictures Sample0.bmp and ./Sample0.bmp would both have the result Sample0.result.bmp (--results-by-name): count them in runs of their own$see
+--results-by-name --results png Sample1.bmp Sample1.result.png ; 2 ; ; objcount: picture Sample1.result.png is written by this run: $move_away$see
 --results                ; 2 ; ; objcount: --results needs a value: bmp, png or none$see
 --results png Sample0.bmp Result1.png ; 2 ; ; objcount: picture Result1.png is written by this run: $move_away$see
 --summary                ; 2 ; ; objcount: --summary needs a value: a file name$see

@@ -213,6 +213,15 @@ for report in "result(number of samples).txt" "result(gravity).txt"; do
   cmp -s "$results/$report" "$results/bmp/$report" || fail "--results none: $report"
 done
 
+# Results named after their pictures, whatever their places.
+run_headless "$results" --red auto --results-by-name --results png Sample2.bmp Sample0.bmp
+expect_eq "--results-by-name: status" 0 "$RC"
+expect_eq "--results-by-name: the results" "Sample0.result.png Sample2.result.png" \
+  "$(cd "$results" && echo *.result.*)"
+cmp -s <(/usr/bin/python3 -c 'import sys; from PIL import Image; sys.stdout.buffer.write(Image.open(sys.argv[1]).convert("RGB").tobytes())' "$results/Sample2.result.png") \
+  <(/usr/bin/python3 -c 'import sys; from PIL import Image; sys.stdout.buffer.write(Image.open(sys.argv[1]).convert("RGB").tobytes())' "$results/bmp/Result2.bmp") ||
+  fail "--results-by-name: Sample2.result.png is not Sample2.bmp's result"
+
 # The table in a folder of its own. A stop leaves the rows of the samples
 # counted before it, as the reports keep their lines.
 stopped=$(fresh_folder table-stop)
