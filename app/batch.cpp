@@ -36,6 +36,7 @@ struct Run {
   // A picture that cannot be counted is left out, rather than a stop.
   bool keep_going = false;
   ResultFormat results = ResultFormat::bmp;
+  std::string output;  // as RunRequest has it
   int left_out = 0;
   RunOutputs outputs;
   // Started once the run is sized, after the outputs are open.
@@ -175,6 +176,7 @@ std::optional<Stop> run_samples(Run& run) {
   how.rule = run.rule;
   how.keep_going = run.keep_going;
   how.results = run.results;
+  how.results_folder = run.output.empty() ? "." : run.output;
   const RunPlan plan =
       size_run(run.names, windows_likely ? LOOK_AHEAD_WITH_WINDOWS : LOOK_AHEAD,
                windows_likely, more_bytes_per_pixel(run.rule));
@@ -208,7 +210,9 @@ std::optional<Stop> run_samples(Run& run) {
 }
 
 std::optional<Stop> run_with_outputs(Run& run) {
-  if (std::optional<Stop> stop = open_outputs(run.outputs)) return stop;
+  if (std::optional<Stop> stop = open_outputs(run.outputs, run.output)) {
+    return stop;
+  }
   return run_samples(run);
 }
 
@@ -216,10 +220,10 @@ std::optional<Stop> run_with_outputs(Run& run) {
 // before it writes anything. A run that holds the lock knows that no other
 // run is writing there, so the hidden files of the program's own that it
 // finds were left by runs that were killed.
-std::optional<Stop> take_folder() {
-  switch (take_working_folder()) {
+std::optional<Stop> take_folder(const std::string& folder) {
+  switch (take_working_folder(folder.c_str())) {
     case FolderLock::taken:
-      (void)remove_left_hidden_files();
+      (void)remove_left_hidden_files(folder);
       return std::nullopt;
     case FolderLock::held_elsewhere:
       return folder_in_use();
@@ -232,13 +236,15 @@ std::optional<Stop> take_folder() {
 }
 
 std::optional<Stop> run_in_folder(Run& run, const RunRequest& request) {
-  if (std::optional<Stop> stop = take_folder()) return stop;
+  const std::string folder = request.output.empty() ? "." : request.output;
+  if (std::optional<Stop> stop = take_folder(folder)) return stop;
+  run.output = request.output;
   run.rule = request.rule;
   run.outputs.table.path = request.table;
   run.outputs.summary.path = request.summary;
   run.results = request.results;
   run.names = names_of_run(request.pictures, result_extension(run.results),
-                           request.results_by_name);
+                           request.results_by_name, request.output);
   run.pictures_named = !request.pictures.empty();
   run.keep_going = request.keep_going;
   return run_with_outputs(run);

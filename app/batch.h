@@ -23,6 +23,9 @@ struct RunRequest {
   // its picture.
   ResultFormat results = ResultFormat::bmp;
   bool results_by_name = false;
+  // Where every output goes: empty for the working folder, else a folder
+  // that is there, ending in a slash; the run locks it.
+  std::string output;
 };
 
 // Processes the pictures in order in the working directory, and returns

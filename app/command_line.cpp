@@ -82,6 +82,9 @@ const char* const USAGE =
     "                  PNG (a fraction of the size), or none at all\n"
     "  --results-by-name  each result named after its picture:\n"
     "                  IMG_0412.jpg gives IMG_0412.result.bmp\n"
+    "  --output DIR    every file the run writes goes to DIR, made with its\n"
+    "                  parents (--table and --summary too, unless their\n"
+    "                  names hold a slash); the run locks DIR\n"
     "  --summary FILE  a CSV summary of each picture: its count, total and\n"
     "                  mean area, the share of the picture covered, the\n"
     "                  channel and level used, and its size\n"
@@ -139,6 +142,7 @@ enum Option : int {
   LIMIT,
   TABLE,
   SUMMARY,
+  OUTPUT,
   RESULTS,
   RESULTS_BY_NAME,
   KEEP_GOING,
@@ -164,6 +168,7 @@ const option OPTIONS[] = {
     {"table", required_argument, nullptr, TABLE},
     {"summary", required_argument, nullptr, SUMMARY},
     {"results", required_argument, nullptr, RESULTS},
+    {"output", required_argument, nullptr, OUTPUT},
     {"results-by-name", no_argument, nullptr, RESULTS_BY_NAME},
     {"keep-going", no_argument, nullptr, KEEP_GOING},
     {"help", no_argument, nullptr, HELP},
@@ -180,6 +185,7 @@ const char* const MIN_AREA_TAKES = "a number of pixels, 0 or more";
 const char* const MAX_AREA_TAKES = "a number of pixels";
 const char* const TABLE_TAKES = "a file name";
 const char* const RESULTS_TAKES = "bmp, png or none";
+const char* const OUTPUT_TAKES = "a folder";
 
 // A whole number written in decimal digits alone, up to `most`.
 std::optional<std::int64_t> decimal(const char* text, std::int64_t most) {
@@ -311,6 +317,38 @@ bool is_folder(const std::string& path) {
   return ::stat(path.c_str(), &file) == 0 && S_ISDIR(file.st_mode);
 }
 
+// The output folder as names_of_run takes it: empty for the working
+// folder, else ending in a slash.
+std::string output_folder(const CommandLine& line) {
+  if (line.output.empty() || line.output.back() == '/') return line.output;
+  return line.output + "/";
+}
+
+// Makes the output folder and its parents, once every argument is known
+// good.
+bool output_made(CommandLine& line) {
+  if (line.output.empty()) return true;
+  std::string made;
+  std::size_t at = 0;
+  while (at != std::string::npos) {
+    at = line.output.find('/', at + 1);
+    made = line.output.substr(0, at);
+    if (made.empty() || ::mkdir(made.c_str(), 0777) == 0 || errno == EEXIST) {
+      continue;
+    }
+    line.refusal = "--output " + line.output + " cannot be made: " + made +
+                   ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat folder {};
+  if (::stat(line.output.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+    line.refusal = "--output " + line.output + " cannot be made: " + made +
+                   " is not a folder";
+    return false;
+  }
+  return true;
+}
+
 // A picture the run cannot read, or would write over.
 bool pictures_agree(CommandLine& line, const std::vector<SampleNames>& names) {
   for (const std::string& picture : line.pictures) {
@@ -324,8 +362,11 @@ bool pictures_agree(CommandLine& line, const std::vector<SampleNames>& names) {
     }
   }
   std::string picture;
-  const std::string written = written_file_named_by(
-      line.pictures, names, {line.table, line.summary}, picture);
+  std::vector<std::string> outputs = report_paths(output_folder(line));
+  outputs.push_back(line.table);
+  outputs.push_back(line.summary);
+  const std::string written =
+      written_file_named_by(line.pictures, names, outputs, picture);
   if (written.empty()) return true;
   line.refusal =
       "picture " + picture +
@@ -426,6 +467,24 @@ bool values_agree(CommandLine& line) {
   return true;
 }
 
+// A folder for the output that is there already, or else can be made
+// later; the table and the summary go there unless their names hold a
+// slash.
+bool output_agrees(CommandLine& line) {
+  if (line.output.empty()) return true;
+  struct stat file {};
+  if (::stat(line.output.c_str(), &file) == 0 && !S_ISDIR(file.st_mode)) {
+    line.refusal = "--output " + line.output + " is a file, not a folder";
+    return false;
+  }
+  for (std::string* table : {&line.table, &line.summary}) {
+    if (!table->empty() && table->find('/') == std::string::npos) {
+      *table = output_folder(line) + *table;
+    }
+  }
+  return true;
+}
+
 // Results named after their pictures have a name each: two pictures of
 // one name (from two folders, or one named twice) are refused.
 bool results_apart(CommandLine& line, const std::vector<SampleNames>& names) {
@@ -450,7 +509,7 @@ bool tables_agree(CommandLine& line, const std::vector<SampleNames>& names) {
       {"--table", &line.table}, {"--summary", &line.summary}};
   for (const auto& [option, path] : tables) {
     if (path->empty()) continue;
-    std::string run_file = run_file_named_by(*path, names);
+    std::string run_file = run_file_named_by(*path, names, output_folder(line));
     if (run_file.empty() && path == &line.summary && !line.table.empty()) {
       std::string named;
       run_file = written_file_named_by({*path}, {}, {line.table}, named);
@@ -475,8 +534,10 @@ bool options_agree(CommandLine& line) {
                    " pixels or fewer are not counted (--min-area)";
     return false;
   }
-  const std::vector<SampleNames> names = names_of_run(
-      line.pictures, result_extension(line.results), line.results_by_name);
+  if (!output_agrees(line)) return false;
+  const std::vector<SampleNames> names =
+      names_of_run(line.pictures, result_extension(line.results),
+                   line.results_by_name, output_folder(line));
   if (!results_apart(line, names)) return false;
   if (!tables_agree(line, names)) return false;
   return pictures_agree(line, names);
@@ -513,6 +574,7 @@ std::string why_not_taken(int found, int argc, char** argv) {
     if (optopt == TABLE) return missing_value("--table", TABLE_TAKES);
     if (optopt == SUMMARY) return missing_value("--summary", TABLE_TAKES);
     if (optopt == RESULTS) return missing_value("--results", RESULTS_TAKES);
+    if (optopt == OUTPUT) return missing_value("--output", OUTPUT_TAKES);
   }
   if (found == '?' && takes_no_value(optopt)) {
     const char* name = std::strchr(argument, '=');
@@ -587,6 +649,13 @@ bool take_option(int found, int argc, char** argv, CommandLine& line,
       return take_summary(optarg, line);
     case RESULTS:
       return take_results(optarg, line);
+    case OUTPUT:
+      if (*optarg == '\0') {
+        line.refusal = wrong_value("--output", OUTPUT_TAKES, optarg);
+        return false;
+      }
+      line.output = optarg;
+      return true;
     case RESULTS_BY_NAME:
       line.results_by_name = true;
       return true;
@@ -624,7 +693,7 @@ CommandLine parse_command_line(int argc, char** argv) {
   line.pictures.assign(argv + optind, argv + argc);
   // Pictures named are counted whole; the four samples stop at the limit.
   line.rule.rules.no_limit = !line.limit.value_or(line.pictures.empty());
-  if (!help && !version && !options_agree(line)) {
+  if (!help && !version && (!options_agree(line) || !output_made(line))) {
     line.request = Request::refused;
     return line;
   }
@@ -658,6 +727,7 @@ RunRequest run_request_of(const CommandLine& command_line) {
   request.keep_going = command_line.keep_going;
   request.results = command_line.results;
   request.results_by_name = command_line.results_by_name;
+  request.output = output_folder(command_line);
   return request;
 }
 

@@ -35,6 +35,8 @@ struct CommandLine {
   std::string summary;
   ResultFormat results = ResultFormat::bmp;
   bool results_by_name = false;
+  // The folder every output goes to; empty: the working folder.
+  std::string output;
   // As named, in order; none: the four samples.
   std::vector<std::string> pictures;
   // A picture that cannot be counted is left out rather than a stop.

@@ -108,14 +108,15 @@ std::string first_named_by(const FileIndex& index, const std::string& path) {
   return found == NONE ? std::string() : index.files[found];
 }
 
-std::vector<std::string> written_files(const std::vector<SampleNames>& names,
-                                       const std::vector<std::string>& tables) {
-  std::vector<std::string> files = {COUNT_REPORT_NAME, GRAVITY_REPORT_NAME};
+std::vector<std::string> written_files(
+    const std::vector<SampleNames>& names,
+    const std::vector<std::string>& outputs) {
+  std::vector<std::string> files;
+  for (const std::string& output : outputs) {
+    if (!output.empty()) files.push_back(output);
+  }
   for (const SampleNames& picture : names) {
     files.push_back(picture.Result_name);
-  }
-  for (const std::string& table : tables) {
-    if (!table.empty()) files.push_back(table);
   }
   return files;
 }
@@ -153,9 +154,14 @@ std::vector<int> earlier_results_read(const std::vector<SampleNames>& names) {
   return earlier;
 }
 
+std::vector<std::string> report_paths(const std::string& folder) {
+  return {folder + COUNT_REPORT_NAME, folder + GRAVITY_REPORT_NAME};
+}
+
 std::string run_file_named_by(const std::string& path,
-                              const std::vector<SampleNames>& names) {
-  std::vector<std::string> files = written_files(names, {});
+                              const std::vector<SampleNames>& names,
+                              const std::string& folder) {
+  std::vector<std::string> files = written_files(names, report_paths(folder));
   for (const SampleNames& picture : names) {
     files.push_back(picture.Image_name);
   }
@@ -164,9 +170,9 @@ std::string run_file_named_by(const std::string& path,
 
 std::string written_file_named_by(const std::vector<std::string>& paths,
                                   const std::vector<SampleNames>& names,
-                                  const std::vector<std::string>& tables,
+                                  const std::vector<std::string>& outputs,
                                   std::string& path) {
-  const FileIndex index = index_of(written_files(names, tables));
+  const FileIndex index = index_of(written_files(names, outputs));
   for (const std::string& candidate : paths) {
     std::string written = first_named_by(index, candidate);
     if (!written.empty()) {
@@ -192,7 +198,8 @@ std::string result_named_after(const std::string& picture,
 
 std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures,
                                       const char* result_extension,
-                                      bool results_by_name) {
+                                      bool results_by_name,
+                                      const std::string& folder) {
   std::vector<SampleNames> names;
   const std::size_t count = pictures.empty()
                                 ? static_cast<std::size_t>(SAMPLE_COUNT)
@@ -207,6 +214,7 @@ std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures,
     } else if (std::strcmp(result_extension, NAME_EXT) != 0) {
       sample.Result_name = RESULT_PREFIX + std::to_string(n) + result_extension;
     }
+    sample.Result_name.insert(0, folder);
     names.push_back(std::move(sample));
   }
   return names;

@@ -28,9 +28,14 @@ SampleNames names_of_sample(int n);
 // The pictures as named, each with Result<n>.bmp by its place (or another
 // extension for results of another format), or, `results_by_name`, named
 // after the picture (result_named_after); the four samples for none.
+// In `folder` (empty: the working folder; else ending in a slash).
 std::vector<SampleNames> names_of_run(const std::vector<std::string>& pictures,
                                       const char* result_extension = ".bmp",
-                                      bool results_by_name = false);
+                                      bool results_by_name = false,
+                                      const std::string& folder = {});
+
+// The two reports' paths in `folder`, as names_of_run takes it.
+std::vector<std::string> report_paths(const std::string& folder = {});
 
 // A picture's result by its name, in the working folder: the last part of
 // its path with its last extension made ".result" and `result_extension`
@@ -45,18 +50,19 @@ std::string result_named_after(const std::string& picture,
 std::vector<int> earlier_results_read(const std::vector<SampleNames>& names);
 
 // The file of the run that `path` names: a picture, a result picture or a
-// report, whether by its name in the working folder or by being the same
-// file (a hard link included); empty for none.
+// report (in `folder`, as names_of_run takes it), whether by its name or
+// by being the same file (a hard link included); empty for none.
 std::string run_file_named_by(const std::string& path,
-                              const std::vector<SampleNames>& names);
+                              const std::vector<SampleNames>& names,
+                              const std::string& folder = {});
 
 // The first of `paths` that names a file the run writes alone (the
-// result pictures, the reports and `tables`, the table and the summary,
+// result pictures and `outputs`, the reports, the table and the summary,
 // none where empty) in the same ways: that file, with the path in `path`;
 // empty for none. Each path is looked at once, however many there are.
 std::string written_file_named_by(const std::vector<std::string>& paths,
                                   const std::vector<SampleNames>& names,
-                                  const std::vector<std::string>& tables,
+                                  const std::vector<std::string>& outputs,
                                   std::string& path);
 
 }  // namespace objcount

@@ -52,7 +52,7 @@ void prepare_and_write(Pipeline& pipeline, int n, WorkingSetLease ws,
     if (pixels == nullptr || is_cancelled(pipeline.order, n)) {
       picture.error = ECANCELED;
     } else {
-      picture = write_picture(*pixels, pipeline.how.results);
+      picture = write_picture(*pixels, pipeline.how);
     }
     pixels.reset();
     written->set_value(std::move(picture));
@@ -220,11 +220,11 @@ int name_picture(Pipeline& pipeline, PreparedSample& sample) {
   const ResultFormat format = pipeline.how.results;
   WrittenPicture written = sample.picture.valid()
                                ? sample.picture.get()
-                               : write_picture(*sample.ws, format);
+                               : write_picture(*sample.ws, pipeline.how);
   // Tried again with nothing beside it, as it would have been written in
   // turn.
   if (free_disk_space(pipeline, sample, written.error)) {
-    written = write_picture(*sample.ws, format);
+    written = write_picture(*sample.ws, pipeline.how);
   }
   if (written.error != 0) return written.error;
   if (format == ResultFormat::none) {

@@ -51,7 +51,8 @@ Stop not_opened(const char* path, int error, bool text_refused) {
 
 }  // namespace
 
-std::optional<Stop> open_outputs(RunOutputs& outputs) {
+std::optional<Stop> open_outputs(RunOutputs& outputs,
+                                 const std::string& folder) {
   Table& table = outputs.table;
   if (wanted(table) && !open_table(table)) {
     return not_opened(table.path.c_str(), table.error, table.text_refused);
@@ -62,7 +63,7 @@ std::optional<Stop> open_outputs(RunOutputs& outputs) {
                       summary.text_refused);
   }
   Reports& reports = outputs.reports;
-  if (const char* unopened = open_reports(reports)) {
+  if (const char* unopened = open_reports(reports, folder)) {
     return not_opened(unopened, reports.error, reports.text_refused);
   }
   return std::nullopt;

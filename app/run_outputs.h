@@ -35,7 +35,10 @@ struct RunOutputs {
   Table summary;  // likewise
 };
 
-std::optional<Stop> open_outputs(RunOutputs& outputs);
+// The reports in `folder` (empty: the working folder; else ending in a
+// slash).
+std::optional<Stop> open_outputs(RunOutputs& outputs,
+                                 const std::string& folder = {});
 // `picture` is the size of the picture the result is of.
 void add_to_outputs(RunOutputs& outputs, const std::string& Image_name,
                     const SampleResult& result, cv::Size picture);

@@ -132,11 +132,12 @@ bool can_be_written(const PreparedSample& sample) {
          sample.result.outcome == LabellingOutcome::complete;
 }
 
-WrittenPicture write_picture(const WorkingSet& ws, ResultFormat format) {
+WrittenPicture write_picture(const WorkingSet& ws, const Preparation& how) {
   WrittenPicture written;
-  if (format == ResultFormat::none) return written;
+  if (how.results == ResultFormat::none) return written;
   try {
-    written.error = write_result_picture(written.file, ws.Result_image, format);
+    written.error = write_result_picture(written.file, ws.Result_image,
+                                         how.results, how.results_folder);
   } catch (const std::bad_alloc&) {
     written.error = ENOMEM;
   }

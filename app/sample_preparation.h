@@ -63,8 +63,9 @@ struct Preparation {
   // For each picture, why it is refused before it is read (its size needs
   // more memory than the run can give it); empty where it fits.
   std::vector<std::string> beyond_memory;
-  // How result pictures are written, if at all.
+  // How result pictures are written, if at all, and in which folder.
   ResultFormat results = ResultFormat::bmp;
+  std::string results_folder = ".";
 };
 
 PreparedSample prepare_sample(int n, const SampleNames& names,
@@ -73,7 +74,7 @@ PreparedSample prepare_sample(int n, const SampleNames& names,
 bool can_be_written(const PreparedSample& sample);
 // The result picture of a sample that can be written; none at all, and no
 // error, under ResultFormat::none.
-WrittenPicture write_picture(const WorkingSet& ws, ResultFormat format);
+WrittenPicture write_picture(const WorkingSet& ws, const Preparation& how);
 bool may_have_run_short(const PreparedSample& sample);
 
 // The analyses begun in this process, and those that ran to their end

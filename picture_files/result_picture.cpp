@@ -58,8 +58,11 @@ bool write_png(int fd, const cv::Mat& Result_image) {
 // always three 8-bit channels, is written here instead, in the bytes that
 // writer gives, with every write checked.
 int write_result_picture(NewFile& file, const cv::Mat& Result_image,
-                         ResultFormat format) {
-  if (const int error = begin_new_file(file)) return error;
+                         ResultFormat format, const std::string& folder) {
+  if (const int error =
+          begin_new_file(file, NewFileKind::unnamed_where_possible, folder)) {
+    return error;
+  }
   errno = 0;
   const bool written =
       format == ResultFormat::png

@@ -10,16 +10,19 @@ std::string decimal(int value) { return std::to_string(value); }
 
 // The report's file brought up to its text: made with it at first,
 // appended to after.
-bool up_to_date(Reports& reports, const char* name, GrowingFile& file,
+bool up_to_date(Reports& reports, const std::string& path, GrowingFile& file,
                 std::string& text) {
-  reports.error = write_pending(file, name, text, reports.text_refused);
+  reports.error = write_pending(file, path, text, reports.text_refused);
   return reports.error == 0;
 }
 
 }  // namespace
 
-const char* open_reports(Reports& reports) {
+const char* open_reports(Reports& reports, const std::string& folder) {
   reports = Reports{};
+  reports.folder = folder;
+  reports.count_path = folder + COUNT_REPORT_NAME;
+  reports.gravity_path = folder + GRAVITY_REPORT_NAME;
   reports.count_text = "Image file name, number of sample\n";
   return write_reports(reports);
 }
@@ -42,17 +45,17 @@ const char* write_reports(Reports& reports) {
   // reports with the sample or neither.
   const NamingsTogether both;
   if (reports.count_file.fd < 0 &&
-      !up_to_date(reports, COUNT_REPORT_NAME, reports.count_file,
+      !up_to_date(reports, reports.count_path, reports.count_file,
                   reports.count_text)) {
-    return COUNT_REPORT_NAME;
+    return reports.count_path.c_str();
   }
-  if (!up_to_date(reports, GRAVITY_REPORT_NAME, reports.gravity_file,
+  if (!up_to_date(reports, reports.gravity_path, reports.gravity_file,
                   reports.gravity_text)) {
-    return GRAVITY_REPORT_NAME;
+    return reports.gravity_path.c_str();
   }
-  if (!up_to_date(reports, COUNT_REPORT_NAME, reports.count_file,
+  if (!up_to_date(reports, reports.count_path, reports.count_file,
                   reports.count_text)) {
-    return COUNT_REPORT_NAME;
+    return reports.count_path.c_str();
   }
   return nullptr;
 }

@@ -18,6 +18,11 @@ constexpr const char* COUNT_REPORT_NAME = "result(number of samples).txt";
 constexpr const char* GRAVITY_REPORT_NAME = "result(gravity).txt";
 
 struct Reports {
+  // Where they are written: the working folder, or another ending in a
+  // slash; their paths are this and their names.
+  std::string folder;
+  std::string count_path = COUNT_REPORT_NAME;
+  std::string gravity_path = GRAVITY_REPORT_NAME;
   GrowingFile count_file;
   GrowingFile gravity_file;
   // Text not in its file yet.
@@ -31,10 +36,11 @@ struct Reports {
 };
 
 // Replaces the count report with its header, then the centroid report
-// with an empty one. Returns the name of the report that could not be
-// written (why, in reports.error), or nullptr; the centroid report is not
-// tried when the count report fails.
-const char* open_reports(Reports& reports);
+// with an empty one, in `folder` (empty: the working folder; else ending
+// in a slash). Returns the path of the report that could not be written
+// (why, in reports.error), or nullptr; the centroid report is not tried
+// when the count report fails.
+const char* open_reports(Reports& reports, const std::string& folder = {});
 
 // Adds the sample's block to the centroid report's text and its line to
 // the count report's: `region_count` regions whose centroids (x = column,

@@ -244,12 +244,14 @@ bool has_hidden_pattern(const std::string& name) {
 
 }  // namespace
 
-int remove_left_hidden_files() {
-  DIR* folder = ::opendir(".");
+int remove_left_hidden_files(const std::string& folder_name) {
+  DIR* folder = ::opendir(folder_name.c_str());
   if (folder == nullptr) return 0;
   std::vector<std::string> left;
   while (const dirent* entry = ::readdir(folder)) {
-    if (has_hidden_pattern(entry->d_name)) left.emplace_back(entry->d_name);
+    if (has_hidden_pattern(entry->d_name)) {
+      left.push_back(folder_name + "/" + entry->d_name);
+    }
   }
   ::closedir(folder);
   int removed = 0;

@@ -74,6 +74,6 @@ void end_naming();
 
 // The number of files removed. Only regular files whose names follow the
 // program's own pattern, .objcount-PID-N.part, are touched.
-int remove_left_hidden_files();
+int remove_left_hidden_files(const std::string& folder = ".");
 
 }  // namespace objcount

@@ -17,10 +17,10 @@ void open_missing_standard_descriptors() {
   }
 }
 
-FolderLock take_working_folder() {
+FolderLock take_working_folder(const char* folder_name) {
   // Kept open, and so locked, for the rest of the process: the one
   // descriptor the run never closes.
-  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = ::open(folder_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return FolderLock::cannot_be_opened;
   if (::flock(folder, LOCK_EX | LOCK_NB) == 0) return FolderLock::taken;
   const int error = errno;

@@ -26,6 +26,6 @@ enum class FolderLock {
   no_locks_here,
 };
 
-FolderLock take_working_folder();
+FolderLock take_working_folder(const char* folder = ".");
 
 }  // namespace objcount

@@ -72,6 +72,11 @@ Sample3.bmp result-copy.bmp ; 2 ; ; objcount: picture result-copy.bmp is Result0
 --results gif            ; 2 ; ; objcount: --results takes bmp, png or none, not 'gif'$see
 --results-by-name Sample0.bmp ./Sample0.bmp ; 2 ; ; objcount: pictures Sample0.bmp and ./Sample0.bmp would both have the result Sample0.result.bmp (--results-by-name): count them in runs of their own$see
 --results-by-name --results png Sample1.bmp Sample1.result.png ; 2 ; ; objcount: picture Sample1.result.png is written by this run: $move_away$see
+--output Sample0.bmp     ; 2 ; ; objcount: --output Sample0.bmp is a file, not a folder$see
+--output Sample0.bmp/out ; 2 ; ; objcount: --output Sample0.bmp/out cannot be made: Sample0.bmp/out: Not a directory$see
+--output=                ; 2 ; ; objcount: --output takes a folder, not ''$see
+--output                 ; 2 ; ; objcount: --output needs a value: a folder$see
+--output . Result2.bmp Sample1.bmp Sample2.bmp ; 2 ; ; objcount: picture Result2.bmp is ./Result2.bmp, which this run writes: $move_away$see
 --results                ; 2 ; ; objcount: --results needs a value: bmp, png or none$see
 --results png Sample0.bmp Result1.png ; 2 ; ; objcount: picture Result1.png is written by this run: $move_away$see
 --summary                ; 2 ; ; objcount: --summary needs a value: a file name$see

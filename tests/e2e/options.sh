@@ -222,6 +222,33 @@ cmp -s <(/usr/bin/python3 -c 'import sys; from PIL import Image; sys.stdout.buff
   <(/usr/bin/python3 -c 'import sys; from PIL import Image; sys.stdout.buffer.write(Image.open(sys.argv[1]).convert("RGB").tobytes())' "$results/bmp/Result2.bmp") ||
   fail "--results-by-name: Sample2.result.png is not Sample2.bmp's result"
 
+# Every output in a folder of its own, made with its parents, which the
+# run locks and sweeps of a killed run's hidden files; the working folder
+# as it was. Another run may use another folder meanwhile.
+output=$(fresh_folder output)
+mkdir -p "$output/out/a"
+: >"$output/out/a/.objcount-1-1.part"
+: >"$output/.objcount-1-1.part"
+run_headless "$output" --red auto --output out/a --table t.csv --summary s.csv \
+  --results png
+expect_eq "--output: status" 0 "$RC"
+expect_eq "--output: the files" "Result0.png Result1.png Result2.png Result3.png result(gravity).txt result(number of samples).txt s.csv t.csv" \
+  "$(cd "$output/out/a" && LC_ALL=C ls -A | tr '\n' ' ' | sed 's/ $//')"
+expect_eq "--output: the working folder" ".objcount-1-1.part Sample0.bmp Sample1.bmp Sample2.bmp Sample3.bmp out" \
+  "$(cd "$output" && LC_ALL=C ls -A | tr '\n' ' ' | sed 's/ $//')"
+cmp -s "$output/out/a/result(gravity).txt" "$results/bmp/result(gravity).txt" ||
+  fail "--output: the centroid report differs from the run's in its folder"
+flock "$output/out/a" sleep 5 &
+holder=$!
+sleep 0.5
+run_headless "$output" --output out/a
+expect_eq "--output, locked: status" 1 "$RC"
+expect_eq "--output, locked: the stop" "another run is using this folder" "$OUT"
+run_headless "$output" --output out/b
+expect_eq "--output, another folder meanwhile: status" 0 "$RC"
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+
 # The table in a folder of its own. A stop leaves the rows of the samples
 # counted before it, as the reports keep their lines.
 stopped=$(fresh_folder table-stop)
