@@ -29,6 +29,8 @@ constexpr int STATUS_USAGE_ERROR = 2;
 
 const char* const USAGE =
     "Usage: objcount [OPTION]... [PICTURE]...\n"
+    "       objcount --join [--output DIR] [--table NAME] [--summary NAME] "
+    "PART...\n"
     "       objcount -h | --help | --version\n"
     "\n"
     "Counts and locates the objects in each PICTURE, in the order given, or\n"
@@ -85,6 +87,10 @@ const char* const USAGE =
     "  --output DIR    every file the run writes goes to DIR, made with its\n"
     "                  parents (--table and --summary too, unless their\n"
     "                  names hold a slash); the run locks DIR\n"
+    "  --join PART...  the reports (and the --table and --summary of these\n"
+    "                  names) of parts of one run, each counted with an\n"
+    "                  --output of its own, joined in order into the\n"
+    "                  working folder (or --output), each header once\n"
     "  --summary FILE  a CSV summary of each picture: its count, total and\n"
     "                  mean area, the share of the picture covered, the\n"
     "                  channel and level used, and its size\n"
@@ -145,6 +151,7 @@ enum Option : int {
   OUTPUT,
   RESULTS,
   RESULTS_BY_NAME,
+  JOIN,
   KEEP_GOING,
   HELP,
   VERSION
@@ -170,6 +177,7 @@ const option OPTIONS[] = {
     {"results", required_argument, nullptr, RESULTS},
     {"output", required_argument, nullptr, OUTPUT},
     {"results-by-name", no_argument, nullptr, RESULTS_BY_NAME},
+    {"join", no_argument, nullptr, JOIN},
     {"keep-going", no_argument, nullptr, KEEP_GOING},
     {"help", no_argument, nullptr, HELP},
     {"version", no_argument, nullptr, VERSION},
@@ -523,6 +531,31 @@ bool tables_agree(CommandLine& line, const std::vector<SampleNames>& names) {
   return true;
 }
 
+// The parts to join are folders, and the table and the summary names in
+// each; the joined files go to the output folder.
+bool parts_agree(CommandLine& line) {
+  if (line.pictures.empty()) {
+    line.refusal = "--join needs the output folders of the parts to join";
+    return false;
+  }
+  for (const std::string& part : line.pictures) {
+    if (!is_folder(part)) {
+      line.refusal = "--join joins folders, and " + part + " is none";
+      return false;
+    }
+  }
+  for (const std::string* name : {&line.table, &line.summary}) {
+    if (name->find('/') != std::string::npos) {
+      line.refusal =
+          "--join takes --table and --summary as names in each "
+          "part, not " +
+          *name;
+      return false;
+    }
+  }
+  return names_are_plain(line);
+}
+
 bool options_agree(CommandLine& line) {
   if (!names_are_plain(line)) return false;
   if (!values_agree(line)) return false;
@@ -659,6 +692,9 @@ bool take_option(int found, int argc, char** argv, CommandLine& line,
     case RESULTS_BY_NAME:
       line.results_by_name = true;
       return true;
+    case JOIN:
+      line.join = true;
+      return true;
     case KEEP_GOING:
       line.keep_going = true;
       return true;
@@ -693,10 +729,12 @@ CommandLine parse_command_line(int argc, char** argv) {
   line.pictures.assign(argv + optind, argv + argc);
   // Pictures named are counted whole; the four samples stop at the limit.
   line.rule.rules.no_limit = !line.limit.value_or(line.pictures.empty());
-  if (!help && !version && (!options_agree(line) || !output_made(line))) {
+  const bool agree = line.join ? parts_agree(line) : options_agree(line);
+  if (!help && !version && (!agree || !output_made(line))) {
     line.request = Request::refused;
     return line;
   }
+  if (line.join) line.request = Request::join;
   if (help) {
     line.request = Request::help;
   } else if (version) {
@@ -731,9 +769,19 @@ RunRequest run_request_of(const CommandLine& command_line) {
   return request;
 }
 
+JoinRequest join_request_of(const CommandLine& command_line) {
+  JoinRequest request;
+  request.parts = command_line.pictures;
+  request.output = output_folder(command_line);
+  request.table = command_line.table;
+  request.summary = command_line.summary;
+  return request;
+}
+
 int answer_request(const CommandLine& command_line) {
   switch (command_line.request) {
     case Request::run:
+    case Request::join:
       return 0;
     case Request::help:
       std::fputs(USAGE, stdout);

@@ -6,6 +6,7 @@
 
 #include "analysis/sample_analysis.h"
 #include "app/batch.h"
+#include "app/join.h"
 #include "picture_files/result_picture.h"
 
 namespace objcount {
@@ -14,7 +15,7 @@ namespace objcount {
 // counts as an object, then the pictures to count; help and version answer
 // alone. Anything wrong is refused before a file is touched, since a run
 // replaces earlier results.
-enum class Request { run, help, version, refused };
+enum class Request { run, join, help, version, refused };
 
 // The options that set the value and its level, as given, before they
 // are checked against each other.
@@ -41,6 +42,8 @@ struct CommandLine {
   std::vector<std::string> pictures;
   // A picture that cannot be counted is left out rather than a stop.
   bool keep_going = false;
+  // The arguments are the output folders of parts of one run, to join.
+  bool join = false;
   GivenValue given;
   // The last of --limit (true) and --no-limit (false), where either was
   // given.
@@ -60,8 +63,9 @@ struct CommandLine {
 // pictures, neither folders nor files the run writes.
 CommandLine parse_command_line(int argc, char** argv);
 
-// The run a command line asks for.
+// The run a command line asks for, or the join of parts.
 RunRequest run_request_of(const CommandLine& command_line);
+JoinRequest join_request_of(const CommandLine& command_line);
 
 // Prints what the command line asks for (usage, version, or the refusal on
 // standard error) and returns the exit status; for Request::run it prints

@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
   objcount::open_missing_standard_descriptors();
   const objcount::CommandLine command_line =
       objcount::parse_command_line(argc, argv);
+  if (command_line.request == objcount::Request::join) {
+    return objcount::join_parts(objcount::join_request_of(command_line));
+  }
   if (command_line.request != objcount::Request::run) {
     return objcount::answer_request(command_line);
   }

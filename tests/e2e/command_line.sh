@@ -77,6 +77,9 @@ Sample3.bmp result-copy.bmp ; 2 ; ; objcount: picture result-copy.bmp is Result0
 --output=                ; 2 ; ; objcount: --output takes a folder, not ''$see
 --output                 ; 2 ; ; objcount: --output needs a value: a folder$see
 --output . Result2.bmp Sample1.bmp Sample2.bmp ; 2 ; ; objcount: picture Result2.bmp is ./Result2.bmp, which this run writes: $move_away$see
+--join                   ; 2 ; ; objcount: --join needs the output folders of the parts to join$see
+--join sub Sample0.bmp   ; 2 ; ; objcount: --join joins folders, and Sample0.bmp is none$see
+--join --table a/t.csv sub ; 2 ; ; objcount: --join takes --table and --summary as names in each part, not a/t.csv$see
 --results                ; 2 ; ; objcount: --results needs a value: bmp, png or none$see
 --results png Sample0.bmp Result1.png ; 2 ; ; objcount: picture Result1.png is written by this run: $move_away$see
 --summary                ; 2 ; ; objcount: --summary needs a value: a file name$see
