@@ -199,6 +199,11 @@ case "${1:-}" in
     bash "$root/bench/split.sh" "$build"
     # Millions of regions, beside an earlier build's objcount when named.
     bash "$root/bench/many_regions.sh" "$build" "${2:-}"
+    # What each channel, stain and colour range costs.
+    bash "$root/bench/channels.sh" "$build" "${2:-}"
+    # The result pictures as BMP, PNG or none, and the summary.
+    bash "$root/bench/results.sh" "$build"
+    bash "$root/bench/summary.sh" "$build"
     ;;
   *)
     echo "usage: bash scripts/setup.sh run|test|test-package|deps|bench" >&2
