@@ -114,8 +114,9 @@ std::optional<Stop> commit_sample(Run& run, int n) {
     leave_out(run, *stop);
     return std::nullopt;
   }
-  if (stop && n == 0 && !run.pictures_named)
+  if (stop && n == 0 && !run.pictures_named) {
     advise_if_no_samples(sample, *stop);
+  }
   if (stop) return stop;
   LinesOnTrial lines(run.outputs);
   add_to_outputs(run.outputs, sample.names.Image_name, sample.result,
