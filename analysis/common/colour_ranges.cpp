@@ -137,13 +137,7 @@ int in_range_lanes(const std::uint8_t* pixels, int cols,
     int j = 0;
     for (; j + LANES <= cols; j += LANES) {
       cv::v_uint8 c[4];
-      if constexpr (CHANNELS == 3) {
-        cv::v_load_deinterleave(pixels + std::ptrdiff_t{3} * j, c[0], c[1],
-                                c[2]);
-      } else {
-        cv::v_load_deinterleave(pixels + std::ptrdiff_t{4} * j, c[0], c[1],
-                                c[2], c[3]);
-      }
+      load_lanes<CHANNELS>(pixels + std::ptrdiff_t{CHANNELS} * j, c);
       const cv::v_uint8 largest = cv::v_max(c[0], cv::v_max(c[1], c[2]));
       const cv::v_uint8 spread =
           largest - cv::v_min(c[0], cv::v_min(c[1], c[2]));

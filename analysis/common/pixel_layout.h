@@ -3,10 +3,14 @@
 // (and alpha) for three or four, a grey level (and alpha) for one or two.
 //
 //   Bgr / bgr_of        the three components of one pixel
+//   load_lanes          the components of lanes-many pixels at once
 //   for_channel_count   a loop made for each number of channels
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
+
+#include <opencv2/core/hal/intrin.hpp>
 
 namespace objcount {
 
@@ -20,6 +24,21 @@ struct Bgr {
 inline Bgr bgr_of(const std::uint8_t* pixel, int channels) {
   if (channels < 3) return {pixel[0], pixel[0], pixel[0]};
   return {pixel[0], pixel[1], pixel[2]};
+}
+
+// The components of the lanes-many pixels from `pixels` on, apart:
+// c[0] .. c[CHANNELS - 1].
+template <int CHANNELS>
+void load_lanes(const std::uint8_t* pixels, cv::v_uint8 (&c)[4]) {
+  if constexpr (CHANNELS == 1) {
+    c[0] = cv::vx_load(pixels);
+  } else if constexpr (CHANNELS == 2) {
+    cv::v_load_deinterleave(pixels, c[0], c[1]);
+  } else if constexpr (CHANNELS == 3) {
+    cv::v_load_deinterleave(pixels, c[0], c[1], c[2]);
+  } else {
+    cv::v_load_deinterleave(pixels, c[0], c[1], c[2], c[3]);
+  }
 }
 
 // Calls `run` with std::integral_constant<int, N> for a picture of N

@@ -46,13 +46,7 @@ void max_row(const std::uint8_t* pixels, int cols, std::uint8_t* values) {
   if constexpr (CHANNELS >= 3) {
     for (; j + LANES <= cols; j += LANES) {
       cv::v_uint8 c[4];
-      if constexpr (CHANNELS == 3) {
-        cv::v_load_deinterleave(pixels + std::ptrdiff_t{3} * j, c[0], c[1],
-                                c[2]);
-      } else {
-        cv::v_load_deinterleave(pixels + std::ptrdiff_t{4} * j, c[0], c[1],
-                                c[2], c[3]);
-      }
+      load_lanes<CHANNELS>(pixels + std::ptrdiff_t{CHANNELS} * j, c);
       cv::v_store(values + j, cv::v_max(c[0], cv::v_max(c[1], c[2])));
     }
   }
@@ -103,13 +97,7 @@ void grey_row(const std::uint8_t* pixels, int cols, std::uint8_t* values) {
   if constexpr (CHANNELS >= 3) {
     for (; j + LANES <= cols; j += LANES) {
       cv::v_uint8 c[4];
-      if constexpr (CHANNELS == 3) {
-        cv::v_load_deinterleave(pixels + std::ptrdiff_t{3} * j, c[0], c[1],
-                                c[2]);
-      } else {
-        cv::v_load_deinterleave(pixels + std::ptrdiff_t{4} * j, c[0], c[1],
-                                c[2], c[3]);
-      }
+      load_lanes<CHANNELS>(pixels + std::ptrdiff_t{CHANNELS} * j, c);
       cv::v_uint16 b0, b1, g0, g1, r0, r1;
       cv::v_expand(c[0], b0, b1);
       cv::v_expand(c[1], g0, g1);
@@ -137,17 +125,8 @@ void component_row(const std::uint8_t* pixels, int cols, int component,
   const int at = CHANNELS < 3 ? 0 : component;
   int j = 0;
   for (; j + LANES <= cols; j += LANES) {
-    const std::uint8_t* block = pixels + std::ptrdiff_t{CHANNELS} * j;
     cv::v_uint8 c[4];
-    if constexpr (CHANNELS == 1) {
-      c[0] = cv::vx_load(block);
-    } else if constexpr (CHANNELS == 2) {
-      cv::v_load_deinterleave(block, c[0], c[1]);
-    } else if constexpr (CHANNELS == 3) {
-      cv::v_load_deinterleave(block, c[0], c[1], c[2]);
-    } else {
-      cv::v_load_deinterleave(block, c[0], c[1], c[2], c[3]);
-    }
+    load_lanes<CHANNELS>(pixels + std::ptrdiff_t{CHANNELS} * j, c);
     cv::v_store(values + j, c[at]);
   }
   for (; j < cols; ++j) values[j] = pixels[std::ptrdiff_t{CHANNELS} * j + at];

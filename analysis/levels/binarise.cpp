@@ -19,15 +19,7 @@ namespace {
 template <int CHANNELS>
 cv::v_uint8 load_component(const std::uint8_t* pixels, int component) {
   cv::v_uint8 c[4];
-  if constexpr (CHANNELS == 1) {
-    c[0] = cv::vx_load(pixels);
-  } else if constexpr (CHANNELS == 2) {
-    cv::v_load_deinterleave(pixels, c[0], c[1]);
-  } else if constexpr (CHANNELS == 3) {
-    cv::v_load_deinterleave(pixels, c[0], c[1], c[2]);
-  } else {
-    cv::v_load_deinterleave(pixels, c[0], c[1], c[2], c[3]);
-  }
+  load_lanes<CHANNELS>(pixels, c);
   return c[CHANNELS < 3 ? 0 : component];
 }
 

@@ -32,6 +32,20 @@ expect_eq() {  # WHAT EXPECTED ACTUAL
   [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
 }
 
+# COUNT small pictures of a disc, a bar and a speck each, all of them
+# different, as tile1.png ... in FOLDER, for the runs split into parts.
+make_tiles() {  # FOLDER COUNT
+  local n
+  mkdir -p "$1"
+  for n in $(seq 1 "$2"); do
+    convert -size 160x120 xc:black -fill "rgb($((60 + n * 4)),30,20)" \
+      -draw "circle $((30 + n)),50 $((30 + n)),$((35 + n % 7))" \
+      -draw "rectangle 100,$((10 + n)),$((120 + n % 13)),$((40 + n))" \
+      -draw "point $((n * 3)),110" -type truecolor -depth 8 "$1/tile$n.png" ||
+      fail "convert tile$n"
+  done
+}
+
 # A new working folder holding the four examples.
 fresh_folder() {
   local folder="$SCRATCH/$1"

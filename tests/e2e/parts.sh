@@ -8,14 +8,7 @@
 require_tools parallel convert
 
 work="$SCRATCH/parts"
-mkdir -p "$work/photos"
-for n in $(seq 1 40); do
-  convert -size 160x120 xc:black -fill "rgb($((60 + n * 4)),30,20)" \
-    -draw "circle $((30 + n)),50 $((30 + n)),$((35 + n % 7))" \
-    -draw "rectangle 100,$((10 + n)),$((120 + n % 13)),$((40 + n))" \
-    -draw "point $((n * 3)),110" -type truecolor -depth 8 "$work/photos/tile$n.png" ||
-    fail "convert tile$n"
-done
+make_tiles "$work/photos" 40
 cd "$work"
 ls photos/*.png >list.txt
 options=(--red auto --results png --results-by-name --table table.csv
