@@ -9,6 +9,7 @@
 #include "analysis/labelling/strip_labelling.h"
 #include "analysis/levels/binarise.h"
 #include "analysis/levels/otsu_level.h"
+#include "analysis/result/overlay.h"
 #include "analysis/result/result_image.h"
 #include "analysis/result/strip_passes.h"
 #include "analysis/result/wide_labels.h"
@@ -179,6 +180,20 @@ void finish(WorkingSet& ws, int strips, const Labelled& labelled, bool measure,
   take_sums(sums, result);
 }
 
+// The result drawn over the picture as loaded, with the regions the rules
+// left out.
+void draw_result_over(const cv::Mat& picture, WorkingSet& ws,
+                      const SampleResult& result) {
+  std::vector<std::uint8_t> left_out(result.verdicts.size(), 0);
+  for (std::size_t c = 0; c < result.verdicts.size(); ++c) {
+    left_out[c] = result.verdicts[c].verdict != Verdict::counted ? 1 : 0;
+  }
+  const OverlayRegions regions{ws.FinalLabel_image, result.region_count,
+                               result.Gravity.data(), &ws.Components_image,
+                               &left_out};
+  draw_overlay(picture, regions, ws.Result_image);
+}
+
 }  // namespace
 
 SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
@@ -191,16 +206,24 @@ SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
   ws.Components_image.release();
   SampleResult result;
   throw_if_abandoned();
-  const Labelled labelled = label(ws, strips, rule, keep_components, result);
+  // The regions the rules left out are outlined over the picture too.
+  const Labelled labelled =
+      label(ws, strips, rule, keep_components || rule.overlay, result);
   result.outcome = labelled.labelling.outcome;
   if (result.outcome == LabellingOutcome::limit_reached) return result;
   result.region_count = labelled.labelling.region_count;
   find_otsu_level_if_background_counted(
       ws, strips, rule.level, labelled.labelling.largest_area, result);
   throw_if_abandoned();
+  // The picture as loaded, before the result is painted over it.
+  const cv::Mat picture = rule.overlay ? ws.Orig_image.clone() : cv::Mat();
   finish(ws, strips, labelled, rule.measure, result);
-  draw_centroid_marks(ws.Result_image, result.Gravity.data(),
-                      result.region_count);
+  if (rule.overlay) {
+    draw_result_over(picture, ws, result);
+  } else {
+    draw_centroid_marks(ws.Result_image, result.Gravity.data(),
+                        result.region_count);
+  }
   throw_if_abandoned();
   return result;
 }

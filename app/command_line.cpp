@@ -82,6 +82,9 @@ const char* const USAGE =
     "                  value the level was applied to\n"
     "  --results bmp|png|none  the result pictures as BMP (the default), as\n"
     "                  PNG (a fraction of the size), or none at all\n"
+    "  --overlay       the result picture, and the Result window, show the\n"
+    "                  picture with each region's outline, number and\n"
+    "                  centroid drawn over it; regions left out in magenta\n"
     "  --results-by-name  each result named after its picture:\n"
     "                  IMG_0412.jpg gives IMG_0412.result.bmp\n"
     "  --output DIR    every file the run writes goes to DIR, made with its\n"
@@ -152,6 +155,7 @@ enum Option : int {
   RESULTS,
   RESULTS_BY_NAME,
   JOIN,
+  OVERLAY,
   KEEP_GOING,
   HELP,
   VERSION
@@ -178,6 +182,7 @@ const option OPTIONS[] = {
     {"output", required_argument, nullptr, OUTPUT},
     {"results-by-name", no_argument, nullptr, RESULTS_BY_NAME},
     {"join", no_argument, nullptr, JOIN},
+    {"overlay", no_argument, nullptr, OVERLAY},
     {"keep-going", no_argument, nullptr, KEEP_GOING},
     {"help", no_argument, nullptr, HELP},
     {"version", no_argument, nullptr, VERSION},
@@ -643,6 +648,41 @@ bool take_value_option(int found, CommandLine& line) {
   }
 }
 
+// Takes an option of what the run writes and where; false, with the
+// refusal, when its value is wrong.
+bool take_output_option(int found, CommandLine& line) {
+  switch (found) {
+    case TABLE:
+      return take_table(optarg, line);
+    case SUMMARY:
+      return take_summary(optarg, line);
+    case RESULTS:
+      return take_results(optarg, line);
+    case OUTPUT:
+      if (*optarg == '\0') {
+        line.refusal = wrong_value("--output", OUTPUT_TAKES, optarg);
+        return false;
+      }
+      line.output = optarg;
+      return true;
+    case RESULTS_BY_NAME:
+      line.results_by_name = true;
+      return true;
+    case JOIN:
+      line.join = true;
+      return true;
+    default:
+      line.rule.overlay = true;
+      return true;
+  }
+}
+
+bool is_output_option(int found) {
+  return found == TABLE || found == SUMMARY || found == RESULTS ||
+         found == OUTPUT || found == RESULTS_BY_NAME || found == JOIN ||
+         found == OVERLAY;
+}
+
 bool is_value_option(int found) {
   return found == RED || found == LEVEL || found == CHANNEL || found == HUE ||
          found == SATURATION || found == BRIGHTNESS;
@@ -653,6 +693,7 @@ bool is_value_option(int found) {
 bool take_option(int found, int argc, char** argv, CommandLine& line,
                  bool& help, bool& version) {
   if (is_value_option(found)) return take_value_option(found, line);
+  if (is_output_option(found)) return take_output_option(found, line);
   switch (found) {
     case DARK:
       line.rule.level.dark = true;
@@ -675,25 +716,6 @@ bool take_option(int found, int argc, char** argv, CommandLine& line,
       return true;
     case LIMIT:
       line.limit = true;
-      return true;
-    case TABLE:
-      return take_table(optarg, line);
-    case SUMMARY:
-      return take_summary(optarg, line);
-    case RESULTS:
-      return take_results(optarg, line);
-    case OUTPUT:
-      if (*optarg == '\0') {
-        line.refusal = wrong_value("--output", OUTPUT_TAKES, optarg);
-        return false;
-      }
-      line.output = optarg;
-      return true;
-    case RESULTS_BY_NAME:
-      line.results_by_name = true;
-      return true;
-    case JOIN:
-      line.join = true;
       return true;
     case KEEP_GOING:
       line.keep_going = true;
