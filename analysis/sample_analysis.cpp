@@ -182,7 +182,7 @@ void finish(WorkingSet& ws, int strips, const Labelled& labelled, bool measure,
 
 // The result drawn over the picture as loaded, with the regions the rules
 // left out.
-void draw_result_over(const cv::Mat& picture, WorkingSet& ws,
+void draw_result_over(const cv::Mat& picture, WorkingSet& ws, int strips,
                       const SampleResult& result) {
   std::vector<std::uint8_t> left_out(result.verdicts.size(), 0);
   for (std::size_t c = 0; c < result.verdicts.size(); ++c) {
@@ -191,7 +191,7 @@ void draw_result_over(const cv::Mat& picture, WorkingSet& ws,
   const OverlayRegions regions{ws.FinalLabel_image, result.region_count,
                                result.Gravity.data(), &ws.Components_image,
                                &left_out};
-  draw_overlay(picture, regions, ws.Result_image);
+  draw_overlay(picture, regions, strips, ws.Result_image);
 }
 
 }  // namespace
@@ -219,7 +219,7 @@ SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
   const cv::Mat picture = rule.overlay ? ws.Orig_image.clone() : cv::Mat();
   finish(ws, strips, labelled, rule.measure, result);
   if (rule.overlay) {
-    draw_result_over(picture, ws, result);
+    draw_result_over(picture, ws, strips, result);
   } else {
     draw_centroid_marks(ws.Result_image, result.Gravity.data(),
                         result.region_count);

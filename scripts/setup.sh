@@ -203,7 +203,8 @@ case "${1:-}" in
     bash "$root/bench/channels.sh" "$build" "${2:-}"
     # The result pictures as BMP, PNG or none, and the summary.
     bash "$root/bench/results.sh" "$build"
-    bash "$root/bench/summary.sh" "$build"
+    bash "$root/bench/option_cost.sh" "$build" "--summary summary.csv"
+    bash "$root/bench/option_cost.sh" "$build" "--overlay" 32 9
     ;;
   *)
     echo "usage: bash scripts/setup.sh run|test|test-package|deps|bench" >&2

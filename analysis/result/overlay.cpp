@@ -7,78 +7,104 @@
 #include <opencv2/imgproc.hpp>
 
 #include "analysis/common/label_widths.h"
+#include "analysis/common/strips.h"
 #include "analysis/measures/centroids.h"
 
 namespace objcount {
 
 namespace {
 
-const cv::Point STEPS[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+// A pixel's neighbours by the rows above, at and below it: whether any
+// 4-neighbour holds another value than `value`, and whether any holds a
+// value other than 0 and `value`.
+template <typename Label>
+struct Around {
+  bool differs = false;
+  bool other_region = false;
+};
 
-// Whether pixel p of region `region` (by `at`) has a 4-neighbour outside
-// it or outside the picture.
-template <typename At>
-bool on_border(const At& at, cv::Point p, std::int64_t region,
-               const cv::Rect& inside) {
-  for (const cv::Point step : STEPS) {
-    const cv::Point q = p + step;
-    if (!inside.contains(q) || at(q) != region) return true;
+template <typename Label>
+Around<Label> around(const Label* above, const Label* row, const Label* below,
+                     int j, int cols) {
+  const Label value = row[j];
+  Around<Label> a;
+  // Off the picture counts as another value, of no region.
+  a.differs = j == 0 || j + 1 == cols || above == nullptr || below == nullptr;
+  for (const Label* q :
+       {j > 0 ? row + j - 1 : nullptr, j + 1 < cols ? row + j + 1 : nullptr,
+        above != nullptr ? above + j : nullptr,
+        below != nullptr ? below + j : nullptr}) {
+    if (q == nullptr || *q == value) continue;
+    a.differs = true;
+    if (*q != 0) a.other_region = true;
   }
-  return false;
+  return a;
 }
 
-// Outlines the regions `at` gives (0: none) that `drawn` takes: the dark
-// line outside first, then the bright one on the border over it.
-template <typename At, typename Drawn>
-void outline(const At& at, const Drawn& drawn, const cv::Vec3b& colour,
-             cv::Mat& Result_image) {
-  const cv::Rect inside(0, 0, Result_image.cols, Result_image.rows);
-  std::vector<cv::Point> border;
-  for (int i = 0; i < Result_image.rows; ++i) {
-    for (int j = 0; j < Result_image.cols; ++j) {
-      const cv::Point p(j, i);
-      const std::int64_t region = at(p);
-      if (region == 0 || !drawn(region) || !on_border(at, p, region, inside)) {
+const cv::Mat NO_COMPONENTS;
+
+// The outlines of the rows of a strip, each pixel from its own
+// neighbourhood, so that strips side by side write apart: the border
+// pixels of a counted region bright, of a region left out magenta, and a
+// pixel beside another region's border dark.
+template <typename Label>
+void outline_rows(const cv::Mat& labels, const cv::Mat& components,
+                  const std::vector<std::uint8_t>* left_out, StripRows r,
+                  cv::Mat& Result_image) {
+  const int rows = labels.rows;
+  const int cols = labels.cols;
+  const bool with_left_out = !components.empty() && left_out != nullptr;
+  const auto is_left_out = [&](std::int32_t c) {
+    return c > 0 && static_cast<std::size_t>(c) < left_out->size() &&
+           (*left_out)[static_cast<std::size_t>(c)] != 0;
+  };
+  for (int i = r.top; i < r.bottom; ++i) {
+    const Label* row = labels.ptr<Label>(i);
+    const Label* above = i > 0 ? labels.ptr<Label>(i - 1) : nullptr;
+    const Label* below = i + 1 < rows ? labels.ptr<Label>(i + 1) : nullptr;
+    auto* out = Result_image.ptr<cv::Vec3b>(i);
+    for (int j = 0; j < cols; ++j) {
+      // Inside a region or the background, as nearly every pixel is: all
+      // four neighbours alike, and no region left out to look at.
+      const Label value = row[j];
+      if (j > 0 && j + 1 < cols && above != nullptr && below != nullptr &&
+          row[j - 1] == value && row[j + 1] == value && above[j] == value &&
+          below[j] == value && (value != 0 || !with_left_out)) {
         continue;
       }
-      border.push_back(p);
-      for (const cv::Point step : STEPS) {
-        const cv::Point q = p + step;
-        if (inside.contains(q) && at(q) != region) {
-          Result_image.at<cv::Vec3b>(q) = OVERLAY_EDGE;
-        }
+      const Around<Label> a = around(above, row, below, j, cols);
+      if (value != 0 && a.differs) {
+        out[j] = OVERLAY_OUTLINE;
+        continue;
       }
+      bool dark = value == 0 && a.other_region;
+      if (with_left_out && value == 0) {
+        const auto* crow = components.ptr<std::int32_t>(i);
+        const Around<std::int32_t> c =
+            around(i > 0 ? components.ptr<std::int32_t>(i - 1) : nullptr, crow,
+                   i + 1 < rows ? components.ptr<std::int32_t>(i + 1) : nullptr,
+                   j, cols);
+        if (is_left_out(crow[j]) && c.differs) {
+          out[j] = OVERLAY_LEFT_OUT;
+          continue;
+        }
+        dark = dark || (crow[j] == 0 && c.other_region);
+      }
+      if (dark) out[j] = OVERLAY_EDGE;
     }
   }
-  for (const cv::Point& p : border) Result_image.at<cv::Vec3b>(p) = colour;
 }
 
-void outline_counted(const cv::Mat& labels, cv::Mat& Result_image) {
-  for_label_width(labels.depth(), [&](auto width) {
-    using Label = decltype(width);
-    const auto at = [&](cv::Point p) {
-      return static_cast<std::int64_t>(labels.at<Label>(p));
-    };
-    outline(
-        at, [](std::int64_t) { return true; }, OVERLAY_OUTLINE, Result_image);
+void outline_regions(const OverlayRegions& regions, int strips,
+                     cv::Mat& Result_image) {
+  const cv::Mat& components =
+      regions.components != nullptr ? *regions.components : NO_COMPONENTS;
+  for_label_width(regions.labels.depth(), [&](auto width) {
+    for_each_strip(regions.labels.rows, strips, [&](int, StripRows r) {
+      outline_rows<decltype(width)>(regions.labels, components,
+                                    regions.left_out, r, Result_image);
+    });
   });
-}
-
-void outline_left_out(const OverlayRegions& regions, cv::Mat& Result_image) {
-  if (regions.components == nullptr || regions.left_out == nullptr ||
-      regions.components->empty()) {
-    return;
-  }
-  const cv::Mat& components = *regions.components;
-  const std::vector<std::uint8_t>& left_out = *regions.left_out;
-  const auto at = [&](cv::Point p) {
-    return static_cast<std::int64_t>(components.at<std::int32_t>(p));
-  };
-  const auto drawn = [&](std::int64_t c) {
-    return c > 0 && static_cast<std::size_t>(c) < left_out.size() &&
-           left_out[static_cast<std::size_t>(c)] != 0;
-  };
-  outline(at, drawn, OVERLAY_LEFT_OUT, Result_image);
 }
 
 // Each number to the upper right of its centroid mark, rimmed in black.
@@ -106,10 +132,9 @@ NumberSize overlay_number_size(cv::Size size) {
 }
 
 void draw_overlay(const cv::Mat& picture, const OverlayRegions& regions,
-                  cv::Mat& Result_image) {
+                  int strips, cv::Mat& Result_image) {
   picture.copyTo(Result_image);
-  outline_left_out(regions, Result_image);
-  outline_counted(regions.labels, Result_image);
+  outline_regions(regions, strips, Result_image);
   draw_numbers(regions, Result_image);
   draw_centroid_marks(Result_image, regions.Gravity, regions.region_count);
 }

@@ -40,8 +40,8 @@ struct NumberSize {
 NumberSize overlay_number_size(cv::Size size);
 
 // Result_image becomes `picture` (three 8-bit channels) with the regions
-// drawn over it.
+// drawn over it, the outlines in `strips` strips side by side.
 void draw_overlay(const cv::Mat& picture, const OverlayRegions& regions,
-                  cv::Mat& Result_image);
+                  int strips, cv::Mat& Result_image);
 
 }  // namespace objcount
