@@ -124,8 +124,8 @@ void draw_numbers(const OverlayRegions& regions, cv::Mat& Result_image) {
 }  // namespace
 
 NumberSize overlay_number_size(cv::Size size) {
-  // 0.5 (about 12 pixels high) up to a picture 1000 pixels across, then in
-  // step with it: about 40 pixels on a 12-MP photograph.
+  // 0.5 (about 12 pixels high) up to a shorter side of 900 pixels, then
+  // in step with it: about 35 pixels high on a 12-MP photograph.
   const double scale =
       std::max(0.5, std::min(size.width, size.height) / 1800.0);
   return {scale, std::max(1, static_cast<int>(std::lround(scale * 1.5)))};
