@@ -145,9 +145,10 @@ void take_sums(const LabelSums* sums, SampleResult& result) {
 
 // The result picture painted, and the centroids and areas taken; the
 // measures too where the rule asks for them, before the result is painted
-// over the picture they are taken from.
+// over the picture they are taken from. Without `paint` (an overlay comes
+// after), nothing is painted.
 void finish(WorkingSet& ws, int strips, const Labelled& labelled, bool measure,
-            SampleResult& result) {
+            bool paint, SampleResult& result) {
   const bool gathered_while_painting =
       measure && ws.FinalLabel_image.depth() == CV_8U && !labelled.one_pass;
   if (measure && !gathered_while_painting) {
@@ -158,20 +159,20 @@ void finish(WorkingSet& ws, int strips, const Labelled& labelled, bool measure,
   if (ws.FinalLabel_image.depth() != CV_8U) {
     std::vector<LabelSums> sums;
     finish_wide(ws.FinalLabel_image, ws.Result_image, strips,
-                labelled.first_pixels, sums);
+                labelled.first_pixels, sums, paint);
     take_sums(sums.data(), result);
     return;
   }
   SumsTable sums;
   if (labelled.one_pass) {
-    draw_result_image(ws.FinalLabel_image, ws.Result_image);
+    if (paint) draw_result_image(ws.FinalLabel_image, ws.Result_image);
     add_label_sums(ws.FinalLabel_image, 0, ws.FinalLabel_image.rows, sums);
   } else {
     std::vector<GatherTable> tables;
     Gathering gathering{ws.Orig_image, result.level.value, tables};
     finish_in_strips(ws.FinalLabel_image, ws.Result_image, strips,
                      labelled.first_pixels, sums,
-                     gathered_while_painting ? &gathering : nullptr);
+                     gathered_while_painting ? &gathering : nullptr, paint);
     if (gathered_while_painting) {
       result.measures =
           measures_from(tables, ws.FinalLabel_image, result.region_count);
@@ -182,8 +183,7 @@ void finish(WorkingSet& ws, int strips, const Labelled& labelled, bool measure,
 
 // The result drawn over the picture as loaded, with the regions the rules
 // left out.
-void draw_result_over(const cv::Mat& picture, WorkingSet& ws, int strips,
-                      const SampleResult& result) {
+void draw_result_over(WorkingSet& ws, int strips, const SampleResult& result) {
   std::vector<std::uint8_t> left_out(result.verdicts.size(), 0);
   for (std::size_t c = 0; c < result.verdicts.size(); ++c) {
     left_out[c] = result.verdicts[c].verdict != Verdict::counted ? 1 : 0;
@@ -191,7 +191,7 @@ void draw_result_over(const cv::Mat& picture, WorkingSet& ws, int strips,
   const OverlayRegions regions{ws.FinalLabel_image, result.region_count,
                                result.Gravity.data(), &ws.Components_image,
                                &left_out};
-  draw_overlay(picture, regions, strips, ws.Result_image);
+  draw_overlay(ws.Orig_image, regions, strips, ws.Result_image);
 }
 
 }  // namespace
@@ -215,11 +215,11 @@ SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
   find_otsu_level_if_background_counted(
       ws, strips, rule.level, labelled.labelling.largest_area, result);
   throw_if_abandoned();
-  // The picture as loaded, before the result is painted over it.
-  const cv::Mat picture = rule.overlay ? ws.Orig_image.clone() : cv::Mat();
-  finish(ws, strips, labelled, rule.measure, result);
+  // An overlay is drawn over the picture itself, which nothing is painted
+  // over first.
+  finish(ws, strips, labelled, rule.measure, !rule.overlay, result);
   if (rule.overlay) {
-    draw_result_over(picture, ws, strips, result);
+    draw_result_over(ws, strips, result);
   } else {
     draw_centroid_marks(ws.Result_image, result.Gravity.data(),
                         result.region_count);

@@ -55,7 +55,7 @@ struct ObjectRule {
 // over the smallest area holds, and no more than one every other pixel.
 // (Measured beyond the working set on a checkerboard of single pixels: 46
 // bytes a pixel under --no-limit --min-area 0, 161 with the table too.)
-inline std::uint64_t more_bytes_per_pixel_for_regions(const ObjectRule& rule) {
+inline std::uint64_t more_bytes_per_pixel(const ObjectRule& rule) {
   if (!relabels(rule.rules) && !rule.rules.no_limit) {
     // Where red takes the background for an object, green and blue are
     // labelled in a picture of their own for the hint.
@@ -78,13 +78,6 @@ inline std::uint64_t more_bytes_per_pixel_for_regions(const ObjectRule& rule) {
   return REGIONS_BEFORE_RULES + TABLES_OF_REGIONS +
          (rule.rules.fill_holes ? 1U : 0U) + (rule.rules.no_limit ? 4U : 0U) +
          (rule.rules.split ? SPLIT_BYTES_PER_PIXEL : 0U) + counted;
-}
-
-// The same, and under an overlay the copy of the picture it is drawn on.
-inline std::uint64_t more_bytes_per_pixel(const ObjectRule& rule) {
-  constexpr std::uint64_t PICTURE_COPY = 3;
-  return more_bytes_per_pixel_for_regions(rule) +
-         (rule.overlay ? PICTURE_COPY : 0U);
 }
 
 struct SampleResult {

@@ -17,17 +17,16 @@ namespace {
 // A pixel's neighbours by the rows above, at and below it: whether any
 // 4-neighbour holds another value than `value`, and whether any holds a
 // value other than 0 and `value`.
-template <typename Label>
 struct Around {
   bool differs = false;
   bool other_region = false;
 };
 
 template <typename Label>
-Around<Label> around(const Label* above, const Label* row, const Label* below,
-                     int j, int cols) {
+Around around(const Label* above, const Label* row, const Label* below, int j,
+              int cols) {
   const Label value = row[j];
-  Around<Label> a;
+  Around a;
   // Off the picture counts as another value, of no region.
   a.differs = j == 0 || j + 1 == cols || above == nullptr || below == nullptr;
   for (const Label* q :
@@ -72,7 +71,7 @@ void outline_rows(const cv::Mat& labels, const cv::Mat& components,
           below[j] == value && (value != 0 || !with_left_out)) {
         continue;
       }
-      const Around<Label> a = around(above, row, below, j, cols);
+      const Around a = around(above, row, below, j, cols);
       if (value != 0 && a.differs) {
         out[j] = OVERLAY_OUTLINE;
         continue;
@@ -80,7 +79,7 @@ void outline_rows(const cv::Mat& labels, const cv::Mat& components,
       bool dark = value == 0 && a.other_region;
       if (with_left_out && value == 0) {
         const auto* crow = components.ptr<std::int32_t>(i);
-        const Around<std::int32_t> c =
+        const Around c =
             around(i > 0 ? components.ptr<std::int32_t>(i - 1) : nullptr, crow,
                    i + 1 < rows ? components.ptr<std::int32_t>(i + 1) : nullptr,
                    j, cols);
@@ -121,6 +120,29 @@ void draw_numbers(const OverlayRegions& regions, cv::Mat& Result_image) {
   }
 }
 
+// The picture in the result's three channels; where the result is painted
+// over the picture, it is there already.
+void show_picture(const cv::Mat& picture, cv::Mat& Result_image) {
+  if (Result_image.data == picture.data) return;
+  switch (picture.channels()) {
+    case 1:
+      cv::cvtColor(picture, Result_image, cv::COLOR_GRAY2BGR);
+      break;
+    case 2: {
+      cv::Mat grey;
+      cv::extractChannel(picture, grey, 0);
+      cv::cvtColor(grey, Result_image, cv::COLOR_GRAY2BGR);
+      break;
+    }
+    case 4:
+      cv::cvtColor(picture, Result_image, cv::COLOR_BGRA2BGR);
+      break;
+    default:
+      picture.copyTo(Result_image);
+      break;
+  }
+}
+
 }  // namespace
 
 NumberSize overlay_number_size(cv::Size size) {
@@ -133,7 +155,7 @@ NumberSize overlay_number_size(cv::Size size) {
 
 void draw_overlay(const cv::Mat& picture, const OverlayRegions& regions,
                   int strips, cv::Mat& Result_image) {
-  picture.copyTo(Result_image);
+  show_picture(picture, Result_image);
   outline_regions(regions, strips, Result_image);
   draw_numbers(regions, Result_image);
   draw_centroid_marks(Result_image, regions.Gravity, regions.region_count);

@@ -40,7 +40,8 @@ struct NumberSize {
 NumberSize overlay_number_size(cv::Size size);
 
 // Result_image becomes `picture` (three 8-bit channels) with the regions
-// drawn over it, the outlines in `strips` strips side by side.
+// drawn over it, the outlines in `strips` strips side by side; it may be
+// `picture` itself.
 void draw_overlay(const cv::Mat& picture, const OverlayRegions& regions,
                   int strips, cv::Mat& Result_image);
 

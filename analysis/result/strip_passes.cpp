@@ -7,7 +7,7 @@ namespace objcount {
 
 void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
                       int strips, const std::vector<cv::Point>& first_pixels,
-                      SumsTable& sums, Gathering* gathering) {
+                      SumsTable& sums, Gathering* gathering, bool paint) {
   strips = strips_over(FinalLabel_image.rows, strips);
   std::vector<SumsTable> strip_sums(static_cast<std::size_t>(strips));
   if (gathering != nullptr) {
@@ -23,12 +23,12 @@ void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
         gather_rows(FinalLabel_image, gathering->Orig_image, gathering->value,
                     i, i + 1, gathering->tables[static_cast<std::size_t>(s)]);
       }
-      paint_result_rows(FinalLabel_image, Result_image, i, i + 1);
+      if (paint) paint_result_rows(FinalLabel_image, Result_image, i, i + 1);
       add_label_sums(FinalLabel_image, i, i + 1,
                      strip_sums[static_cast<std::size_t>(s)]);
     }
   });
-  draw_label_numbers(Result_image, first_pixels);
+  if (paint) draw_label_numbers(Result_image, first_pixels);
   for (const SumsTable& strip : strip_sums) add_sums_of(strip, sums);
 }
 

@@ -27,9 +27,11 @@ struct Gathering {
 
 // first_pixels[k - 1] is the first pixel of label k's region. The sums
 // of every label, added up over the strips, are left in `sums`, for the
-// centroids (centroids_from_sums).
+// centroids (centroids_from_sums). Without `paint`, the sums alone: the
+// result picture is left as it is, for an overlay drawn after.
 void finish_in_strips(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
                       int strips, const std::vector<cv::Point>& first_pixels,
-                      SumsTable& sums, Gathering* gathering = nullptr);
+                      SumsTable& sums, Gathering* gathering = nullptr,
+                      bool paint = true);
 
 }  // namespace objcount

@@ -18,9 +18,9 @@ namespace objcount {
 // holds a label and black elsewhere, draws each label's number at its
 // first pixel (first_pixels[k - 1] for label k) as draw_label_numbers
 // does, and leaves the area and sums of columns and rows of every label
-// in `sums` (indexed by label).
+// in `sums` (indexed by label). Without `paint`, the sums alone.
 void finish_wide(const cv::Mat& FinalLabel_image, cv::Mat& Result_image,
                  int strips, const std::vector<cv::Point>& first_pixels,
-                 std::vector<LabelSums>& sums);
+                 std::vector<LabelSums>& sums, bool paint = true);
 
 }  // namespace objcount
