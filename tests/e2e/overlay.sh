@@ -54,6 +54,32 @@ assert not stray.any(), int(stray.sum())
 PYTHON
   fail "--overlay: not the photograph with its regions drawn over it"
 
+# A grey picture and one with alpha are drawn over in three channels:
+# every pixel is the picture's, or one of the drawing's colours.
+(cd "$folder" && convert -size 200x150 xc:gray20 -fill gray80 \
+  -draw "circle 60,60 60,30" -draw "rectangle 120,40,170,120" -depth 8 grey.png &&
+  convert -size 200x150 xc:black -fill "rgba(200,30,30,1)" \
+    -draw "circle 60,60 60,30" -depth 8 PNG32:alpha.png &&
+  env -u DISPLAY "$OBJCOUNT" --overlay grey.png alpha.png >/dev/null 2>&1 </dev/null)
+expect_eq "--overlay, grey and alpha: status" 0 "$?"
+/usr/bin/python3 - "$folder" <<'PYTHON' ||
+import sys
+import numpy as np
+from PIL import Image
+folder = sys.argv[1]
+drawing = [(255, 255, 0), (0, 0, 0), (255, 255, 255), (0, 255, 0), (255, 0, 255)]
+for n, name in enumerate(["grey.png", "alpha.png"]):
+    picture = np.asarray(Image.open(f"{folder}/{name}").convert("RGB"))
+    result = np.asarray(Image.open(f"{folder}/Result{n}.bmp"))
+    assert result.shape == picture.shape, (name, result.shape)
+    other = np.any(result != picture, axis=2)
+    for colour in drawing:
+        other &= ~np.all(result == colour, axis=2)
+    assert not other.any(), (name, int(other.sum()))
+    assert np.all(result == (255, 255, 0), axis=2).any(), name
+PYTHON
+  fail "--overlay on grey and alpha: not the picture with the drawing over it"
+
 # The "Result" window shows the overlay, pixel for pixel.
 start_desktop 1600x1000 with-wm
 (cd "$folder" && exec "$OBJCOUNT" --red auto --overlay --exclude-edges \
