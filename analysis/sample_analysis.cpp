@@ -24,8 +24,7 @@ namespace {
 ValueHistogram copy_value_plane_in_strips(const cv::Mat& Orig_image,
                                           const PixelValue& value,
                                           cv::Mat& plane, int strips) {
-  std::vector<ValueHistogram> histograms(static_cast<std::size_t>(strips),
-                                         ValueHistogram{});
+  std::vector<ValueHistogram> histograms(static_cast<std::size_t>(strips));
   for_each_strip(Orig_image.rows, strips, [&](int s, StripRows r) {
     cv::Mat strip_plane = plane.rowRange(r.top, r.bottom);
     copy_value_plane(Orig_image.rowRange(r.top, r.bottom), value, strip_plane,
@@ -76,6 +75,15 @@ Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
   const cv::Mat* source = &ws.Orig_image;
   if (!finds_level(rule.level)) {
     result.level = level_for(rule.level);
+  } else if (ws.Orig_image.depth() == CV_16U) {
+    // 16-bit values do not fit the label image: the threshold reads the
+    // picture again.
+    result.level = level_for(
+        rule.level,
+        count_values_in_strips(ws.Orig_image, rule.level.value, strips));
+    if (rule.level.method == LevelMethod::otsu) {
+      result.otsu_level = level_of(result.level);
+    }
   } else {
     result.level = level_for(
         rule.level, copy_value_plane_in_strips(ws.Orig_image, rule.level.value,
@@ -150,7 +158,8 @@ void take_sums(const LabelSums* sums, SampleResult& result) {
 void finish(WorkingSet& ws, int strips, const Labelled& labelled, bool measure,
             bool paint, SampleResult& result) {
   const bool gathered_while_painting =
-      measure && ws.FinalLabel_image.depth() == CV_8U && !labelled.one_pass;
+      measure && ws.FinalLabel_image.depth() == CV_8U && !labelled.one_pass &&
+      ws.Orig_image.depth() == CV_8U;
   if (measure && !gathered_while_painting) {
     result.measures =
         measure_regions(ws.FinalLabel_image, ws.Orig_image, result.level.value,

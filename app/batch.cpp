@@ -57,6 +57,9 @@ std::optional<Stop> stop_for(const ObjectRule& rule,
   if (sample.loading == Loading::not_8bit) {
     return not_8bit(Image_name, sample.ws->Orig_image);
   }
+  if (sample.loading == Loading::beyond_depth) {
+    return beyond_depth(Image_name, rule.level, sample.ws->Orig_image);
+  }
   if (sample.loading == Loading::no_colours) {
     return no_colours(Image_name, channel_name(rule.level.value.channel));
   }

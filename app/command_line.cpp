@@ -39,11 +39,13 @@ const char* const USAGE =
     "horizontally or vertically and larger than 50 pixels are numbered in\n"
     "scan order and located by their centroids. A grey picture's grey level\n"
     "stands in for red. A PICTURE may be of any format the library reads\n"
-    "(BMP, PNG, JPEG, TIFF ...) with 8 bits a channel; -- ends the options,\n"
-    "so that a picture's name may begin with -.\n"
+    "(BMP, PNG, JPEG, TIFF ...) with 8 or 16 bits a channel, a 16-bit one\n"
+    "counted in its own units (0 to 65535); -- ends the options, so that a\n"
+    "picture's name may begin with -.\n"
     "\n"
     "Options:\n"
-    "  --red N         object where red is N or more (0 to 255; default 40)\n"
+    "  --red N         object where red is N or more (0 to 255, or 65535\n"
+    "                  for 16-bit pictures; default 40)\n"
     "  --red auto      a level for each picture by Otsu's method: object\n"
     "                  where red is above it; each level is told on\n"
     "                  standard error\n"
@@ -52,15 +54,18 @@ const char* const USAGE =
     "  --channel NAME  the value the level is applied to, in place of red:\n"
     "                  red, green, blue, grey (the library's), max (the\n"
     "                  largest component), or a stain's amount by colour\n"
-    "                  deconvolution: hematoxylin, eosin, dab (0 to 255)\n"
+    "                  deconvolution: hematoxylin, eosin, dab (0 to 255,\n"
+    "                  or 65535)\n"
     "  --level N|auto  the level applied to the channel, as --red's\n"
     "                  (--red X is --channel red --level X)\n"
     "  --hue LOW-HIGH  a colour range in place of a level: object where\n"
     "                  the hue is LOW to HIGH degrees (0 to 360; 330-30\n"
     "                  wraps through 0)\n"
     "  --saturation LOW-HIGH, --brightness LOW-HIGH\n"
-    "                  the same for HSV's saturation and brightness (0 to\n"
-    "                  255); a pixel is object within every range given\n"
+    "                  the same for HSV's saturation (0 to 255) and\n"
+    "                  brightness (0 to 255, or 65535 for 16-bit\n"
+    "                  pictures); a pixel is object within every range\n"
+    "                  given\n"
     "  --min-area N    regions of N pixels or fewer are not counted\n"
     "                  (0 or more; default 50)\n"
     "  --max-area N    regions of more than N pixels are not counted\n"
@@ -189,11 +194,17 @@ const option OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-const char* const RED_TAKES = "a level from 0 to 255, or auto";
+const char* const RED_TAKES =
+    "a level from 0 to 255 (65535 for 16-bit pictures), or auto";
 const char* const CHANNEL_TAKES =
     "red, green, blue, grey, max, hematoxylin, eosin or dab";
 const char* const HUE_TAKES = "LOW-HIGH, whole degrees from 0 to 360";
 const char* const SPAN_TAKES = "LOW-HIGH, whole numbers from 0 to 255";
+const char* const BRIGHTNESS_TAKES =
+    "LOW-HIGH, whole numbers from 0 to 255 (65535 for 16-bit pictures)";
+// The largest value of a 16-bit picture; an 8-bit one stops at a level
+// beyond its own.
+constexpr int MOST_LEVEL = 65535;
 const char* const MIN_AREA_TAKES = "a number of pixels, 0 or more";
 const char* const MAX_AREA_TAKES = "a number of pixels";
 const char* const TABLE_TAKES = "a file name";
@@ -226,7 +237,7 @@ bool take_level(const char* option, const char* value, CommandLine& line) {
     line.rule.level.method = *method;
     return true;
   }
-  const std::optional<std::int64_t> level = decimal(value, 255);
+  const std::optional<std::int64_t> level = decimal(value, MOST_LEVEL);
   if (!level) {
     line.refusal = wrong_value(option, RED_TAKES, value);
     return false;
@@ -251,7 +262,9 @@ bool take_channel(const char* value, CommandLine& line) {
 bool take_span(const char* option, const char* value, int most,
                std::optional<ValueSpan>& span, CommandLine& line) {
   const bool hue = most == 360;
-  const char* takes = hue ? HUE_TAKES : SPAN_TAKES;
+  const char* takes = hue                  ? HUE_TAKES
+                      : most == MOST_LEVEL ? BRIGHTNESS_TAKES
+                                           : SPAN_TAKES;
   const char* dash = std::strchr(value, '-');
   const std::optional<std::int64_t> low =
       dash == nullptr ? std::nullopt
@@ -601,7 +614,7 @@ std::string why_not_taken(int found, int argc, char** argv) {
       return missing_value("--saturation", SPAN_TAKES);
     }
     if (optopt == BRIGHTNESS) {
-      return missing_value("--brightness", SPAN_TAKES);
+      return missing_value("--brightness", BRIGHTNESS_TAKES);
     }
     if (optopt == MIN_AREA_OPTION) {
       return missing_value("--min-area", MIN_AREA_TAKES);
@@ -644,7 +657,8 @@ bool take_value_option(int found, CommandLine& line) {
     case SATURATION:
       return take_span("--saturation", optarg, 255, range.saturation, line);
     default:
-      return take_span("--brightness", optarg, 255, range.brightness, line);
+      return take_span("--brightness", optarg, MOST_LEVEL, range.brightness,
+                       line);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "analysis/common/image_conventions.h"
 #include "analysis/common/strips.h"
+#include "analysis/levels/level_rule.h"
 #include "app/stops.h"
 #include "picture_files/result_picture.h"
 #include "picture_files/sample_file.h"
@@ -78,8 +79,12 @@ void read_and_analyse(int n, WorkingSet& ws, AnalysisOrder& order,
     return;
   }
   if (!loaded) return;
-  if (!has_8bit_channels(ws.Orig_image)) {
+  if (!has_countable_channels(ws.Orig_image)) {
     prepared.loading = Loading::not_8bit;
+    return;
+  }
+  if (level_beyond(how.rule.level, most_value_of(ws.Orig_image))) {
+    prepared.loading = Loading::beyond_depth;
     return;
   }
   if (is_stain(how.rule.level.value.channel) && ws.Orig_image.channels() < 3) {

@@ -26,7 +26,14 @@
 namespace objcount {
 
 // no_colours: a grey picture, where the run measures a stain.
-enum class Loading { loaded, not_loaded, not_8bit, no_colours, cancelled };
+enum class Loading {
+  loaded,
+  not_loaded,
+  not_8bit,
+  no_colours,
+  beyond_depth,  // a level beyond the largest value the picture holds
+  cancelled
+};
 
 // A sample's result picture written whole under no name, or why not.
 struct WrittenPicture {

@@ -38,11 +38,28 @@ Stop not_8bit(const char* Image_name, const cv::Mat& Orig_image) {
       Orig_image.depth() == CV_32F || Orig_image.depth() == CV_64F
           ? " of floating point"
           : "";
-  return {std::string(Image_name) + ": not an 8-bit image",
+  return {std::string(Image_name) + ": not an 8- or 16-bit image",
           std::string(Image_name) + ": " + std::to_string(bits) + " bits" +
               kind +
-              " a channel; only pictures of 8 bits a channel are "
+              " a channel; only pictures of 8 or 16 bits a channel are "
               "counted",
+          {}};
+}
+
+Stop beyond_depth(const char* Image_name, const LevelRule& rule,
+                  const cv::Mat& Orig_image) {
+  const int most = most_value_of(Orig_image);
+  const std::string what = is_range(rule.value) ? "brightness" : "level";
+  const std::string beyond =
+      std::to_string(level_beyond(rule, most).value_or(most));
+  const std::string bits = most == 255 ? "an 8-bit" : "a 16-bit";
+  return {std::string(Image_name) + ": " + what + " " + beyond + " is beyond " +
+              bits + " picture's values",
+          std::string(Image_name) + ": " + bits +
+              " picture's values go from 0 to " + std::to_string(most) +
+              ", so " + what + " " + beyond +
+              " tells nothing of it; each picture is counted in its own "
+              "units, 0 to 255 for 8 bits a channel, 0 to 65535 for 16",
           {}};
 }
 

@@ -9,6 +9,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "analysis/levels/level_rule.h"
+
 namespace objcount {
 
 struct Stop {
@@ -24,8 +26,12 @@ Stop report_not_opened(const char* file_name, int error);
 // system's error number.
 Stop unwritten(const char* file_name, int error);
 Stop sample_not_found(const char* Image_name, const std::string& why);
-// A picture whose channels are not of 8 bits, as `Orig_image` holds it.
+// A picture whose channels are of neither 8 nor 16 bits, as `Orig_image`
+// holds it.
 Stop not_8bit(const char* Image_name, const cv::Mat& Orig_image);
+// A level, or a brightness range's high end, beyond the picture's values.
+Stop beyond_depth(const char* Image_name, const LevelRule& rule,
+                  const cv::Mat& Orig_image);
 // A grey picture, where a stain's amount needs three components.
 Stop no_colours(const char* Image_name, const char* stain);
 Stop label_limit(const char* Image_name, std::int64_t min_area);

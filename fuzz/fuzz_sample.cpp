@@ -218,7 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   objcount::WorkingSet ws;
   ws.Orig_image = read_as_a_run_does(data, size);
-  if (ws.Orig_image.empty() || !objcount::has_8bit_channels(ws.Orig_image)) {
+  if (ws.Orig_image.empty() ||
+      !objcount::has_countable_channels(ws.Orig_image)) {
     return 0;
   }
   const objcount::ObjectRule rule = rule_of(data, size);

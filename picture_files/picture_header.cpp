@@ -47,8 +47,10 @@ std::optional<HeaderDimensions> png_dimensions(
   static const int CHANNELS[] = {1, 0, 3, 3, 2, 0, 4};
   const unsigned colour_type = bytes[25];
   if (colour_type > 6 || CHANNELS[colour_type] == 0) return std::nullopt;
+  // Bit depth 16 is read at full depth, two bytes a component.
+  const int component_bytes = bytes[24] == 16 ? 2 : 1;
   return HeaderDimensions{big_endian(&bytes[16], 4), big_endian(&bytes[20], 4),
-                          CHANNELS[colour_type]};
+                          CHANNELS[colour_type], component_bytes};
 }
 
 // Start-of-frame markers: C0 .. CF but for DHT (C4), JPG (C8) and DAC (CC).

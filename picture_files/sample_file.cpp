@@ -20,10 +20,12 @@ namespace objcount {
 namespace {
 
 // Orig_image, the label image and the result picture, per pixel: the
-// channels read (of a file that is not a BMP, as many as three), one,
-// three.
-std::uint64_t image_bytes(std::uint64_t pixels, int channels) {
-  return pixels * static_cast<std::uint64_t>(channels + 1 + 3);
+// channels read (of a file that is not a BMP, as many as three), of one
+// or two bytes each, one, three.
+std::uint64_t image_bytes(std::uint64_t pixels, int channels,
+                          int component_bytes = 1) {
+  return pixels *
+         static_cast<std::uint64_t>(channels * component_bytes + 1 + 3);
 }
 
 // Why a file that is not a regular one is no picture, before anything
@@ -51,8 +53,9 @@ SampleFileEstimate estimate_sample_file(const char* Image_name) {
     if (header) {
       const std::uint64_t pixels = header->width * header->height;
       // Read whole by the program's own JPEG and PNG readers.
-      return {image_bytes(pixels, header->channels) + file_size, true, false,
-              pixels, true};
+      return {image_bytes(pixels, header->channels, header->component_bytes) +
+                  file_size,
+              true, false, pixels, true};
     }
     // A TIFF's reader is the program's own, unless its samples are deeper
     // than 8 bits: the library's reader is then loaded when it is needed.

@@ -144,6 +144,124 @@ int library_channels(TIFF* tiff) {
   return !grey && samples > 1 ? 3 : 1;
 }
 
+// Rows as many at a time as a strip or a row of tiles holds, so that no
+// strip is decoded twice.
+int band_rows(TIFF* tiff, int height) {
+  const auto rows =
+      TIFFIsTiled(tiff) != 0
+          ? field_or<std::uint32_t>(tiff, TIFFTAG_TILELENGTH, 0)
+          : field_or<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, 0);
+  if (rows == 0 || rows > static_cast<std::uint32_t>(height)) return height;
+  return static_cast<int>(rows);
+}
+
+// The channels of a TIFF of 16-bit unsigned samples read at full depth:
+// grey (its alpha left out) or RGB (blue, green, red, as the library
+// gives them, its alpha left out); 0 for any other kind.
+int wide_channels(TIFF* tiff) {
+  const auto photometric =
+      field_or<std::uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, 0xFFFF);
+  const auto bits = field_or<std::uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+  const auto samples =
+      field_or<std::uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  const auto format =
+      field_or<std::uint16_t>(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+  if (bits != 16 || format != SAMPLEFORMAT_UINT) return 0;
+  const bool grey = photometric == PHOTOMETRIC_MINISBLACK ||
+                    photometric == PHOTOMETRIC_MINISWHITE;
+  if (grey && samples >= 1 && samples <= 2) return 1;
+  if (photometric == PHOTOMETRIC_RGB && samples >= 3 && samples <= 4) return 3;
+  return 0;
+}
+
+// Where the samples of a 16-bit TIFF lie: in strips or tiles, every
+// sample of a pixel together or each in a plane of its own.
+struct WideLayout {
+  int samples = 1;
+  bool planes = false;
+  bool tiled = false;
+  std::uint32_t piece_width = 0;  // the picture's width for strips
+  std::uint32_t piece_rows = 0;
+};
+
+WideLayout wide_layout(TIFF* tiff, const cv::Mat& picture) {
+  WideLayout layout;
+  layout.samples = field_or<std::uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  layout.planes =
+      field_or<std::uint16_t>(tiff, TIFFTAG_PLANARCONFIG,
+                              PLANARCONFIG_CONTIG) == PLANARCONFIG_SEPARATE;
+  layout.tiled = TIFFIsTiled(tiff) != 0;
+  layout.piece_width = layout.tiled
+                           ? field_or<std::uint32_t>(tiff, TIFFTAG_TILEWIDTH, 0)
+                           : static_cast<std::uint32_t>(picture.cols);
+  layout.piece_rows = static_cast<std::uint32_t>(band_rows(tiff, picture.rows));
+  return layout;
+}
+
+// Sample `sample` of a decoded piece at (top, left) into the picture's
+// channel `channel` (RGB's red, green, blue are the picture's 2, 1, 0).
+void take_wide_piece(const std::vector<std::uint16_t>& piece,
+                     const WideLayout& layout, int sample, std::uint32_t top,
+                     std::uint32_t left, cv::Mat& picture) {
+  const auto channels = static_cast<std::size_t>(picture.channels());
+  const auto step =
+      static_cast<std::size_t>(layout.planes ? 1 : layout.samples);
+  const std::uint32_t rows = std::min<std::uint32_t>(
+      layout.piece_rows, static_cast<std::uint32_t>(picture.rows) - top);
+  const std::uint32_t cols = std::min<std::uint32_t>(
+      layout.piece_width, static_cast<std::uint32_t>(picture.cols) - left);
+  const int last = layout.planes ? sample : static_cast<int>(channels) - 1;
+  for (int s = layout.planes ? sample : 0; s <= last; ++s) {
+    const auto channel = static_cast<std::size_t>(channels == 3 ? 2 - s : 0);
+    const auto from = static_cast<std::size_t>(layout.planes ? 0 : s);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      const std::uint16_t* in =
+          piece.data() +
+          static_cast<std::size_t>(r) * layout.piece_width * step + from;
+      auto* out = picture.ptr<std::uint16_t>(static_cast<int>(top + r)) +
+                  static_cast<std::size_t>(left) * channels + channel;
+      for (std::uint32_t j = 0; j < cols; ++j) {
+        out[static_cast<std::size_t>(j) * channels] =
+            in[static_cast<std::size_t>(j) * step];
+      }
+    }
+  }
+}
+
+// Each strip or tile decoded once, into its place; false where one cannot
+// be.
+bool read_wide(TIFF* tiff, cv::Mat& picture) {
+  const WideLayout layout = wide_layout(tiff, picture);
+  if (layout.piece_width == 0 || layout.piece_rows == 0) return false;
+  const auto step =
+      static_cast<std::size_t>(layout.planes ? 1 : layout.samples);
+  std::vector<std::uint16_t> piece(
+      static_cast<std::size_t>(layout.piece_width) * layout.piece_rows * step);
+  const auto piece_bytes = static_cast<tmsize_t>(piece.size() * 2);
+  const int planes = layout.planes ? picture.channels() : 1;
+  for (int plane = 0; plane < planes; ++plane) {
+    const auto sample = static_cast<std::uint16_t>(plane);
+    for (std::uint32_t top = 0; top < static_cast<std::uint32_t>(picture.rows);
+         top += layout.piece_rows) {
+      for (std::uint32_t left = 0;
+           left < static_cast<std::uint32_t>(picture.cols);
+           left += layout.piece_width) {
+        const tmsize_t read =
+            layout.tiled
+                ? TIFFReadEncodedTile(
+                      tiff, TIFFComputeTile(tiff, left, top, 0, sample),
+                      piece.data(), piece_bytes)
+                : TIFFReadEncodedStrip(tiff,
+                                       TIFFComputeStrip(tiff, top, sample),
+                                       piece.data(), piece_bytes);
+        if (read < 0) return false;
+        take_wide_piece(piece, layout, plane, top, left, picture);
+      }
+    }
+  }
+  return true;
+}
+
 // The rows of one band, from libtiff's RGBA, as the library converts
 // them: red, green and blue swapped into blue, green and red; grey as
 // their weighted sum, which for a grey file's equal components is the
@@ -169,17 +287,6 @@ void take_band(const std::vector<std::uint32_t>& band, int first, int rows,
       }
     }
   }
-}
-
-// Rows as many at a time as a strip or a row of tiles holds, so that no
-// strip is decoded twice.
-int band_rows(TIFF* tiff, int height) {
-  const auto rows =
-      TIFFIsTiled(tiff) != 0
-          ? field_or<std::uint32_t>(tiff, TIFFTAG_TILELENGTH, 0)
-          : field_or<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, 0);
-  if (rows == 0 || rows > static_cast<std::uint32_t>(height)) return height;
-  return static_cast<int>(rows);
 }
 
 // In the order stored: the RGBA rendering asked for the file's own
@@ -259,6 +366,13 @@ std::string why_refused(TIFF* tiff, const Decoding& d,
   return "the TIFF data is damaged (libtiff: " + said + ")";
 }
 
+// The picture at full depth, or in libtiff's RGBA as the library renders
+// a TIFF of 8 bits a sample or fewer.
+bool read_pixels(TIFF* tiff, bool wide, cv::Mat& picture, std::string& words) {
+  if (wide) return read_wide(tiff, picture);
+  return render(tiff, picture, words);
+}
+
 PictureRead decode(Decoding& d, cv::Mat& picture, std::string& why) {
   const OpenedTiff opened(d);
   TIFF* tiff = opened.tiff;
@@ -266,29 +380,32 @@ PictureRead decode(Decoding& d, cv::Mat& picture, std::string& why) {
     why = why_refused(nullptr, d, "not a TIFF it can open");
     return PictureRead::refused;
   }
-  const int channels = library_channels(tiff);
+  const int wide = wide_channels(tiff);
+  const int channels = wide != 0 ? wide : library_channels(tiff);
   if (channels == 0) return PictureRead::other_format;
   const auto width = field_or<std::uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0);
   const auto height = field_or<std::uint32_t>(tiff, TIFFTAG_IMAGELENGTH, 0);
   why = why_beyond_codec_limits(width, height);
   if (!why.empty()) return PictureRead::refused;
   char message[1024] = {};
-  if (width == 0 || height == 0 || TIFFRGBAImageOK(tiff, message) == 0) {
+  if (width == 0 || height == 0 ||
+      (wide == 0 && TIFFRGBAImageOK(tiff, message) == 0)) {
     why = std::string("a TIFF of a kind the reader does not take (libtiff: ") +
           (message[0] != '\0' ? message : "no pixels") + ")";
     return PictureRead::refused;
   }
   picture.create(static_cast<int>(height), static_cast<int>(width),
-                 CV_8UC(channels));
+                 wide != 0 ? CV_16UC(channels) : CV_8UC(channels));
   prefer_large_pages(picture);
   const auto orientation =
       field_or<std::uint16_t>(tiff, TIFFTAG_ORIENTATION, ORIENTATION_AS_STORED);
   std::string words;
   // The pictures after the first are not read, but a link to the next
   // that leads nowhere is damage all the same.
-  if (!render(tiff, picture, words) || !d.said.empty() ||
+  if (!read_pixels(tiff, wide != 0, picture, words) || !d.said.empty() ||
       (TIFFReadDirectory(tiff) == 0 && !d.said.empty())) {
-    why = why_refused(tiff, d, words);
+    why =
+        why_refused(tiff, d, words.empty() ? "a strip cannot be read" : words);
     picture.release();
     return PictureRead::refused;
   }

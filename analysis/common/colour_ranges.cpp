@@ -5,8 +5,6 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
-#include "analysis/common/pixel_layout.h"
-
 namespace objcount {
 
 namespace {
@@ -186,13 +184,35 @@ void in_range_row(const std::uint8_t* pixels, int cols, int channels,
   });
 }
 
+// 16-bit components keep every product within an int: 360 x 65535 at
+// most.
+void in_range_row(const std::uint16_t* pixels, int cols, int channels,
+                  const ColourRange& range, std::uint8_t* mask) {
+  for (int j = 0; j < cols; ++j) {
+    const Bgr c = bgr_of(pixels + std::ptrdiff_t{channels} * j, channels);
+    mask[j] = in_range(c, range) ? 255 : 0;
+  }
+}
+
 bool in_range_at(const std::uint8_t* pixel, int channels,
                  const ColourRange& range) {
   return in_range(bgr_of(pixel, channels), range);
 }
 
+bool in_range_at(const std::uint16_t* pixel, int channels,
+                 const ColourRange& range) {
+  return in_range(bgr_of(pixel, channels), range);
+}
+
 Hsv hsv_at(const std::uint8_t* pixel, int channels) {
-  const Bgr c = bgr_of(pixel, channels);
+  return hsv_of(bgr_of(pixel, channels));
+}
+
+Hsv hsv_at(const std::uint16_t* pixel, int channels) {
+  return hsv_of(bgr_of(pixel, channels));
+}
+
+Hsv hsv_of(const Bgr& c) {
   Hsv hsv;
   hsv.brightness = std::max({c.blue, c.green, c.red});
   const int spread = hsv.brightness - std::min({c.blue, c.green, c.red});

@@ -1,7 +1,9 @@
 #pragma once
 // Colour ranges: HSV's hexcone in real numbers, v = max, s = 255 (max -
 // min) / max (0 where max is 0), h in degrees, none where max = min,
-// compared in whole numbers without dividing, so that no end rounds.
+// compared in whole numbers without dividing, so that no end rounds. A
+// picture of 16 bits a channel has its brightness in its own units, its
+// saturation on 255 as for 8 bits.
 //
 //   in_range_row   a row of 255 where in the range, else 0
 //   in_range_at    one pixel
@@ -9,6 +11,8 @@
 
 #include <cstdint>
 #include <optional>
+
+#include "analysis/common/pixel_layout.h"
 
 namespace objcount {
 
@@ -35,7 +39,12 @@ inline bool range_given(const ColourRange& range) {
 void in_range_row(const std::uint8_t* pixels, int cols, int channels,
                   const ColourRange& range, std::uint8_t* mask);
 
+void in_range_row(const std::uint16_t* pixels, int cols, int channels,
+                  const ColourRange& range, std::uint8_t* mask);
+
 bool in_range_at(const std::uint8_t* pixel, int channels,
+                 const ColourRange& range);
+bool in_range_at(const std::uint16_t* pixel, int channels,
                  const ColourRange& range);
 
 struct Hsv {
@@ -44,5 +53,7 @@ struct Hsv {
   int brightness = 0;
 };
 Hsv hsv_at(const std::uint8_t* pixel, int channels);
+Hsv hsv_at(const std::uint16_t* pixel, int channels);
+Hsv hsv_of(const Bgr& components);
 
 }  // namespace objcount

@@ -25,10 +25,10 @@ constexpr int MIN_AREA = 50;
 // 254 regions are kept per sample.
 constexpr int LABEL_LIMIT = 255;
 
-// True when the picture has 8-bit channels, the only depth the analysis
-// reads.
-inline bool has_8bit_channels(const cv::Mat& picture) {
-  return picture.depth() == CV_8U;
+// True when the picture has 8- or 16-bit channels, the depths the
+// analysis reads.
+inline bool has_countable_channels(const cv::Mat& picture) {
+  return picture.depth() == CV_8U || picture.depth() == CV_16U;
 }
 
 // True when pixel a comes before pixel b in scan order (points: x = column,

@@ -1,6 +1,7 @@
 #pragma once
-// How a picture's pixels lie in memory: 8-bit channels, blue, green, red
-// (and alpha) for three or four, a grey level (and alpha) for one or two.
+// How a picture's pixels lie in memory: 8- or 16-bit channels, blue,
+// green, red (and alpha) for three or four, a grey level (and alpha) for
+// one or two.
 //
 //   Bgr / bgr_of        the three components of one pixel
 //   load_lanes          the components of lanes-many pixels at once
@@ -21,7 +22,8 @@ struct Bgr {
   int red;
 };
 
-inline Bgr bgr_of(const std::uint8_t* pixel, int channels) {
+template <typename Component>
+Bgr bgr_of(const Component* pixel, int channels) {
   if (channels < 3) return {pixel[0], pixel[0], pixel[0]};
   return {pixel[0], pixel[1], pixel[2]};
 }

@@ -25,18 +25,21 @@ constexpr Named CHANNEL_NAMES[] = {
     {Channel::eosin, "eosin"}, {Channel::dab, "dab"},
 };
 
-// The library's fixed-point BGR to grey for 8-bit pictures: 0.114, 0.587
-// and 0.299 in 15 bits, adding up to 1, rounded (found equal to cvtColor
-// for every colour).
+// The library's fixed-point BGR to grey: 0.114, 0.587 and 0.299 in 15
+// bits, adding up to 1, rounded (found equal to cvtColor for every 8-bit
+// colour, and for 16-bit ones too, whose sums still fit 32 bits).
 constexpr int GREY_SHIFT = 15;
 constexpr int BLUE_TO_GREY = 3735;
 constexpr int GREEN_TO_GREY = 19235;
 constexpr int RED_TO_GREY = 9798;
 
 int grey_of(const Bgr& c) {
-  return (c.blue * BLUE_TO_GREY + c.green * GREEN_TO_GREY +
-          c.red * RED_TO_GREY + (1 << (GREY_SHIFT - 1))) >>
-         GREY_SHIFT;
+  const auto weighted_sum =
+      static_cast<std::uint32_t>(c.blue) * BLUE_TO_GREY +
+      static_cast<std::uint32_t>(c.green) * GREEN_TO_GREY +
+      static_cast<std::uint32_t>(c.red) * RED_TO_GREY +
+      (1U << (GREY_SHIFT - 1));
+  return static_cast<int>(weighted_sum >> GREY_SHIFT);
 }
 
 template <int CHANNELS>
@@ -146,6 +149,30 @@ void computed_row(const std::uint8_t* pixels, int cols, Channel channel,
   stain_amount_row(pixels, cols, CHANNELS, stain_of(channel), values);
 }
 
+// A 16-bit row, one pixel at a time: such pictures are rare, and most of
+// a run's time is in reading them.
+template <int CHANNELS>
+void wide_row(const std::uint16_t* pixels, int cols, int component,
+              Channel channel, std::uint16_t* values) {
+  if (component >= 0) {
+    const int at = CHANNELS < 3 ? 0 : component;
+    for (int j = 0; j < cols; ++j) {
+      values[j] = pixels[std::ptrdiff_t{CHANNELS} * j + at];
+    }
+    return;
+  }
+  if (is_stain(channel)) {
+    wide_stain_amount_row(pixels, cols, CHANNELS, stain_of(channel), values);
+    return;
+  }
+  for (int j = 0; j < cols; ++j) {
+    const Bgr c = bgr_of(pixels + std::ptrdiff_t{CHANNELS} * j, CHANNELS);
+    values[j] = static_cast<std::uint16_t>(
+        channel == Channel::grey ? grey_of(c)
+                                 : std::max({c.blue, c.green, c.red}));
+  }
+}
+
 }  // namespace
 
 std::optional<Channel> channel_named(const char* name) {
@@ -196,6 +223,15 @@ void values_of_row(const std::uint8_t* pixels, int cols, int channels,
   });
 }
 
+void values_of_row(const std::uint16_t* pixels, int cols, int channels,
+                   const PixelValue& value, std::uint16_t* values) {
+  const int component = component_read(value, channels);
+  const Channel channel = is_range(value) ? Channel::max : value.channel;
+  for_channel_count(channels, [&](auto c) {
+    wide_row<decltype(c)::value>(pixels, cols, component, channel, values);
+  });
+}
+
 Stain stain_of(Channel channel) {
   switch (channel) {
     case Channel::eosin:
@@ -211,6 +247,17 @@ int value_at(const std::uint8_t* pixel, int channels, const PixelValue& value) {
   std::uint8_t one = 0;
   values_of_row(pixel, 1, channels, value, &one);
   return one;
+}
+
+int value_at(const std::uint16_t* pixel, int channels,
+             const PixelValue& value) {
+  std::uint16_t one = 0;
+  values_of_row(pixel, 1, channels, value, &one);
+  return one;
+}
+
+int most_value_of(const cv::Mat& picture) {
+  return picture.depth() == CV_16U ? 65535 : 255;
 }
 
 }  // namespace objcount

@@ -9,10 +9,13 @@
 //   value_at                       one pixel, for the readouts
 //
 // The stains are in stain_amounts.h, the colour ranges in colour_ranges.h.
-// Pixels are as pixel_layout.h has them.
+// Pixels are as pixel_layout.h has them. A picture of 16 bits a channel
+// has values of 16 bits, in its own units.
 
 #include <cstdint>
 #include <optional>
+
+#include <opencv2/core.hpp>
 
 #include "analysis/common/colour_ranges.h"
 #include "analysis/common/stain_amounts.h"
@@ -56,6 +59,14 @@ void values_of_row(const std::uint8_t* pixels, int cols, int channels,
                    const PixelValue& value, std::uint8_t* values);
 
 int value_at(const std::uint8_t* pixel, int channels, const PixelValue& value);
+
+void values_of_row(const std::uint16_t* pixels, int cols, int channels,
+                   const PixelValue& value, std::uint16_t* values);
+int value_at(const std::uint16_t* pixel, int channels, const PixelValue& value);
+
+// The largest value a channel of the picture's depth holds: 255 for 8
+// bits, 65535 for 16.
+int most_value_of(const cv::Mat& picture);
 
 // The stain a channel is, for is_stain(channel).
 Stain stain_of(Channel channel);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "analysis/common/pixel_layout.h"
 
@@ -22,23 +23,25 @@ constexpr double HED_FROM_RGB[3][3] = {
     {-0x1.0df59cbcafdf6p-4, 0x1.227db08fa9f88p+0, -0x1.158c73e80817dp-3},
     {-0x1.342d33b262fc7p-1, -0x1.ebf1b27084584p-2, 0x1.92d6aafa763f2p+0}};
 
+// The largest component of 8- and of 16-bit pictures.
 constexpr double FULL_SCALE = 255;
+constexpr double WIDE_FULL_SCALE = 65535;
 constexpr double LEAST_TRANSMITTANCE = 1e-6;
 
-double optical_density(int component) {
-  return -std::log10(std::max(component / FULL_SCALE, LEAST_TRANSMITTANCE));
+double optical_density(int component, double full_scale = FULL_SCALE) {
+  return -std::log10(std::max(component / full_scale, LEAST_TRANSMITTANCE));
 }
 
 // The amount shown for a stain density c of 0 or more.
-int amount_of_density(double c) {
+int amount_of_density(double c, double full_scale = FULL_SCALE) {
   return static_cast<int>(
-      std::floor(FULL_SCALE * (1 - std::pow(10.0, -c)) + 0.5));
+      std::floor(full_scale * (1 - std::pow(10.0, -c)) + 0.5));
 }
 
 // The least density of 0 or more whose amount is `amount`, found among
 // the doubles themselves, which for positive values are ordered as their
 // bits are.
-double least_density_for(int amount) {
+double least_density_for(int amount, double full_scale = FULL_SCALE) {
   auto bits_of = [](double d) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &d, sizeof bits);
@@ -53,7 +56,7 @@ double least_density_for(int amount) {
   std::uint64_t reaches = bits_of(1000.0);
   while (reaches - below > 1) {
     const std::uint64_t middle = below + (reaches - below) / 2;
-    if (amount_of_density(double_of(middle)) >= amount) {
+    if (amount_of_density(double_of(middle), full_scale) >= amount) {
       reaches = middle;
     } else {
       below = middle;
@@ -151,7 +154,92 @@ void stain_amount_row_of(const std::uint8_t* pixels, int cols,
   }
 }
 
+// Each 16-bit component's share of one stain's density.
+struct WideStainTable {
+  std::vector<double> share[3];  // red, green, blue
+};
+
+WideStainTable wide_stain_table(int stain) {
+  WideStainTable table;
+  for (std::size_t c = 0; c < 3; ++c) table.share[c].resize(65536);
+  for (int v = 0; v < 65536; ++v) {
+    const double density = optical_density(v, WIDE_FULL_SCALE);
+    for (std::size_t c = 0; c < 3; ++c) {
+      table.share[c][static_cast<std::size_t>(v)] =
+          density * HED_FROM_RGB[c][stain];
+    }
+  }
+  return table;
+}
+
+// Made the first time a 16-bit picture asks for its stain.
+const WideStainTable& wide_table_of(Stain stain) {
+  static const WideStainTable hematoxylin = wide_stain_table(0);
+  static const WideStainTable eosin = wide_stain_table(1);
+  static const WideStainTable dab = wide_stain_table(2);
+  if (stain == Stain::eosin) return eosin;
+  return stain == Stain::dab ? dab : hematoxylin;
+}
+
+double wide_stain_density(const WideStainTable& table, const Bgr& c) {
+  return table.share[0][static_cast<std::size_t>(c.red)] +
+         table.share[1][static_cast<std::size_t>(c.green)] +
+         table.share[2][static_cast<std::size_t>(c.blue)];
+}
+
+// A 16-bit amount rises by many steps a bucket of densities: it is
+// computed for each pixel.
+template <int CHANNELS>
+void wide_stain_amount_row_of(const std::uint16_t* pixels, int cols,
+                              const WideStainTable& table,
+                              std::uint16_t* amounts) {
+  for (int j = 0; j < cols; ++j) {
+    const double density = wide_stain_density(
+        table, bgr_of(pixels + std::ptrdiff_t{CHANNELS} * j, CHANNELS));
+    amounts[j] = static_cast<std::uint16_t>(
+        density <= 0 ? 0 : amount_of_density(density, WIDE_FULL_SCALE));
+  }
+}
+
+// The least density of a 16-bit level, kept for the rows that follow.
+double wide_least_density(int level) {
+  if (level <= 0) return -HUGE_VAL;
+  if (level > 65535) return HUGE_VAL;
+  thread_local int kept_level = -1;
+  thread_local double kept = 0;
+  if (level != kept_level) {
+    kept = least_density_for(level, WIDE_FULL_SCALE);
+    kept_level = level;
+  }
+  return kept;
+}
+
 }  // namespace
+
+void wide_stain_amount_row(const std::uint16_t* pixels, int cols, int channels,
+                           Stain stain, std::uint16_t* amounts) {
+  const WideStainTable& table = wide_table_of(stain);
+  for_channel_count(channels, [&](auto c) {
+    wide_stain_amount_row_of<decltype(c)::value>(pixels, cols, table, amounts);
+  });
+}
+
+void wide_stain_threshold_row(const std::uint16_t* pixels, int cols,
+                              int channels, Stain stain, int level, bool dark,
+                              std::uint8_t* mask) {
+  const WideStainTable& table = wide_table_of(stain);
+  const double least = wide_least_density(level);
+  for_channel_count(channels, [&](auto c) {
+    constexpr int CHANNELS = decltype(c)::value;
+    for (int j = 0; j < cols; ++j) {
+      const bool reached =
+          wide_stain_density(
+              table, bgr_of(pixels + std::ptrdiff_t{CHANNELS} * j, CHANNELS)) >=
+          least;
+      mask[j] = reached != dark ? 255 : 0;
+    }
+  });
+}
 
 void stain_amount_row(const std::uint8_t* pixels, int cols, int channels,
                       Stain stain, std::uint8_t* amounts) {

@@ -7,6 +7,9 @@
 //
 //   stain_amount_row      a row of amounts
 //   stain_threshold_row   a row of a stain's threshold, on the density
+//
+// A picture of 16 bits a channel is on a scale of 65535 instead: v / 65535
+// and floor(65535 (1 - 10^-c) + 0.5) (the wide_ functions).
 
 #include <cstdint>
 
@@ -23,5 +26,11 @@ void stain_amount_row(const std::uint8_t* pixels, int cols, int channels,
 // channel.
 void stain_threshold_row(const std::uint8_t* pixels, int cols, int channels,
                          Stain stain, int level, bool dark, std::uint8_t* mask);
+
+void wide_stain_amount_row(const std::uint16_t* pixels, int cols, int channels,
+                           Stain stain, std::uint16_t* amounts);
+void wide_stain_threshold_row(const std::uint16_t* pixels, int cols,
+                              int channels, Stain stain, int level, bool dark,
+                              std::uint8_t* mask);
 
 }  // namespace objcount

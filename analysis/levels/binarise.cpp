@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <opencv2/core/hal/intrin.hpp>
 
@@ -95,12 +96,120 @@ void threshold_rows(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
   }
 }
 
+template <typename Component>
 void threshold_in_range(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
                         const ColourRange& range) {
   for (int i = 0; i < Orig_image.rows; ++i) {
-    in_range_row(Orig_image.ptr<std::uint8_t>(i), Orig_image.cols,
+    in_range_row(Orig_image.ptr<Component>(i), Orig_image.cols,
                  Orig_image.channels(), range,
                  FinalLabel_image.ptr<std::uint8_t>(i));
+  }
+}
+
+// 16-bit components, many a step: the comparison's 0xFFFF narrows to
+// 255.
+template <int CHANNELS, bool DARK>
+void threshold_wide_row(const std::uint16_t* orig, int cols, int component,
+                        std::uint8_t* labels, const ObjectLevel& level) {
+  constexpr int LANES = cv::v_uint16::nlanes;
+  const int at = CHANNELS < 3 ? 0 : component;
+  const cv::v_uint16 threshold =
+      cv::vx_setall_u16(static_cast<std::uint16_t>(level.level));
+  auto object = [&](const std::uint16_t* pixels) {
+    cv::v_uint16 c[4];
+    if constexpr (CHANNELS == 1) {
+      c[0] = cv::vx_load(pixels);
+    } else if constexpr (CHANNELS == 2) {
+      cv::v_load_deinterleave(pixels, c[0], c[1]);
+    } else if constexpr (CHANNELS == 3) {
+      cv::v_load_deinterleave(pixels, c[0], c[1], c[2]);
+    } else {
+      cv::v_load_deinterleave(pixels, c[0], c[1], c[2], c[3]);
+    }
+    if constexpr (DARK) {
+      return c[at] < threshold;
+    } else {
+      return c[at] >= threshold;
+    }
+  };
+  int j = 0;
+  // A level beyond 16 bits is met by no value.
+  if (level.level <= 65535) {
+    for (; j + 2 * LANES <= cols; j += 2 * LANES) {
+      const cv::v_uint16 low = object(orig + std::ptrdiff_t{CHANNELS} * j);
+      const cv::v_uint16 high =
+          object(orig + std::ptrdiff_t{CHANNELS} * (j + LANES));
+      cv::v_store(labels + j, cv::v_pack(low, high));
+    }
+  }
+  for (; j < cols; ++j) {
+    const int value = orig[std::ptrdiff_t{CHANNELS} * j + at];
+    labels[j] = is_object_value(value, level) ? UNLABELLED_OBJECT : BACKGROUND;
+  }
+}
+
+// A value computed from several 16-bit components, a row at a time.
+void threshold_wide_computed_row(const std::uint16_t* orig, int cols,
+                                 int channels, std::uint8_t* labels,
+                                 const ObjectLevel& level) {
+  if (is_stain(level.value.channel)) {
+    wide_stain_threshold_row(orig, cols, channels,
+                             stain_of(level.value.channel), level.level,
+                             level.dark, labels);
+    return;
+  }
+  thread_local std::vector<std::uint16_t> values;
+  values.resize(static_cast<std::size_t>(cols));
+  values_of_row(orig, cols, channels, level.value, values.data());
+  threshold_wide_row<1, false>(values.data(), cols, 0, labels,
+                               ObjectLevel{level.level, false, false, {}});
+  if (level.dark) {
+    for (int j = 0; j < cols; ++j) labels[j] = ~labels[j];
+  }
+}
+
+template <int CHANNELS, bool DARK>
+void threshold_wide_rows_of(const cv::Mat& Orig_image,
+                            cv::Mat& FinalLabel_image,
+                            const ObjectLevel& level) {
+  const int component = component_read(level.value, CHANNELS);
+  for (int i = 0; i < Orig_image.rows; ++i) {
+    const auto* orig = Orig_image.ptr<std::uint16_t>(i);
+    std::uint8_t* labels = FinalLabel_image.ptr<std::uint8_t>(i);
+    if (component < 0) {
+      threshold_wide_computed_row(orig, Orig_image.cols, CHANNELS, labels,
+                                  level);
+    } else {
+      threshold_wide_row<CHANNELS, DARK>(orig, Orig_image.cols, component,
+                                         labels, level);
+    }
+  }
+}
+
+void threshold_wide_picture(const cv::Mat& Orig_image,
+                            cv::Mat& FinalLabel_image,
+                            const ObjectLevel& level) {
+  for_channel_count(Orig_image.channels(), [&](auto c) {
+    constexpr int CHANNELS = decltype(c)::value;
+    if (level.dark) {
+      threshold_wide_rows_of<CHANNELS, true>(Orig_image, FinalLabel_image,
+                                             level);
+    } else {
+      threshold_wide_rows_of<CHANNELS, false>(Orig_image, FinalLabel_image,
+                                              level);
+    }
+  });
+}
+
+// Each 16-bit value counted, through a row of values kept for each thread.
+void count_wide_values(const cv::Mat& Orig_image, const PixelValue& value,
+                       ValueHistogram& histogram) {
+  thread_local std::vector<std::uint16_t> values;
+  values.resize(static_cast<std::size_t>(Orig_image.cols));
+  for (int i = 0; i < Orig_image.rows; ++i) {
+    values_of_row(Orig_image.ptr<std::uint16_t>(i), Orig_image.cols,
+                  Orig_image.channels(), value, values.data());
+    for (const std::uint16_t v : values) ++histogram[v];
   }
 }
 
@@ -111,6 +220,7 @@ struct SplitCounts {
 };
 
 void add_counts(const SplitCounts& split, ValueHistogram& histogram) {
+  histogram.resize(256, 0);
   for (int v = 0; v < 256; ++v) {
     histogram[static_cast<std::size_t>(v)] +=
         split.counts[0][v] + split.counts[1][v] + split.counts[2][v] +
@@ -150,8 +260,19 @@ void threshold_picture(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
     FinalLabel_image.setTo(BACKGROUND);
     return;
   }
+  const bool wide = Orig_image.depth() == CV_16U;
   if (is_range(level.value)) {
-    threshold_in_range(Orig_image, FinalLabel_image, level.value.range);
+    if (wide) {
+      threshold_in_range<std::uint16_t>(Orig_image, FinalLabel_image,
+                                        level.value.range);
+    } else {
+      threshold_in_range<std::uint8_t>(Orig_image, FinalLabel_image,
+                                       level.value.range);
+    }
+    return;
+  }
+  if (wide) {
+    threshold_wide_picture(Orig_image, FinalLabel_image, level);
     return;
   }
   for_channel_count(Orig_image.channels(), [&](auto c) {
@@ -166,6 +287,11 @@ void copy_value_plane(const cv::Mat& Orig_image, const PixelValue& value,
 
 void count_values(const cv::Mat& Orig_image, const PixelValue& value,
                   ValueHistogram& histogram) {
+  if (Orig_image.depth() == CV_16U) {
+    histogram.resize(65536, 0);
+    count_wide_values(Orig_image, value, histogram);
+    return;
+  }
   // Through a few rows of values at a time, which stay in the cache.
   constexpr int ROWS = 64;
   cv::Mat rows(std::min(ROWS, Orig_image.rows), Orig_image.cols, CV_8UC1);
@@ -177,17 +303,17 @@ void count_values(const cv::Mat& Orig_image, const PixelValue& value,
 }
 
 ValueHistogram sum_of(const std::vector<ValueHistogram>& histograms) {
-  ValueHistogram histogram{};
+  ValueHistogram histogram;
   for (const ValueHistogram& part : histograms) {
-    for (std::size_t v = 0; v < histogram.size(); ++v) histogram[v] += part[v];
+    histogram.resize(std::max(histogram.size(), part.size()), 0);
+    for (std::size_t v = 0; v < part.size(); ++v) histogram[v] += part[v];
   }
   return histogram;
 }
 
 ValueHistogram count_values_in_strips(const cv::Mat& Orig_image,
                                       const PixelValue& value, int strips) {
-  std::vector<ValueHistogram> histograms(static_cast<std::size_t>(strips),
-                                         ValueHistogram{});
+  std::vector<ValueHistogram> histograms(static_cast<std::size_t>(strips));
   for_each_strip(Orig_image.rows, strips, [&](int s, StripRows r) {
     count_values(Orig_image.rowRange(r.top, r.bottom), value,
                  histograms[static_cast<std::size_t>(s)]);

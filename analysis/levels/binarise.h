@@ -12,7 +12,6 @@
 // image; a value computed from several components is written there first
 // and thresholded in place.
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +28,7 @@ constexpr int RED_THRESHOLD = 40;
 // or more, or, for dark objects, where it is below it; under a colour
 // range, where the pixel lies in the range, whatever the level.
 struct ObjectLevel {
-  int level = RED_THRESHOLD;  // 0 .. 255
+  int level = RED_THRESHOLD;  // 0 .. 255, or 65535 for 16-bit pictures
   bool dark = false;
   // No pixel is object whatever its value: a picture of one value, in
   // which a level chosen from the picture has nothing to separate.
@@ -63,18 +62,20 @@ inline ObjectLevel level_over_values(ObjectLevel level) {
 constexpr int red_channel_for(int channels) { return channels >= 3 ? 2 : 0; }
 
 // Sets FinalLabel_image (one 8-bit channel, the size of Orig_image) to 255
-// where a pixel of Orig_image (8-bit, 1 to 4 channels) is object at `level`
+// where a pixel of Orig_image (8- or 16-bit, 1 to 4 channels) is object at
+// `level`
 // and to 0 elsewhere. A one-channel Orig_image may be FinalLabel_image
 // itself: each pixel is read before it is written.
 void threshold_picture(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
                        const ObjectLevel& level = {});
 
-// How many pixels have each value.
-using ValueHistogram = std::array<std::uint32_t, 256>;
+// How many pixels have each value: 256 counts for a picture of 8 bits a
+// channel, 65536 for 16; an empty histogram has no value counted yet.
+using ValueHistogram = std::vector<std::uint32_t>;
 
-// Copies the values of Orig_image into `plane` (one 8-bit channel, its
-// size) and adds each to `histogram`, in the one pass that reads the
-// picture: the threshold then reads the plane, at level_over_values.
+// Copies the values of Orig_image (8-bit) into `plane` (one 8-bit
+// channel, its size) and adds each to `histogram`, in the one pass that reads
+// the picture: the threshold then reads the plane, at level_over_values.
 void copy_value_plane(const cv::Mat& Orig_image, const PixelValue& value,
                       cv::Mat& plane, ValueHistogram& histogram);
 

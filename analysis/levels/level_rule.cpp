@@ -21,6 +21,18 @@ const char* level_method_title(LevelMethod method) {
   return method == LevelMethod::otsu ? "Otsu's method" : "the level given";
 }
 
+std::optional<int> level_beyond(const LevelRule& rule, int most) {
+  const std::optional<ValueSpan>& brightness = rule.value.range.brightness;
+  if (is_range(rule.value)) {
+    if (brightness && brightness->high > most) return brightness->high;
+    return std::nullopt;
+  }
+  if (rule.method == LevelMethod::given && rule.level > most) {
+    return rule.level;
+  }
+  return std::nullopt;
+}
+
 ObjectLevel level_for(const LevelRule& rule, const ValueHistogram& histogram) {
   ObjectLevel level;
   switch (rule.method) {

@@ -41,6 +41,11 @@ inline bool finds_level(const LevelRule& rule) {
   return rule.method != LevelMethod::given;
 }
 
+// The level given, or a brightness range's high end, where it is beyond
+// `most`, the largest value a picture's channels hold; nothing where the
+// rule fits the picture.
+std::optional<int> level_beyond(const LevelRule& rule, int most);
+
 // The level of a picture whose values are counted in `histogram`; where
 // the rule gives the level, the histogram is not looked at.
 ObjectLevel level_for(const LevelRule& rule,

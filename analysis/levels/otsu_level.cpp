@@ -7,11 +7,51 @@
 
 namespace objcount {
 
+namespace {
+
+// Over every 16-bit value, from whole sums: n0 pixels of value t or less,
+// s0 their sum, against n1 and s1 of the rest, sigma = n0 n1 (s0 / n0 -
+// s1 / n1)^2, whose ties (an empty value between two counted ones leaves
+// sigma as it was) go to the smallest t.
+std::optional<int> wide_otsu_threshold(const ValueHistogram& histogram) {
+  std::uint64_t pixels = 0;
+  std::uint64_t sum = 0;
+  int values = 0;
+  for (std::size_t v = 0; v < histogram.size(); ++v) {
+    pixels += histogram[v];
+    sum += histogram[v] * std::uint64_t{v};
+    values += histogram[v] != 0;
+  }
+  if (values < 2) return std::nullopt;
+  std::uint64_t n0 = 0;
+  std::uint64_t s0 = 0;
+  double max_sigma = -1;
+  int max_val = 0;
+  for (std::size_t t = 0; t + 1 < histogram.size(); ++t) {
+    n0 += histogram[t];
+    s0 += histogram[t] * std::uint64_t{t};
+    if (n0 == 0 || n0 == pixels) continue;
+    const std::uint64_t n1 = pixels - n0;
+    const double apart =
+        static_cast<double>(s0) / static_cast<double>(n0) -
+        static_cast<double>(sum - s0) / static_cast<double>(n1);
+    const double sigma = static_cast<double>(n0 * n1) * apart * apart;
+    if (sigma > max_sigma) {
+      max_sigma = sigma;
+      max_val = static_cast<int>(t);
+    }
+  }
+  return max_val;
+}
+
+}  // namespace
+
 std::optional<int> otsu_threshold(const ValueHistogram& histogram) {
+  if (histogram.size() > 256) return wide_otsu_threshold(histogram);
   std::uint64_t pixels = 0;
   int values = 0;
   double mu = 0;
-  for (int i = 0; i < 256; ++i) {
+  for (int i = 0; i < static_cast<int>(histogram.size()); ++i) {
     const std::uint32_t count = histogram[static_cast<std::size_t>(i)];
     pixels += count;
     values += count != 0;
@@ -27,7 +67,7 @@ std::optional<int> otsu_threshold(const ValueHistogram& histogram) {
   double q1 = 0;
   double max_sigma = 0;
   int max_val = 0;
-  for (int i = 0; i < 256; ++i) {
+  for (int i = 0; i < static_cast<int>(histogram.size()); ++i) {
     const double p_i = histogram[static_cast<std::size_t>(i)] * scale;
     mu1 *= q1;
     q1 += p_i;
@@ -54,8 +94,8 @@ ObjectLevel otsu_level(const ValueHistogram& histogram, bool dark) {
     level.nothing = true;
     return level;
   }
-  // Above t is t + 1 or more; t is at most 254, since the last value
-  // leaves nothing above it.
+  // Above t is t + 1 or more; t is below the last value, which leaves
+  // nothing above it.
   level.level = *t + 1;
   return level;
 }

@@ -14,8 +14,9 @@ namespace objcount {
 // The t that parts the histogram into red 0 .. t and red t + 1 .. 255 with
 // the largest variance between the two parts, the smallest such t on ties,
 // computed as OpenCV's THRESH_OTSU computes it, so that the level agrees
-// with that of any tool built on it. Nothing when the histogram holds
-// fewer than two red values: there is nothing to separate.
+// with that of any tool built on it. Over 65536 values (a 16-bit
+// picture), from whole sums, so that no rounding moves a tie. Nothing when the
+// histogram holds fewer than two red values: there is nothing to separate.
 std::optional<int> otsu_threshold(const ValueHistogram& histogram);
 
 // The level in force for a picture with this histogram: object above t,

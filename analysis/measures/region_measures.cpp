@@ -17,8 +17,10 @@ namespace objcount {
 namespace {
 
 // Adds the components of `count` pixels to blue, green, red; a grey
-// picture's level to all three. Three channels go many pixels a step.
-void add_colours(const std::uint8_t* pixel, int count, int channels,
+// picture's level to all three. Three 8-bit channels go many pixels a
+// step.
+template <typename Component>
+void add_colours(const Component* pixel, int count, int channels,
                  std::int64_t (&sums)[3]) {
   int j = 0;
   if (channels < 3) {
@@ -26,15 +28,17 @@ void add_colours(const std::uint8_t* pixel, int count, int channels,
     sums[1] = sums[2] = sums[0];
     return;
   }
-  if (channels == 3) {
-    constexpr int LANES = cv::v_uint8::nlanes;
-    constexpr std::ptrdiff_t STEP = std::ptrdiff_t{3} * LANES;
-    for (; j + LANES <= count; j += LANES, pixel += STEP) {
-      cv::v_uint8 blue, green, red;
-      cv::v_load_deinterleave(pixel, blue, green, red);
-      sums[0] += cv::v_reduce_sum(blue);
-      sums[1] += cv::v_reduce_sum(green);
-      sums[2] += cv::v_reduce_sum(red);
+  if constexpr (sizeof(Component) == 1) {
+    if (channels == 3) {
+      constexpr int LANES = cv::v_uint8::nlanes;
+      constexpr std::ptrdiff_t STEP = std::ptrdiff_t{3} * LANES;
+      for (; j + LANES <= count; j += LANES, pixel += STEP) {
+        cv::v_uint8 blue, green, red;
+        cv::v_load_deinterleave(pixel, blue, green, red);
+        sums[0] += cv::v_reduce_sum(blue);
+        sums[1] += cv::v_reduce_sum(green);
+        sums[2] += cv::v_reduce_sum(red);
+      }
     }
   }
   for (; j < count; ++j, pixel += channels) {
@@ -54,7 +58,8 @@ void add_span(Gathered& g, int i, int from, int to) {
 }
 
 // Adds `count` values.
-void add_values(Gathered& g, const std::uint8_t* values, int count) {
+template <typename Component>
+void add_values(Gathered& g, const Component* values, int count) {
   std::int64_t sum = 0;
   int least = g.value_min;
   int most = g.value_max;
@@ -69,17 +74,20 @@ void add_values(Gathered& g, const std::uint8_t* values, int count) {
 }
 
 // The pixels of a row of the picture and their values.
-struct RowPixels {
-  const std::uint8_t* pixels;
-  const std::uint8_t* values;
+template <typename Component>
+struct PixelsOfRow {
+  const Component* pixels;
+  const Component* values;
 };
+using RowPixels = PixelsOfRow<std::uint8_t>;
 
 // Adds the run of the label's pixels on row i, columns from .. to-1.
-void add_run(Gathered& g, int i, int from, int to, const RowPixels& row,
-             int channels) {
+template <typename Component>
+void add_run(Gathered& g, int i, int from, int to,
+             const PixelsOfRow<Component>& row, int channels) {
   add_span(g, i, from, to);
   add_values(g, row.values + from, to - from);
-  const std::uint8_t* pixels = row.pixels;
+  const Component* pixels = row.pixels;
   std::int64_t sums[3] = {0, 0, 0};
   add_colours(pixels + std::ptrdiff_t{channels} * from, to - from, channels,
               sums);
@@ -89,9 +97,9 @@ void add_run(Gathered& g, int i, int from, int to, const RowPixels& row,
 }
 
 // Columns from .. to-1 of one row, a run of one label at a time.
-template <typename Label>
-void gather_runs(const Label* row, const RowPixels& pixels, int i, int from,
-                 int to, int channels, GatherTable& table) {
+template <typename Label, typename Component>
+void gather_runs(const Label* row, const PixelsOfRow<Component>& pixels, int i,
+                 int from, int to, int channels, GatherTable& table) {
   int j = from;
   while (j < to) {
     // Background comes in long runs: eight 8-bit labels at once.
@@ -270,6 +278,23 @@ void gather_strip(const cv::Mat& labels, const cv::Mat& picture,
   }
 }
 
+// The same over a picture of 16 bits a channel, a run at a time.
+template <typename Label>
+void gather_wide_strip(const cv::Mat& labels, const cv::Mat& picture,
+                       const PixelValue& value, StripRows r,
+                       GatherTable& table) {
+  const int channels = picture.channels();
+  thread_local std::vector<std::uint16_t> values;
+  values.resize(static_cast<std::size_t>(labels.cols));
+  for (int i = r.top; i < r.bottom; ++i) {
+    const auto* pixels = picture.ptr<std::uint16_t>(i);
+    values_of_row(pixels, labels.cols, channels, value, values.data());
+    const PixelsOfRow<std::uint16_t> row_pixels{pixels, values.data()};
+    gather_runs(labels.ptr<Label>(i), row_pixels, i, 0, labels.cols, channels,
+                table);
+  }
+}
+
 }  // namespace
 
 void gather_rows(const cv::Mat& FinalLabel_image, const cv::Mat& Orig_image,
@@ -277,8 +302,13 @@ void gather_rows(const cv::Mat& FinalLabel_image, const cv::Mat& Orig_image,
                  GatherTable& table) {
   const StripRows r{top, bottom};
   for_label_width(FinalLabel_image.depth(), [&](auto label) {
-    gather_strip<decltype(label)>(FinalLabel_image, Orig_image, value, r,
-                                  table);
+    if (Orig_image.depth() == CV_16U) {
+      gather_wide_strip<decltype(label)>(FinalLabel_image, Orig_image, value, r,
+                                         table);
+    } else {
+      gather_strip<decltype(label)>(FinalLabel_image, Orig_image, value, r,
+                                    table);
+    }
   });
 }
 

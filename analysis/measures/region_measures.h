@@ -54,7 +54,7 @@ struct Gathered {
   std::int64_t green = 0;
   std::int64_t red = 0;
   std::int64_t value_sum = 0;
-  int value_min = 255;
+  int value_min = 65535;
   int value_max = 0;
   cv::Point first;  // the first pixel met, in scan order
 };
@@ -73,7 +73,7 @@ std::vector<RegionMeasures> measures_from(
     int region_count);
 
 // Labels 1 .. region_count of FinalLabel_image (CV_8U, CV_16U or CV_32S),
-// over Orig_image (8-bit, 1 to 4 channels, the same size), in label
+// over Orig_image (8- or 16-bit, 1 to 4 channels, the same size), in label
 // order: entry k - 1 for label k.
 std::vector<RegionMeasures> measure_regions(const cv::Mat& FinalLabel_image,
                                             const cv::Mat& Orig_image,

@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "analysis/common/display_range.h"
 #include "analysis/common/label_widths.h"
 #include "analysis/common/strips.h"
 #include "analysis/measures/centroids.h"
@@ -120,10 +121,12 @@ void draw_numbers(const OverlayRegions& regions, cv::Mat& Result_image) {
   }
 }
 
-// The picture in the result's three channels; where the result is painted
-// over the picture, it is there already.
-void show_picture(const cv::Mat& picture, cv::Mat& Result_image) {
-  if (Result_image.data == picture.data) return;
+// The picture in the result's three channels, a 16-bit one stretched as
+// the windows show it; where the result is painted over the picture, it
+// is there already.
+void show_picture(const cv::Mat& loaded, cv::Mat& Result_image) {
+  if (Result_image.data == loaded.data) return;
+  const cv::Mat picture = shown_picture(loaded);
   switch (picture.channels()) {
     case 1:
       cv::cvtColor(picture, Result_image, cv::COLOR_GRAY2BGR);

@@ -22,14 +22,35 @@ const std::uint8_t* pixel_of(const cv::Mat& Orig_image, cv::Point pixel) {
          std::ptrdiff_t{pixel.x} * Orig_image.channels();
 }
 
+// A 16-bit picture's pixel, as stored.
+const std::uint16_t* wide_pixel_of(const cv::Mat& Orig_image, cv::Point pixel) {
+  return Orig_image.ptr<std::uint16_t>(pixel.y) +
+         std::ptrdiff_t{pixel.x} * Orig_image.channels();
+}
+
+bool is_wide(const cv::Mat& Orig_image) { return Orig_image.depth() == CV_16U; }
+
 int value_at(const SampleFacts& facts, cv::Point pixel) {
-  return value_at(pixel_of(facts.Orig_image, pixel),
-                  facts.Orig_image.channels(), facts.level.value);
+  const int channels = facts.Orig_image.channels();
+  if (is_wide(facts.Orig_image)) {
+    return value_at(wide_pixel_of(facts.Orig_image, pixel), channels,
+                    facts.level.value);
+  }
+  return value_at(pixel_of(facts.Orig_image, pixel), channels,
+                  facts.level.value);
 }
 
 bool is_object(const SampleFacts& facts, cv::Point pixel) {
-  return is_object_pixel(pixel_of(facts.Orig_image, pixel),
-                         facts.Orig_image.channels(), facts.level);
+  if (is_range(facts.level.value)) {
+    const int channels = facts.Orig_image.channels();
+    const ColourRange& range = facts.level.value.range;
+    return is_wide(facts.Orig_image)
+               ? in_range_at(wide_pixel_of(facts.Orig_image, pixel), channels,
+                             range)
+               : in_range_at(pixel_of(facts.Orig_image, pixel), channels,
+                             range);
+  }
+  return is_object_value(value_at(facts, pixel), facts.level);
 }
 
 // "red 23", or under a colour range the pixel's hue, saturation and
@@ -41,8 +62,11 @@ std::string value_words(const SampleFacts& facts, const Pointed& pointed) {
                   channel_name(facts.level.value.channel), pointed.value);
     return words;
   }
-  const Hsv hsv = hsv_at(pixel_of(facts.Orig_image, pointed.pixel),
-                         facts.Orig_image.channels());
+  const int channels = facts.Orig_image.channels();
+  const Hsv hsv =
+      is_wide(facts.Orig_image)
+          ? hsv_at(wide_pixel_of(facts.Orig_image, pointed.pixel), channels)
+          : hsv_at(pixel_of(facts.Orig_image, pointed.pixel), channels);
   char hue[24] = "none";
   if (hsv.hue) {
     std::snprintf(hue, sizeof hue, "%.0f\u00b0", std::floor(*hsv.hue));

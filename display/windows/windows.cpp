@@ -6,6 +6,7 @@
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "analysis/common/display_range.h"
 #include "display/windows/pair_layout.h"
 #include "display/windows/pair_zoom.h"
 #include "display/windows/x_desktop.h"
@@ -257,7 +258,8 @@ SampleFacts facts_of(const ShownSample& sample) {
 
 void show_windows(WindowsState& state, const ShownSample& sample,
                   Display* display) {
-  const cv::Mat& Orig_image = sample.Orig_image;
+  // A 16-bit picture is shown stretched; the readouts read it as stored.
+  const cv::Mat Orig_image = shown_picture(sample.Orig_image);
   const cv::Mat& Result_image = sample.Result_image;
   state.display = display;
   state.key_pressed_early = false;

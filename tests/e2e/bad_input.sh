@@ -36,6 +36,10 @@ make_case() {
     header-30000) "$PICTURE_TOOL" header 30000 30000 "$file" ;;
     header-40000) "$PICTURE_TOOL" header 40000 40000 "$file" ;;
     png-16-bit) convert -size 80x60 xc:red -depth 16 "PNG48:$file" ;;
+    tiff-float)
+      convert -size 80x60 xc:red -depth 32 -define quantum:format=floating-point \
+        "TIFF:$file"
+      ;;
     palette-1-grey) convert "$MADE/white.png" -type Bilevel "BMP3:$file" ;;
     palette-1-colour) convert "$MADE/red.png" -colors 2 -type Palette "BMP3:$file" ;;
     palette-4-grey) convert "$MADE/boxes.png" -colorspace Gray -type Palette "BMP3:$file" ;;
@@ -68,7 +72,8 @@ directory        | not found image!                | a folder, not a picture
 header-30000     | not found image!                | a BMP cut short: the file ends before its last row
 header-40000     | not found image!                | a picture of 40000 x 40000 pixels, beyond the size limits of the reader
 rle8-cut-short   | not found image!                | RLE data that ends before its end-of-picture
-png-16-bit       | Sample1.bmp: not an 8-bit image |
+png-16-bit       | 1 |
+tiff-float       | Sample1.bmp: not an 8- or 16-bit image |
 palette-1-grey   | 2 |
 palette-1-colour | 2 |
 palette-4-grey   | 2 |

@@ -9,11 +9,12 @@
 # The build passes its one version in VERSION.
 VERSION=${VERSION:?}
 usage_first_line="Usage: objcount [OPTION]... [PICTURE]..."
-red_takes="a level from 0 to 255, or auto"
+red_takes="a level from 0 to 255 (65535 for 16-bit pictures), or auto"
 area_takes="a number of pixels, 0 or more"
 channel_takes="red, green, blue, grey, max, hematoxylin, eosin or dab"
 hue_takes="LOW-HIGH, whole degrees from 0 to 360"
 span_takes="LOW-HIGH, whole numbers from 0 to 255"
+brightness_takes="LOW-HIGH, whole numbers from 0 to 255 (65535 for 16-bit pictures)"
 in_place="a colour range takes the place of a level"
 see=" (see objcount --help)"
 move_away="move the earlier results out of this folder, or run in another one"
@@ -24,7 +25,7 @@ cases="
 --help                   ; 0 ; $usage_first_line ;
 --version                ; 0 ; objcount $VERSION ;
 --red 50 --help          ; 0 ; $usage_first_line ;
---red 256                ; 2 ; ; objcount: --red takes $red_takes, not '256'$see
+--red 65536              ; 2 ; ; objcount: --red takes $red_takes, not '65536'$see
 --red -1                 ; 2 ; ; objcount: --red takes $red_takes, not '-1'$see
 --red x                  ; 2 ; ; objcount: --red takes $red_takes, not 'x'$see
 --red 40x                ; 2 ; ; objcount: --red takes $red_takes, not '40x'$see
@@ -33,14 +34,14 @@ cases="
 --dark --red             ; 2 ; ; objcount: --red needs a value: $red_takes$see
 --channel cyan           ; 2 ; ; objcount: --channel takes $channel_takes, not 'cyan'$see
 --channel                ; 2 ; ; objcount: --channel needs a value: $channel_takes$see
---level 300 --channel blue ; 2 ; ; objcount: --level takes $red_takes, not '300'$see
+--level 70000 --channel blue ; 2 ; ; objcount: --level takes $red_takes, not '70000'$see
 --red 9 --level 9        ; 2 ; ; objcount: --red is short for --channel red --level: give one of --red and --level$see
 --channel blue --red 9   ; 2 ; ; objcount: --red sets the level of red, not of blue: give --channel blue with --level$see
 --hue 10-361             ; 2 ; ; objcount: --hue takes $hue_takes, not '10-361'$see
 --hue 10                 ; 2 ; ; objcount: --hue takes $hue_takes, not '10'$see
 --saturation 9-256       ; 2 ; ; objcount: --saturation takes $span_takes, not '9-256'$see
 --brightness 200-100     ; 2 ; ; objcount: --brightness 200-100 holds nothing: LOW is above HIGH$see
---brightness             ; 2 ; ; objcount: --brightness needs a value: $span_takes$see
+--brightness             ; 2 ; ; objcount: --brightness needs a value: $brightness_takes$see
 --hue 0-60 --level 50    ; 2 ; ; objcount: $in_place: --hue cannot be given with --level$see
 --saturation 9-99 --red auto ; 2 ; ; objcount: $in_place: --saturation cannot be given with --red$see
 --channel max --brightness 9-99 ; 2 ; ; objcount: $in_place: --brightness cannot be given with --channel$see

@@ -13,7 +13,9 @@ held to the same regions, and so is each picture's row of the summary.
 The values are computed here as the options define them: a component, the
 library's own cvtColor for grey, the largest component, a stain's amount
 by colour deconvolution with scikit-image's matrix, and HSV ranges in
-exact integer arithmetic.
+exact integer arithmetic. Pictures of 16 bits a channel (PNG and TIFF,
+12-bit values among them) are held to the same computation in their own
+units, Otsu's level over all 65536 values, and each to its 8-bit twin.
 
     python3 table.py OBJCOUNT SCRATCH_FOLDER
 """
@@ -26,6 +28,7 @@ import sys
 
 import cv2
 import numpy as np
+import tifffile
 from PIL import Image
 from scipy import ndimage
 from skimage import color, data, measure
@@ -161,17 +164,47 @@ def specks(columns, rows, step=2):
     return canvas, None
 
 
+def widened(picture, bits):
+    """An 8-bit picture in 16 bits: each value v as v * 257 (bits 16) or
+    v * 16 (bits 12), plus noise that stays below the next step (and
+    65535), so that a level L of the 8-bit twin is L * 257 or L * 16
+    here."""
+    pixels, shapes = picture
+    step = 257 if bits == 16 else 16
+    noise = RNG.integers(0, step, pixels.shape)
+    wide = np.minimum(pixels.astype(np.int64) * step + noise, 65535)
+    return wide.astype(np.uint16), shapes
+
+
+def picture_name(n, pixels):
+    """8-bit pictures are BMPs, 16-bit ones PNGs and TIFFs in turn."""
+    if pixels.dtype == np.uint8:
+        return f"Sample{n}.bmp"
+    return f"Sample{n}.png" if n % 2 == 0 else f"Sample{n}.tif"
+
+
 def save(folder, pictures):
     os.makedirs(folder, exist_ok=True)
     for n, (pixels, _) in enumerate(pictures):
-        Image.fromarray(pixels).save(os.path.join(folder, f"Sample{n}.bmp"))
+        path = os.path.join(folder, picture_name(n, pixels))
+        if pixels.dtype == np.uint8:
+            Image.fromarray(pixels).save(path)
+        elif path.endswith(".png"):
+            cv2.imwrite(path, pixels if pixels.ndim == 2 else pixels[..., ::-1])
+        else:
+            tifffile.imwrite(path, pixels,
+                             photometric="minisblack" if pixels.ndim == 2
+                             else "rgb")
 
 
-def run(folder, options):
+def run(folder, options, pictures=()):
     environment = {k: v for k, v in os.environ.items()
                    if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    names = [picture_name(n, pixels) for n, (pixels, _) in enumerate(pictures)]
+    if all(name.endswith(".bmp") for name in names):
+        names = []  # the four samples of the folder
     return subprocess.run([OBJCOUNT, *options, "--table", "objects.csv",
-                           "--summary", "summary.csv"],
+                           "--summary", "summary.csv", "--", *names],
                           cwd=folder, capture_output=True, text=True,
                           env=environment, stdin=subprocess.DEVNULL,
                           timeout=300)
@@ -181,6 +214,7 @@ def run(folder, options):
 
 OPTICAL_DENSITY = np.array([-math.log10(max(v / 255, 1e-6))
                             for v in range(256)])
+WIDE_OPTICAL_DENSITY = -np.log10(np.maximum(np.arange(65536) / 65535, 1e-6))
 STAINS = ("hematoxylin", "eosin", "dab")
 
 
@@ -197,11 +231,14 @@ def stain_amount(pixels, stain):
     k = STAINS.index(stain)
     rgb = as_rgb(pixels)
     m = color.hed_from_rgb
-    c = (OPTICAL_DENSITY[rgb[..., 0]] * m[0, k]
-         + OPTICAL_DENSITY[rgb[..., 1]] * m[1, k]
-         + OPTICAL_DENSITY[rgb[..., 2]] * m[2, k])
+    wide = pixels.dtype == np.uint16
+    density = WIDE_OPTICAL_DENSITY if wide else OPTICAL_DENSITY
+    scale = 65535 if wide else 255
+    c = (density[rgb[..., 0]] * m[0, k]
+         + density[rgb[..., 1]] * m[1, k]
+         + density[rgb[..., 2]] * m[2, k])
     c = np.maximum(c, 0)
-    return np.floor(255 * (1 - 10.0 ** -c) + 0.5).astype(np.int64)
+    return np.floor(scale * (1 - 10.0 ** -c) + 0.5).astype(np.int64)
 
 
 def channel_values(pixels, channel):
@@ -274,10 +311,35 @@ def check_stains_against_scikit_image():
             fail(f"{stain}: the second computation is not scikit-image's")
 
 
+def wide_otsu_level(values):
+    """Otsu's level over every 16-bit value, from whole sums: the smallest
+    t of largest n0 n1 (s0 / n0 - s1 / n1)^2, and the level t + 1."""
+    counts = np.bincount(values.ravel(), minlength=65536).astype(np.int64)
+    if np.count_nonzero(counts) < 2:
+        return None
+    v = np.arange(65536, dtype=np.int64)
+    n0, s0 = np.cumsum(counts)[:-1], np.cumsum(counts * v)[:-1]
+    n1, s1 = counts.sum() - n0, (counts * v).sum() - s0
+    apart = n0 > 0
+    apart &= n1 > 0
+    t = np.nonzero(apart)[0]
+    between = s0[t] / n0[t] - s1[t] / n1[t]
+    sigma = (n0[t] * n1[t]).astype(np.float64) * between * between
+    return int(t[np.argmax(sigma)]) + 1
+
+
+def level_of(pixels, channel="red", level=40, dark=False):
+    """The level in force: Otsu's over the values where it is "auto"."""
+    if level != "auto":
+        return level
+    return wide_otsu_level(channel_values(pixels, channel))
+
+
 def object_mask(pixels, channel="red", level=40, dark=False, ranges=None):
     if ranges:
         return in_range(pixels, **ranges), as_rgb(pixels).max(axis=2)
     values = channel_values(pixels, channel)
+    level = level_of(pixels, channel, level, dark)
     return (values < level) if dark else (values >= level), values
 
 
@@ -381,11 +443,11 @@ def check_perimeters(where, rows, labels, stats, order, shapes):
                  f"scikit-image {theirs:.3f}")
 
 
-def check_reports(where, folder, n, sums, stats, order):
+def check_reports(where, folder, n, name, sums, stats, order):
     text = open(os.path.join(folder, "result(gravity).txt")).read()
     blocks = text.split("\n\n")
     lines = blocks[n].strip().split("\n")
-    if lines[0] != f"Sample{n}.bmp, {len(order)}":
+    if lines[0] != f"{name}, {len(order)}":
         fail(f"{where}: report head {lines[0]!r}, {len(order)} regions")
         return
     for line, c in zip(lines[2:], order):
@@ -412,7 +474,7 @@ def check_result_picture(where, folder, n, labels, order):
              "black")
 
 
-def expected_summary(n, pixels, stats, order, rule):
+def expected_summary(name, pixels, stats, order, rule):
     """The summary's row of Sample<n>.bmp, as its columns are defined."""
     areas = [int(stats[c][cv2.CC_STAT_AREA]) for c in order]
     total = sum(areas)
@@ -422,10 +484,10 @@ def expected_summary(n, pixels, stats, order, rule):
         level = ""
     else:
         channel = rule.get("channel", "red")
-        level = str(rule.get("level", 40))
+        level = str(level_of(pixels, channel, rule.get("level", 40)))
     height, width = pixels.shape[:2]
     mean = f"{total / len(areas):.3f}" if areas else ""
-    return (f"Sample{n}.bmp,{len(areas)},{total},{mean},"
+    return (f"{name},{len(areas)},{total},{mean},"
             f"{total / (width * height):.6f},{channel},{level},"
             f"{int(rule.get('dark', False))},{width},{height}")
 
@@ -433,7 +495,7 @@ def expected_summary(n, pixels, stats, order, rule):
 def check_run(name, pictures, options, rule):
     folder = os.path.join(SCRATCH, name)
     save(folder, pictures)
-    done = run(folder, options)
+    done = run(folder, options, pictures)
     if done.returncode != 0:
         fail(f"{name}: status {done.returncode}: {done.stdout} {done.stderr}")
         return
@@ -450,19 +512,20 @@ def check_run(name, pictures, options, rule):
         fail(f"{name}: summary header {summary_rows[0]!r}")
     changed = False
     for n, (pixels, shapes) in enumerate(pictures):
-        where = f"{name}, Sample{n}.bmp"
+        picture = picture_name(n, pixels)
+        where = f"{name}, {picture}"
         labels, stats, order = expected_regions(pixels, **rule)
         _, plain_stats, plain = expected_regions(pixels)
         changed = changed or [tuple(stats[c]) for c in order] != [
             tuple(plain_stats[c]) for c in plain]
-        want = expected_summary(n, pixels, stats, order, rule)
+        want = expected_summary(picture, pixels, stats, order, rule)
         if summary_rows[n + 1] != want:
             fail(f"{where}: summary {summary_rows[n + 1]!r}, not {want!r}")
         value = {k: v for k, v in rule.items()
                  if k in ("channel", "level", "dark", "ranges")}
         values = object_mask(pixels, **value)[1]
         sums = label_sums(pixels, labels, values)
-        mine = [r for r in rows if r["picture"] == f"Sample{n}.bmp"]
+        mine = [r for r in rows if r["picture"] == picture]
         if [int(r["label"]) for r in mine] != list(range(1, len(order) + 1)):
             fail(f"{where}: {len(mine)} rows, {len(order)} regions counted")
             continue
@@ -473,12 +536,51 @@ def check_run(name, pictures, options, rule):
             # The shapes are regions where red counts them as they are.
             truth = None if value else shapes
             check_perimeters(where, mine, labels, stats, order, truth)
-        check_reports(where, folder, n, sums, stats, order)
+        check_reports(where, folder, n, picture, sums, stats, order)
         check_result_picture(where, folder, n, labels, order)
     # Each rule leaves something out, or takes something in, on its
     # pictures.
     if rule and not changed:
         fail(f"{name}: the pictures count the same without the options")
+
+
+def twin_files(folder):
+    """The reports and the table, without the picture names and the
+    columns of values, which differ in units."""
+    reports = ""
+    for report in ("result(number of samples).txt", "result(gravity).txt"):
+        with open(os.path.join(folder, report)) as text:
+            reports += text.read().replace(".png", "").replace(".tif", "") \
+                .replace(".bmp", "")
+    with open(os.path.join(folder, "objects.csv"), newline="") as table:
+        rows = [{k: v for k, v in row.items()
+                 if k not in ("red", "green", "blue", "mean", "min", "max",
+                              "sum", "picture")}
+                for row in csv.DictReader(table)]
+    return reports, rows
+
+
+def check_twins(name, pictures, bits, step, options, level):
+    """A 16-bit picture at level L * step counts as its 8-bit twin does at
+    L: the same reports, regions and result pictures."""
+    folder = os.path.join(SCRATCH, "twins " + name)
+    deep_folder = folder + " deep"
+    deep = [widened(p, bits) for p in pictures]
+    save(folder, pictures)
+    save(deep_folder, deep)
+    done = run(folder, options + ["--red", str(level)], pictures)
+    deep_done = run(deep_folder, options + ["--red", str(level * step)], deep)
+    if done.returncode != 0 or deep_done.returncode != 0:
+        fail(f"{name}: status {done.returncode}, {deep_done.returncode}")
+        return
+    if twin_files(folder) != twin_files(deep_folder):
+        fail(f"{name}: the 16-bit twins count otherwise")
+    for n in range(len(pictures)):
+        result = f"Result{n}.bmp"
+        with open(os.path.join(folder, result), "rb") as a, \
+                open(os.path.join(deep_folder, result), "rb") as b:
+            if a.read() != b.read():
+                fail(f"{name}: {result} differs from its 8-bit twin's")
 
 
 def main():
@@ -546,10 +648,49 @@ def main():
          ["--saturation", "0-40", "--no-limit", "--min-area", "0"],
          {"ranges": {"saturation": (0, 40)}, "min_area": 0}),
     ]
+    wide = [widened(discs_and_squares(), 16), widened(grey_picture(), 12),
+            widened(mixed_shapes(), 16), widened((big, None), 12)]
+    wide_coloured = [widened(p, 16) for p in coloured]
+    wide_with_grey = wide_coloured[:3] + [widened(grey_picture(), 12)]
+    cases += [  # 16 bits a channel, in their own units
+        ("16 bits, red 1200", wide, ["--red", "1200"], {"level": 1200}),
+        ("16 bits, Otsu", wide, ["--red", "auto"], {"level": "auto"}),
+        ("16 bits, green dark", wide_with_grey,
+         ["--channel", "green", "--level", "30000", "--dark"],
+         {"channel": "green", "level": 30000, "dark": True}),
+        ("16 bits, grey Otsu", wide_with_grey,
+         ["--channel", "grey", "--level", "auto"],
+         {"channel": "grey", "level": "auto"}),
+        ("16 bits, max", wide_with_grey, ["--channel", "max", "--level", "900"],
+         {"channel": "max", "level": 900}),
+        ("16 bits, dab", wide_coloured, ["--channel", "dab", "--level", "6000"],
+         {"channel": "dab", "level": 6000}),
+        ("16 bits, hematoxylin Otsu", wide_coloured,
+         ["--channel", "hematoxylin", "--level", "auto"],
+         {"channel": "hematoxylin", "level": "auto"}),
+        ("16 bits, reds bright", wide_coloured,
+         ["--hue", "330-30", "--saturation", "80-255", "--brightness",
+          "20000-65535"],
+         {"ranges": {"hue": (330, 30), "saturation": (80, 255),
+                     "brightness": (20000, 65535)}}),
+        ("16 bits, all rules", wide,
+         ["--red", "1200", "--fill-holes", "--exclude-edges", "--max-area",
+          "8000"],
+         {"level": 1200, "fill": True, "edges": True, "max_area": 8000}),
+        ("16 bits, specks", [widened(specks(300, 250), 16),
+                             widened(specks(40, 30), 12)],
+         ["--no-limit", "--min-area", "0", "--red", "1000"],
+         {"min_area": 0, "level": 1000}),
+    ]
     check_hue_against_scikit_image()
     check_stains_against_scikit_image()
     for name, pictures, options, rule in cases:
         check_run(name, pictures, options, rule)
+    twins = [discs_and_squares(), mixed_shapes(), grey_picture(), (big, None)]
+    for bits, step in ((16, 257), (12, 16)):
+        for level in (40, 1, 255):
+            check_twins(f"{bits} bits, level {level}", twins, bits, step,
+                        ["--fill-holes"], level)
     exit_if_failed()
     print(f"{len(cases)} runs held to the second computation")
 

@@ -103,10 +103,8 @@ def make_pictures(folder):
     Image.fromarray(data.rocket()).save(os.path.join(folder, "a,b.png"))
     Image.fromarray(coins).save(os.path.join(folder, "other", "coins.jpg"))
     Image.fromarray(coins).save(os.path.join(folder, "-x.png"))
-    Image.fromarray(coins.astype(np.uint16) * 256).save(
-        os.path.join(folder, "deep.png"))
-    Image.fromarray(coins.astype(np.uint16) * 256).save(
-        os.path.join(folder, "deep.tif"))
+    Image.fromarray(coins.astype(np.float32)).save(
+        os.path.join(folder, "float.tif"))
     with open(os.path.join(folder, "broken.jpg"), "wb") as broken:
         broken.write(b"\xff\xd8\xff\xe0 not really a JPEG")
     # 300 squares of 64 pixels: past the limit.
@@ -131,10 +129,10 @@ CASES = [
     ("a missing one in the middle",
      ["coins.png", "missing.png", "cat.tif"], 1, "not found image!\n",
      ["objcount: missing.png: no such file"], [0]),
-    ("a 16-bit PNG", ["coins.png", "deep.png"], 1,
-     "deep.png: not an 8-bit image\n",
-     ["objcount: deep.png: 16 bits a channel; only pictures of 8 bits a "
-      "channel are counted"], [0]),
+    ("a floating-point TIFF", ["coins.png", "float.tif"], 1,
+     "float.tif: not an 8- or 16-bit image\n",
+     ["objcount: float.tif: 32 bits of floating point a channel; only "
+      "pictures of 8 or 16 bits a channel are counted"], [0]),
     # Named pictures are counted whole; --limit brings the stop back, and of
     # --limit and --no-limit the last holds.
     ("300 regions", ["specks.png", "coins.png"], 0, "", [], [0, 1]),
@@ -148,10 +146,10 @@ CASES = [
      "limit\n", [], []),
     ("--keep-going past a missing, a broken, a deep and a limit",
      ["--keep-going", "--limit", "coins.png", "missing.png", "broken.jpg",
-      "deep.tif", "specks.png", "cat.tif"], 1, "",
+      "float.tif", "specks.png", "cat.tif"], 1, "",
      ["objcount: missing.png: no such file; left out",
-      "objcount: deep.tif: 16 bits a channel; only pictures of 8 bits a "
-      "channel are counted; left out",
+      "objcount: float.tif: 32 bits of floating point a channel; only "
+      "pictures of 8 or 16 bits a channel are counted; left out",
       "objcount: specks.png: more than 254 regions of over 50 pixels "
       "(--no-limit counts them all); left out",
       "objcount: 4 of 6 pictures left out"], [0, 5]),

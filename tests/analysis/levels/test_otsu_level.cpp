@@ -34,7 +34,7 @@ int library_otsu(const ValueHistogram& histogram) {
 
 ValueHistogram histogram_of(
     std::initializer_list<std::pair<int, std::uint32_t>> counts) {
-  ValueHistogram histogram{};
+  ValueHistogram histogram(256, 0);
   for (const auto& [value, count] : counts) {
     histogram[static_cast<std::size_t>(value)] += count;
   }
@@ -44,7 +44,7 @@ ValueHistogram histogram_of(
 ValueHistogram histogram_of_picture(const cv::Mat& picture) {
   cv::Mat red;
   cv::extractChannel(picture, red, picture.channels() >= 3 ? 2 : 0);
-  ValueHistogram histogram{};
+  ValueHistogram histogram(256, 0);
   for (int i = 0; i < red.rows; ++i) {
     for (int j = 0; j < red.cols; ++j) ++histogram[red.at<std::uint8_t>(i, j)];
   }
@@ -56,9 +56,8 @@ TEST(OtsuLevel, AgreesWithTheLibraryOnATableOfHistograms) {
     const char* what;
     ValueHistogram histogram;
   };
-  ValueHistogram flat{};
-  flat.fill(40);
-  ValueHistogram ramp{};
+  const ValueHistogram flat(256, 40);
+  ValueHistogram ramp(256, 0);
   for (std::uint32_t v = 0; v < 256; ++v) ramp[v] = v + 1;
   const Case cases[] = {
       {"two values", histogram_of({{10, 500}, {200, 500}})},
@@ -84,7 +83,7 @@ TEST(OtsuLevel, AgreesWithTheLibraryOnATableOfHistograms) {
   }
   cv::RNG rng(31337);
   for (int trial = 0; trial < 200; ++trial) {
-    ValueHistogram random{};
+    ValueHistogram random(256, 0);
     const int values = rng.uniform(2, 12);
     for (int k = 0; k < values; ++k) {
       random[static_cast<std::size_t>(rng.uniform(0, 256))] +=
@@ -118,7 +117,7 @@ TEST(OtsuLevel, NothingToSeparateInOneValue) {
       EXPECT_FALSE(objcount::is_object_value(value, level));
     }
   }
-  EXPECT_FALSE(objcount::otsu_threshold(ValueHistogram{}).has_value());
+  EXPECT_FALSE(objcount::otsu_threshold(ValueHistogram(256, 0)).has_value());
 }
 
 // Objects above t, or at t and below when dark.
