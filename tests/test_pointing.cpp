@@ -94,6 +94,30 @@ TEST(Pointing, TheReadoutSaysWhatTheAnalysisFoundThere) {
   }
 }
 
+// A 12-bit camera's picture is read out in the units it was stored in.
+TEST(Pointing, ASixteenBitPictureIsReadOutAsStored) {
+  cv::Mat picture;
+  sample_picture().convertTo(picture, CV_16UC3, 16);
+  picture.at<cv::Vec3w>(6, 6) = cv::Vec3w(9, 7, 483);
+  objcount::ObjectRule rule;
+  rule.level.level = 1200;
+  const objcount::SampleFacts facts = facts_of(picture, rule);
+  ASSERT_EQ(facts.region_count, 3);
+  const objcount::Pointed region = objcount::what_is_at(facts, {25, 15});
+  EXPECT_EQ(objcount::readout(facts, region, 1),
+            "1 \u00b7 100 px \u00b7 centre 24, 14");
+  const objcount::Pointed dim = objcount::what_is_at(facts, {6, 6});
+  EXPECT_EQ(objcount::readout(facts, dim, 1),
+            "background: red 483 (below 1200)\nSample1.bmp \u00b7 3 regions "
+            "\u00b7 100 %");
+  rule.level.value.range.brightness = objcount::ValueSpan{1000, 4080};
+  const objcount::SampleFacts in_range = facts_of(picture, rule);
+  EXPECT_EQ(objcount::readout(in_range, objcount::what_is_at(in_range, {6, 6}),
+                              1),
+            "background: hue 359\u00b0, saturation 251, brightness 483 "
+            "(outside the range)\nSample1.bmp \u00b7 3 regions \u00b7 100 %");
+}
+
 // Dark objects on white, the smallest area set, and a picture of one red
 // under Otsu's method: the readouts say the level and the area in force.
 TEST(Pointing, TheReadoutTellsTheRuleInForce) {

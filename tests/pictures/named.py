@@ -37,13 +37,13 @@ COUNT_REPORT = "result(number of samples).txt"
 GRAVITY_REPORT = "result(gravity).txt"
 
 
-def regions_of(picture_path):
-    """The counted regions of a picture as the library reads it: its
-    centres, in label order, and its label image."""
+def regions_of(picture_path, level=40):
+    """The counted regions of a picture as the library reads it, at the
+    depth stored: its centres, in label order, and its label image."""
     picture = cv2.imread(picture_path, cv2.IMREAD_UNCHANGED)
     red = picture if picture.ndim == 2 else picture[:, :, 2]
     count, labels, stats, _ = cv2.connectedComponentsWithStats(
-        (red >= 40).astype(np.uint8), connectivity=4, ltype=cv2.CV_32S)
+        (red >= level).astype(np.uint8), connectivity=4, ltype=cv2.CV_32S)
     kept = []
     for k in range(1, count):
         if stats[k, cv2.CC_STAT_AREA] <= 50:
@@ -60,12 +60,12 @@ def regions_of(picture_path):
     return centres, numbered
 
 
-def expected_reports(counted):
+def expected_reports(counted, level=40):
     """The two reports for the pictures counted, (name, path) in order."""
     count = "Image file name, number of sample\n"
     gravity = ""
     for name, path in counted:
-        centres, _ = regions_of(path)
+        centres, _ = regions_of(path, level)
         count += f"{name}, {len(centres)}\n"
         gravity += f"{name}, {len(centres)}\nLable, X, Y\n"
         for k, (x, y) in enumerate(centres, start=1):
@@ -74,8 +74,8 @@ def expected_reports(counted):
     return count, gravity
 
 
-def check_result(what, result_path, picture_path):
-    _, numbered = regions_of(picture_path)
+def check_result(what, result_path, picture_path, level=40):
+    _, numbered = regions_of(picture_path, level)
     result = cv2.imread(result_path, cv2.IMREAD_COLOR)
     if result is None or result.shape[:2] != numbered.shape:
         fail(f"{what}: {result_path} is not the picture's result")
@@ -103,6 +103,10 @@ def make_pictures(folder):
     Image.fromarray(data.rocket()).save(os.path.join(folder, "a,b.png"))
     Image.fromarray(coins).save(os.path.join(folder, "other", "coins.jpg"))
     Image.fromarray(coins).save(os.path.join(folder, "-x.png"))
+    # A 12-bit camera's picture of the coins, and the same in 16 bits.
+    cv2.imwrite(os.path.join(folder, "deep.png"), coins.astype(np.uint16) * 16)
+    cv2.imwrite(os.path.join(folder, "deep.tif"),
+                cv2.cvtColor(coins, cv2.COLOR_GRAY2BGR).astype(np.uint16) * 257)
     Image.fromarray(coins.astype(np.float32)).save(
         os.path.join(folder, "float.tif"))
     with open(os.path.join(folder, "broken.jpg"), "wb") as broken:
@@ -133,6 +137,24 @@ CASES = [
      "float.tif: not an 8- or 16-bit image\n",
      ["objcount: float.tif: 32 bits of floating point a channel; only "
       "pictures of 8 or 16 bits a channel are counted"], [0]),
+    # 16-bit pictures in their own units: a level an 8-bit picture cannot
+    # reach stops it, or leaves it out.
+    ("16 bits", ["--red=1200", "deep.png", "deep.tif"], 0, "", [], [0, 1]),
+    ("a level beyond 8 bits", ["--red=1200", "deep.png", "coins.png",
+                               "deep.tif"], 1,
+     "coins.png: level 1200 is beyond an 8-bit picture's values\n",
+     ["objcount: coins.png: an 8-bit picture's values go from 0 to 255, so "
+      "level 1200 tells nothing of it; each picture is counted in its own "
+      "units, 0 to 255 for 8 bits a channel, 0 to 65535 for 16"], [0]),
+    ("a level beyond 8 bits left out",
+     ["--keep-going", "--red=1200", "deep.png", "coins.png", "deep.tif"], 1,
+     "", ["objcount: coins.png: an 8-bit picture's values go from 0 to 255, "
+          "so level 1200 tells nothing of it; each picture is counted in its "
+          "own units, 0 to 255 for 8 bits a channel, 0 to 65535 for 16; left "
+          "out", "objcount: 1 of 3 pictures left out"], [0, 2]),
+    ("a brightness beyond 8 bits", ["--brightness=300-900", "coins.png"], 1,
+     "coins.png: brightness 900 is beyond an 8-bit picture's values\n", [],
+     []),
     # Named pictures are counted whole; --limit brings the stop back, and of
     # --limit and --no-limit the last holds.
     ("300 regions", ["specks.png", "coins.png"], 0, "", [], [0, 1]),
@@ -184,8 +206,11 @@ def run_case(name, arguments, status, output, error_lines, counted):
     if status == 0 and any("left out" in line for line in error):
         fail(f"{name}: a picture left out in a complete run")
     pictures = pictures_of(arguments)
+    level = next((int(a[len("--red="):]) for a in arguments
+                  if a.startswith("--red=")), 40)
     count, gravity = expected_reports(
-        [(pictures[n], os.path.join(folder, pictures[n])) for n in counted])
+        [(pictures[n], os.path.join(folder, pictures[n])) for n in counted],
+        level)
     with open(os.path.join(folder, COUNT_REPORT)) as report:
         expect(f"{name}: count report", count, report.read())
     with open(os.path.join(folder, GRAVITY_REPORT)) as report:
@@ -193,7 +218,7 @@ def run_case(name, arguments, status, output, error_lines, counted):
     for n, picture in enumerate(pictures):
         result = os.path.join(folder, f"Result{n}.bmp")
         if n in counted:
-            check_result(name, result, os.path.join(folder, picture))
+            check_result(name, result, os.path.join(folder, picture), level)
         elif os.path.exists(result):
             fail(f"{name}: Result{n}.bmp for a picture not counted")
     if os.path.exists(os.path.join(folder, f"Result{len(pictures)}.bmp")):
