@@ -2,16 +2,47 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "picture_files/jpeg_reader.h"
 #include "picture_files/picture_read.h"
 #include "picture_files/png_reader.h"
 #include "picture_files/png_writer.h"
+#include "picture_files/signatures.h"
 #include "picture_files/tiff_reader.h"
 #include "picture_files/whole_file.h"
+
+namespace {
+
+// A TIFF read from the file a strip or tile at a time: one of 16 bits a
+// channel is twice its pixels' size, and held whole beside them would
+// take as much memory again.
+bool read_as_tiff(const char* name, cv::Mat& picture, std::string& why,
+                  int& read) {
+  unsigned char head[8];
+  if (!objcount::read_head(name, head, sizeof head) ||
+      !objcount::looks_like_tiff(head, sizeof head)) {
+    return false;
+  }
+  const objcount::OpenFile file(name);
+  struct stat status {};
+  if (file.fd < 0 || ::fstat(file.fd, &status) != 0 ||
+      !S_ISREG(status.st_mode)) {
+    return false;  // said as the whole file's reading says it
+  }
+  read = static_cast<int>(objcount::decode_tiff_file(
+      file.fd, static_cast<std::size_t>(status.st_size), head, sizeof head,
+      picture, why));
+  return true;
+}
+
+}  // namespace
 
 extern "C" int objcount_decode_picture(const char* name, cv::Mat* picture,
                                        std::string* why) {
   using objcount::PictureRead;
+  int read_tiff = 0;
+  if (read_as_tiff(name, *picture, *why, read_tiff)) return read_tiff;
   // Read once, whole, for whichever decoder knows its first bytes.
   std::vector<unsigned char> file;
   if (!objcount::read_whole_file(name, file, *why)) {

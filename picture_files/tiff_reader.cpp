@@ -15,17 +15,22 @@
 #include "picture_files/signatures.h"
 #include "picture_files/size_limits.h"
 #include "support/large_pages.h"
+#include "support/whole_io.h"
 
 namespace objcount {
 
 namespace {
 
-// The file's bytes, where libtiff reads them, and what it said of them.
+// The file's bytes, where libtiff reads them: in memory, or from an open
+// file a piece at a time, so that a large TIFF is not held twice; and
+// what libtiff said of them.
 struct Decoding {
-  const unsigned char* file = nullptr;
+  const unsigned char* file = nullptr;  // nullptr: read from `fd`
+  int fd = -1;
   std::size_t size = 0;
   std::size_t at = 0;
-  std::string said;  // the first word that stops the picture
+  unsigned char head[8] = {};  // the file's first bytes
+  std::string said;            // the first word that stops the picture
 };
 
 Decoding& decoding_of(thandle_t handle) {
@@ -34,9 +39,13 @@ Decoding& decoding_of(thandle_t handle) {
 
 tmsize_t read_bytes(thandle_t handle, void* into, tmsize_t count) {
   Decoding& d = decoding_of(handle);
-  const std::size_t moved =
-      std::min(static_cast<std::size_t>(count), d.size - d.at);
-  std::memcpy(into, d.file + d.at, moved);
+  std::size_t moved = std::min(static_cast<std::size_t>(count), d.size - d.at);
+  if (d.file != nullptr) {
+    std::memcpy(into, d.file + d.at, moved);
+  } else if (!read_fully(d.fd, static_cast<unsigned char*>(into), moved,
+                         static_cast<off_t>(d.at))) {
+    moved = 0;  // a file that shrank while it was read
+  }
   d.at += moved;
   return static_cast<tmsize_t>(moved);
 }
@@ -58,9 +67,10 @@ int close_nothing(thandle_t) { return 0; }
 
 toff_t size_of(thandle_t handle) { return decoding_of(handle).size; }
 
-// The file is in memory already: libtiff reads it in place.
+// A file in memory already is read in place.
 int map_file(thandle_t handle, void** base, toff_t* size) {
   Decoding& d = decoding_of(handle);
+  if (d.file == nullptr) return 0;
   *base = const_cast<unsigned char*>(d.file);
   *size = d.size;
   return 1;
@@ -198,33 +208,31 @@ WideLayout wide_layout(TIFF* tiff, const cv::Mat& picture) {
   return layout;
 }
 
-// Sample `sample` of a decoded piece at (top, left) into the picture's
-// channel `channel` (RGB's red, green, blue are the picture's 2, 1, 0).
-void take_wide_piece(const std::vector<std::uint16_t>& piece,
+// A decoded piece at (top, left) into its place in the picture: RGB's
+// red, green and blue as the picture's channels 2, 1, 0, alpha left out;
+// from a plane of its own, sample `sample` alone.
+void take_wide_piece(std::vector<std::uint16_t>& piece,
                      const WideLayout& layout, int sample, std::uint32_t top,
                      std::uint32_t left, cv::Mat& picture) {
-  const auto channels = static_cast<std::size_t>(picture.channels());
-  const auto step =
-      static_cast<std::size_t>(layout.planes ? 1 : layout.samples);
-  const std::uint32_t rows = std::min<std::uint32_t>(
-      layout.piece_rows, static_cast<std::uint32_t>(picture.rows) - top);
-  const std::uint32_t cols = std::min<std::uint32_t>(
-      layout.piece_width, static_cast<std::uint32_t>(picture.cols) - left);
-  const int last = layout.planes ? sample : static_cast<int>(channels) - 1;
-  for (int s = layout.planes ? sample : 0; s <= last; ++s) {
-    const auto channel = static_cast<std::size_t>(channels == 3 ? 2 - s : 0);
-    const auto from = static_cast<std::size_t>(layout.planes ? 0 : s);
-    for (std::uint32_t r = 0; r < rows; ++r) {
-      const std::uint16_t* in =
-          piece.data() +
-          static_cast<std::size_t>(r) * layout.piece_width * step + from;
-      auto* out = picture.ptr<std::uint16_t>(static_cast<int>(top + r)) +
-                  static_cast<std::size_t>(left) * channels + channel;
-      for (std::uint32_t j = 0; j < cols; ++j) {
-        out[static_cast<std::size_t>(j) * channels] =
-            in[static_cast<std::size_t>(j) * step];
-      }
-    }
+  const int rows = static_cast<int>(std::min<std::uint32_t>(
+      layout.piece_rows, static_cast<std::uint32_t>(picture.rows) - top));
+  const int cols = static_cast<int>(std::min<std::uint32_t>(
+      layout.piece_width, static_cast<std::uint32_t>(picture.cols) - left));
+  const int step = layout.planes ? 1 : layout.samples;
+  const cv::Mat decoded = cv::Mat(rows, static_cast<int>(layout.piece_width),
+                                  CV_16UC(step), piece.data())
+                              .colRange(0, cols);
+  cv::Mat place = picture(
+      cv::Rect(static_cast<int>(left), static_cast<int>(top), cols, rows));
+  if (layout.planes) {
+    const int to[] = {0, picture.channels() == 3 ? 2 - sample : 0};
+    cv::mixChannels(&decoded, 1, &place, 1, to, 1);
+  } else if (picture.channels() == 3) {
+    const int to[] = {0, 2, 1, 1, 2, 0};
+    cv::mixChannels(&decoded, 1, &place, 1, to, 3);
+  } else {
+    const int to[] = {0, 0};
+    cv::mixChannels(&decoded, 1, &place, 1, to, 1);
   }
 }
 
@@ -339,12 +347,12 @@ bool cut_short(TIFF* tiff, std::size_t size) {
 // Whether the file ends before its first directory, where a writer that
 // puts the directory last leaves it.
 bool directory_cut_off(const Decoding& d) {
-  const bool little = d.file[0] == 'I';
+  const bool little = d.head[0] == 'I';
   // Classic TIFF only: BigTIFF's offsets are wider.
-  if (d.size < 8 || d.file[little ? 2 : 3] != 42) return false;
+  if (d.size < 8 || d.head[little ? 2 : 3] != 42) return false;
   std::uint64_t offset = 0;
   for (int k = 0; k < 4; ++k) {
-    offset = offset << 8 | d.file[little ? 7 - k : 4 + k];
+    offset = offset << 8 | d.head[little ? 7 - k : 4 + k];
   }
   return offset + 2 > d.size;
 }
@@ -421,6 +429,18 @@ PictureRead decode_tiff(const unsigned char* file, std::size_t size,
   Decoding d;
   d.file = file;
   d.size = size;
+  std::memcpy(d.head, file, std::min(size, sizeof d.head));
+  return decode(d, picture, why);
+}
+
+PictureRead decode_tiff_file(int fd, std::size_t size,
+                             const unsigned char* head, std::size_t head_size,
+                             cv::Mat& picture, std::string& why) {
+  if (!looks_like_tiff(head, head_size)) return PictureRead::other_format;
+  Decoding d;
+  d.fd = fd;
+  d.size = size;
+  std::memcpy(d.head, head, std::min(head_size, sizeof d.head));
   return decode(d, picture, why);
 }
 

@@ -7,8 +7,10 @@
 // The pixels are the codec library's: libtiff's RGBA rendering of every
 // photometric kind, as one grey channel for grey files and blue, green and
 // red for the rest (palettes included), turned upright by the Orientation
-// tag. Pictures of more than 8 bits a sample, or of signed or floating
-// point samples, are left to the library.
+// tag. Grey and RGB pictures of 16-bit samples are read at full depth,
+// as stored, in strips or tiles, in one plane or several, alpha left out.
+// Other deep samples, signed or floating point ones, are left to the
+// library.
 
 #include <cstddef>
 #include <string>
@@ -21,5 +23,10 @@ namespace objcount {
 
 PictureRead decode_tiff(const unsigned char* file, std::size_t size,
                         cv::Mat& picture, std::string& why);
+// The same from an open file of `size` bytes, whose first bytes `head`
+// holds, read a piece at a time.
+PictureRead decode_tiff_file(int fd, std::size_t size,
+                             const unsigned char* head, std::size_t head_size,
+                             cv::Mat& picture, std::string& why);
 
 }  // namespace objcount

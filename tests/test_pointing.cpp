@@ -112,10 +112,10 @@ TEST(Pointing, ASixteenBitPictureIsReadOutAsStored) {
             "\u00b7 100 %");
   rule.level.value.range.brightness = objcount::ValueSpan{1000, 4080};
   const objcount::SampleFacts in_range = facts_of(picture, rule);
-  EXPECT_EQ(objcount::readout(in_range, objcount::what_is_at(in_range, {6, 6}),
-                              1),
-            "background: hue 359\u00b0, saturation 251, brightness 483 "
-            "(outside the range)\nSample1.bmp \u00b7 3 regions \u00b7 100 %");
+  EXPECT_EQ(
+      objcount::readout(in_range, objcount::what_is_at(in_range, {6, 6}), 1),
+      "background: hue 359\u00b0, saturation 251, brightness 483 "
+      "(outside the range)\nSample1.bmp \u00b7 3 regions \u00b7 100 %");
 }
 
 // Dark objects on white, the smallest area set, and a picture of one red

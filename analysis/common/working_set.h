@@ -27,13 +27,31 @@ struct WorkingSet {
   ~WorkingSet() = default;
 };
 
+// A header of `type` over the first bytes of `owner`'s pixels, which it
+// keeps alive as a copy of `owner` would: the library's headers share
+// their pixels by the count in `u`.
+inline cv::Mat view_of_pixels(const cv::Mat& owner, int type) {
+  cv::Mat view(owner.size(), type, owner.data);
+  if (owner.u != nullptr) {
+    CV_XADD(&owner.u->refcount, 1);
+    view.u = owner.u;
+  }
+  return view;
+}
+
 // Where nothing reads the original once it is analysed, the result
 // picture is painted over it: the memory of one picture less to be taken
 // fresh from the system, and cleared by it, for each sample. A picture
-// that is not of three 8-bit channels keeps a result of its own.
+// of three 8-bit channels holds the result pixel for pixel; one of two or
+// more 16-bit channels holds it in its first half, painted once nothing
+// reads the picture any more. Others keep a result of their own.
 inline void paint_result_over_original(WorkingSet& working_set) {
-  if (working_set.Orig_image.type() == CV_8UC3) {
-    working_set.Result_image = working_set.Orig_image;
+  const cv::Mat& picture = working_set.Orig_image;
+  if (picture.type() == CV_8UC3) {
+    working_set.Result_image = picture;
+  } else if (picture.depth() == CV_16U && picture.channels() >= 2 &&
+             picture.isContinuous()) {
+    working_set.Result_image = view_of_pixels(picture, CV_8UC3);
   }
 }
 

@@ -122,10 +122,11 @@ void draw_numbers(const OverlayRegions& regions, cv::Mat& Result_image) {
 }
 
 // The picture in the result's three channels, a 16-bit one stretched as
-// the windows show it; where the result is painted over the picture, it
+// the windows show it (into a copy first, where the result is painted
+// over its pixels); where the result is painted over an 8-bit picture, it
 // is there already.
 void show_picture(const cv::Mat& loaded, cv::Mat& Result_image) {
-  if (Result_image.data == loaded.data) return;
+  if (Result_image.data == loaded.data && loaded.type() == CV_8UC3) return;
   const cv::Mat picture = shown_picture(loaded);
   switch (picture.channels()) {
     case 1:
