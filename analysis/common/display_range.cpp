@@ -10,9 +10,7 @@ namespace objcount {
 namespace {
 
 // Alpha is the second of two channels and the fourth of four.
-bool is_alpha(int component, int channels) {
-  return (channels == 2 && component == 1) || (channels == 4 && component == 3);
-}
+int colours_of(int channels) { return channels >= 3 ? 3 : 1; }
 
 std::vector<std::uint8_t> stretch_table(const DisplayRange& range) {
   std::vector<std::uint8_t> table(65536, 0);
@@ -30,35 +28,47 @@ std::vector<std::uint8_t> stretch_table(const DisplayRange& range) {
 
 DisplayRange display_range_of(const cv::Mat& picture) {
   const int channels = picture.channels();
-  int darkest = 65535;
-  int brightest = 0;
+  const int colours = colours_of(channels);
+  if (picture.empty()) return {};
+  double darkest = 0;
+  double brightest = 0;
+  if (channels == colours) {
+    cv::minMaxIdx(picture.reshape(1), &darkest, &brightest);
+    return {static_cast<int>(darkest), static_cast<int>(brightest)};
+  }
+  int least = 65535;
+  int most = 0;
   for (int i = 0; i < picture.rows; ++i) {
-    const auto* row = picture.ptr<std::uint16_t>(i);
-    for (int k = 0; k < picture.cols * channels; ++k) {
-      if (is_alpha(k % channels, channels)) continue;
-      darkest = std::min<int>(darkest, row[k]);
-      brightest = std::max<int>(brightest, row[k]);
+    const auto* pixel = picture.ptr<std::uint16_t>(i);
+    for (int j = 0; j < picture.cols; ++j, pixel += channels) {
+      for (int c = 0; c < colours; ++c) {
+        least = std::min<int>(least, pixel[c]);
+        most = std::max<int>(most, pixel[c]);
+      }
     }
   }
-  if (brightest < darkest) return {};
-  return {darkest, brightest};
+  return {least, most};
 }
 
 cv::Mat shown_picture(const cv::Mat& picture) {
   if (picture.depth() != CV_16U) return picture;
   const int channels = picture.channels();
+  const int colours = colours_of(channels);
   const std::vector<std::uint8_t> table =
       stretch_table(display_range_of(picture));
   cv::Mat shown(picture.size(), CV_8UC(channels));
-  for (int i = 0; i < picture.rows; ++i) {
-    const auto* row = picture.ptr<std::uint16_t>(i);
-    std::uint8_t* out = shown.ptr<std::uint8_t>(i);
-    for (int k = 0; k < picture.cols * channels; ++k) {
-      out[k] = is_alpha(k % channels, channels)
-                   ? static_cast<std::uint8_t>((row[k] + 128) / 257)
-                   : table[row[k]];
+  cv::parallel_for_(cv::Range(0, picture.rows), [&](const cv::Range& rows) {
+    for (int i = rows.start; i < rows.end; ++i) {
+      const auto* in = picture.ptr<std::uint16_t>(i);
+      std::uint8_t* out = shown.ptr<std::uint8_t>(i);
+      for (int j = 0; j < picture.cols; ++j, in += channels, out += channels) {
+        for (int c = 0; c < colours; ++c) out[c] = table[in[c]];
+        if (channels > colours) {
+          out[colours] = static_cast<std::uint8_t>((in[colours] + 128) / 257);
+        }
+      }
     }
-  }
+  });
   return shown;
 }
 

@@ -123,6 +123,29 @@ grep -qE "^objcount: huge.jpg: a picture of 300.0 megapixels, which would need 2
   "$SCRATCH/err" || fail "beyond memory: no reason: $(cat "$SCRATCH/err")"
 expect_eq "beyond memory: counted" "Sample0.bmp" \
   "$(tail -n +2 "$folder/$count_report" | cut -d, -f1)"
+# Two bytes a component: the header of a 16-bit RGB PNG asks for three
+# bytes a pixel more than its 8-bit twin's, for its 16-bit pixels.
+/usr/bin/python3 - "$folder" <<'PYTHON'
+import struct, sys, zlib
+def chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data
+            + struct.pack(">I", zlib.crc32(kind + data)))
+for name, depth in (("deep.png", 16), ("shallow.png", 8)):
+    header = struct.pack(">IIBBBBB", 10000, 5000, depth, 2, 0, 0, 0)
+    with open(f"{sys.argv[1]}/{name}", "wb") as png:
+        png.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                  + chunk(b"IDAT", zlib.compress(b"")) + chunk(b"IEND", b""))
+PYTHON
+(ulimit -v $(((base + 300) * 1024)) && cd "$folder" &&
+  env -u DISPLAY "$OBJCOUNT" --limit --keep-going deep.png shallow.png \
+    </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err")
+needs() {  # PICTURE
+  sed -n "s/^objcount: $1: a picture of 50.0 megapixels, which would need \([0-9.]*\) MB of memory.*/\1/p" \
+    "$SCRATCH/err"
+}
+expect_eq "16 bits in the plan: three bytes a pixel more" 150.0 \
+  "$(awk -v a="$(needs deep.png)" -v b="$(needs shallow.png)" \
+    'BEGIN {printf "%.1f", a - b}')"
 for options in "" "--split --fill-holes --no-limit --min-area 0 --table t.csv"; do
   # Word splitting of the options is meant.
   # shellcheck disable=SC2086
