@@ -421,27 +421,32 @@ PictureRead decode(Decoding& d, cv::Mat& picture, std::string& why) {
   return PictureRead::read;
 }
 
+// A file of `size` bytes, in memory or open, whose first bytes `head`
+// holds.
+PictureRead decode_file(Decoding& d, std::size_t size,
+                        const unsigned char* head, std::size_t head_size,
+                        cv::Mat& picture, std::string& why) {
+  if (!looks_like_tiff(head, head_size)) return PictureRead::other_format;
+  d.size = size;
+  std::memcpy(d.head, head, std::min(head_size, sizeof d.head));
+  return decode(d, picture, why);
+}
+
 }  // namespace
 
 PictureRead decode_tiff(const unsigned char* file, std::size_t size,
                         cv::Mat& picture, std::string& why) {
-  if (!looks_like_tiff(file, size)) return PictureRead::other_format;
   Decoding d;
   d.file = file;
-  d.size = size;
-  std::memcpy(d.head, file, std::min(size, sizeof d.head));
-  return decode(d, picture, why);
+  return decode_file(d, size, file, size, picture, why);
 }
 
 PictureRead decode_tiff_file(int fd, std::size_t size,
                              const unsigned char* head, std::size_t head_size,
                              cv::Mat& picture, std::string& why) {
-  if (!looks_like_tiff(head, head_size)) return PictureRead::other_format;
   Decoding d;
   d.fd = fd;
-  d.size = size;
-  std::memcpy(d.head, head, std::min(head_size, sizeof d.head));
-  return decode(d, picture, why);
+  return decode_file(d, size, head, head_size, picture, why);
 }
 
 }  // namespace objcount

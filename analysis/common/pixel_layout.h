@@ -29,9 +29,10 @@ Bgr bgr_of(const Component* pixel, int channels) {
 }
 
 // The components of the lanes-many pixels from `pixels` on, apart:
-// c[0] .. c[CHANNELS - 1].
-template <int CHANNELS>
-void load_lanes(const std::uint8_t* pixels, cv::v_uint8 (&c)[4]) {
+// c[0] .. c[CHANNELS - 1]; 8-bit components in v_uint8 lanes, 16-bit ones
+// in v_uint16.
+template <int CHANNELS, typename Component, typename Lanes>
+void load_lanes(const Component* pixels, Lanes (&c)[4]) {
   if constexpr (CHANNELS == 1) {
     c[0] = cv::vx_load(pixels);
   } else if constexpr (CHANNELS == 2) {

@@ -117,15 +117,7 @@ void threshold_wide_row(const std::uint16_t* orig, int cols, int component,
       cv::vx_setall_u16(static_cast<std::uint16_t>(level.level));
   auto object = [&](const std::uint16_t* pixels) {
     cv::v_uint16 c[4];
-    if constexpr (CHANNELS == 1) {
-      c[0] = cv::vx_load(pixels);
-    } else if constexpr (CHANNELS == 2) {
-      cv::v_load_deinterleave(pixels, c[0], c[1]);
-    } else if constexpr (CHANNELS == 3) {
-      cv::v_load_deinterleave(pixels, c[0], c[1], c[2]);
-    } else {
-      cv::v_load_deinterleave(pixels, c[0], c[1], c[2], c[3]);
-    }
+    load_lanes<CHANNELS>(pixels, c);
     if constexpr (DARK) {
       return c[at] < threshold;
     } else {

@@ -86,14 +86,8 @@ start_desktop 1600x1000 with-wm
   --max-area 4000 coins.png </dev/null >/dev/null 2>&1) &
 RUN_PID=$!
 result=$(wait_for_window Result "") || { fail "no Result window"; finish; }
-shown=false
-for _ in $(seq 30); do
-  import -window "$result" "$SCRATCH/shot.png" 2>/dev/null &&
-    "$PICTURE_TOOL" same "$SCRATCH/shot.png" "$SCRATCH/overlay.bmp" \
-      >/dev/null && { shown=true; break; }
-  sleep 0.2
-done
-[ "$shown" = true ] || fail "the Result window does not show the overlay"
+window_shows "$result" "$SCRATCH/overlay.bmp" ||
+  fail "the Result window does not show the overlay"
 xdotool windowfocus "$result" key space
 wait "$RUN_PID"
 expect_eq "windowed --overlay: status" 0 "$?"

@@ -66,14 +66,8 @@ start_desktop 1200x900 with-wm
   >/dev/null 2>&1) &
 RUN_PID=$!
 orig=$(wait_for_window Orig "") || { fail "no Orig window"; finish; }
-shown=false
-for _ in $(seq 30); do
-  import -window "$orig" "$SCRATCH/shot.png" 2>/dev/null &&
-    "$PICTURE_TOOL" same "$SCRATCH/shot.png" "$folder/stretched.png" \
-      >/dev/null && { shown=true; break; }
-  sleep 0.2
-done
-[ "$shown" = true ] || fail "the Orig window does not show the stretched picture"
+window_shows "$orig" "$folder/stretched.png" ||
+  fail "the Orig window does not show the stretched picture"
 xdotool windowfocus "$orig" key space
 wait "$RUN_PID"
 expect_eq "windowed 12 bits: status" 0 "$?"

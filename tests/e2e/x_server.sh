@@ -55,3 +55,14 @@ stop_desktop() {
   wait 2>/dev/null
   RUN_PID="" WM_PID="" XVFB_PID=""
 }
+
+# Whether WINDOW comes to show exactly the picture FILE: screenshots a few
+# times while it draws.
+window_shows() {  # WINDOW FILE
+  for _ in $(seq 30); do
+    import -window "$1" "$SCRATCH/shot.png" 2>/dev/null &&
+      "$PICTURE_TOOL" same "$SCRATCH/shot.png" "$2" >/dev/null && return 0
+    sleep 0.2
+  done
+  return 1
+}
