@@ -6,8 +6,8 @@
 # at red 40 and at its 16-bit twin level 10280, and under --red auto; in a
 # fresh folder each, the results of the run before on disk first (sync),
 # interleaved in a new order each round, on every processor and on 2. The
-# median wall time, and the largest peak memory (/usr/bin/time's maximum
-# resident set).
+# median wall time, and the median and the largest of the runs' peak
+# memory (/usr/bin/time's maximum resident set).
 #
 #   bash bench/sixteen_bits.sh BUILD_DIR [RUNS]
 set -euo pipefail
@@ -73,10 +73,13 @@ for processors in all 0,1; do
     IFS='|' read -r name _ _ <<<"${kinds[k]}"
     base=$((k - k % 2))
     t=$(median <"$scratch/t$k")
-    m=$(sort -n "$scratch/m$k" | tail -n 1)
+    m=$(median <"$scratch/m$k")
+    top=$(sort -n "$scratch/m$k" | tail -n 1)
     t0=$(median <"$scratch/t$base")
-    m0=$(sort -n "$scratch/m$base" | tail -n 1)
+    m0=$(median <"$scratch/m$base")
+    top0=$(sort -n "$scratch/m$base" | tail -n 1)
     awk -v n="$name" -v t="$t" -v m="$m" -v t0="$t0" -v m0="$m0" \
-      'BEGIN {printf "  %-20s %.3f s  %.2f x   peak %6.0f MB  %.2f x\n", n, t, t / t0, m / 1024, m / m0}'
+      -v top="$top" -v top0="$top0" \
+      'BEGIN {printf "  %-20s %.3f s  %.2f x   peak %4.0f MB  %.2f x   largest %4.0f MB  %.2f x\n", n, t, t / t0, m / 1024, m / m0, top / 1024, top / top0}'
   done
 done

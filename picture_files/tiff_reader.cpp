@@ -236,6 +236,30 @@ void take_wide_piece(std::vector<std::uint16_t>& piece,
   }
 }
 
+// The strip or tile at (top, left) of plane `sample`, decoded whole
+// through libtiff's checks of its byte count (the size -1: libtiff's
+// short cut for uncompressed strips reads whatever lies at a damaged
+// offset); false where it cannot be, or holds fewer rows than it should.
+bool read_piece(TIFF* tiff, const WideLayout& layout, std::uint32_t top,
+                std::uint32_t left, int sample, std::uint32_t height,
+                std::vector<std::uint16_t>& piece) {
+  const auto plane = static_cast<std::uint16_t>(sample);
+  const auto step =
+      static_cast<std::size_t>(layout.planes ? 1 : layout.samples);
+  const tmsize_t read =
+      layout.tiled
+          ? TIFFReadEncodedTile(
+                tiff, TIFFComputeTile(tiff, left, top, 0, plane), piece.data(),
+                static_cast<tmsize_t>(piece.size() * 2))
+          : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, plane),
+                                 piece.data(), static_cast<tmsize_t>(-1));
+  const std::uint32_t rows =
+      layout.tiled ? layout.piece_rows
+                   : std::min<std::uint32_t>(layout.piece_rows, height - top);
+  return read == static_cast<tmsize_t>(std::size_t{rows} * layout.piece_width *
+                                       step * 2);
+}
+
 // Each strip or tile decoded once, into its place; false where one cannot
 // be.
 bool read_wide(TIFF* tiff, cv::Mat& picture) {
@@ -245,24 +269,15 @@ bool read_wide(TIFF* tiff, cv::Mat& picture) {
       static_cast<std::size_t>(layout.planes ? 1 : layout.samples);
   std::vector<std::uint16_t> piece(
       static_cast<std::size_t>(layout.piece_width) * layout.piece_rows * step);
-  const auto piece_bytes = static_cast<tmsize_t>(piece.size() * 2);
+  const auto height = static_cast<std::uint32_t>(picture.rows);
+  const auto width = static_cast<std::uint32_t>(picture.cols);
   const int planes = layout.planes ? picture.channels() : 1;
   for (int plane = 0; plane < planes; ++plane) {
-    const auto sample = static_cast<std::uint16_t>(plane);
-    for (std::uint32_t top = 0; top < static_cast<std::uint32_t>(picture.rows);
-         top += layout.piece_rows) {
-      for (std::uint32_t left = 0;
-           left < static_cast<std::uint32_t>(picture.cols);
-           left += layout.piece_width) {
-        const tmsize_t read =
-            layout.tiled
-                ? TIFFReadEncodedTile(
-                      tiff, TIFFComputeTile(tiff, left, top, 0, sample),
-                      piece.data(), piece_bytes)
-                : TIFFReadEncodedStrip(tiff,
-                                       TIFFComputeStrip(tiff, top, sample),
-                                       piece.data(), piece_bytes);
-        if (read < 0) return false;
+    for (std::uint32_t top = 0; top < height; top += layout.piece_rows) {
+      for (std::uint32_t left = 0; left < width; left += layout.piece_width) {
+        if (!read_piece(tiff, layout, top, left, plane, height, piece)) {
+          return false;
+        }
         take_wide_piece(piece, layout, plane, top, left, picture);
       }
     }

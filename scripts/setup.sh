@@ -27,10 +27,11 @@ test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
   valgrind clang libclang-rt-14-dev clang-format clang-tidy lintian devscripts
   openbox strace x11-utils file libxtst-dev debhelper autopkgtest dpkg-repack
   python3-pil python3-numpy python3-opencv python3-skimage python3-scipy
-  locales libjpeg-turbo-progs pngcheck libtiff-tools parallel slurm-wlm munge)
+  locales libjpeg-turbo-progs pngcheck libtiff-tools parallel slurm-wlm munge
+  python3-tifffile)
 bench_packages=(libbenchmark-dev libxtst-dev time xvfb openbox xdotool
   imagemagick python3-pil python3-numpy python3-skimage python3-scipy
-  python3-opencv)
+  python3-opencv python3-tifffile libtiff-tools)
 
 install_missing() {
   local missing=() package

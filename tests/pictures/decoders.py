@@ -1,5 +1,7 @@
 """JPEG, PNG and TIFF files of every kind, read as a run reads a sample, held to
-the library's own reader pixel for pixel (channels and depth included);
+the library's own reader pixel for pixel (channels and depth included),
+and 16-bit TIFFs the library reads otherwise (in planes, grey with
+alpha) to tifffile's pixels;
 then the same files cut short and with bytes flipped, each either refused
 with its format's reason or read to exactly what the library reads of
 the damaged file, and refused wherever a second judge (djpeg, pngcheck,
@@ -17,6 +19,7 @@ import sys
 
 import cv2
 import numpy as np
+import tifffile
 from PIL import Image
 from skimage import data
 
@@ -155,10 +158,60 @@ def make_whole_files():
            "@grey-16.tif")
     names += ["tiled.tif", "grey-tiled.tif", "strips.tif", "jpeg-in.tif",
               "rgba.tif", "grey-16.tif"]
+    names += sixteen_bit_tiffs()
     # A transparent colour of a palette and of a colour picture.
     save(colour.quantize(64), "palette-transparent.png", transparency=3)
     save(colour, "rgb-transparent.png", transparency=(10, 20, 30))
     return names
+
+
+def sixteen_bit_tiffs():
+    """TIFFs of 16-bit samples as a microscope camera writes them: 12-bit
+    values and full ones, in strips and tiles, compressed with a
+    predictor, big-endian, turned by the Orientation tag, with alpha."""
+    rng = np.random.default_rng(55)
+    rgb = rng.integers(0, 65536, (37, 53, 3), dtype=np.uint16)
+    rgb[:, :20] //= 16  # 12-bit values
+    tifffile.imwrite(path("rgb-16.tif"), rgb, photometric="rgb")
+    tifffile.imwrite(path("rgb-16-big.tif"), rgb, photometric="rgb",
+                     byteorder=">")
+    tifffile.imwrite(path("rgb-16-turned.tif"), rgb, photometric="rgb",
+                     extratags=[(0x0112, "H", 1, 6, True)])
+    rgba = np.dstack([rgb, rng.integers(0, 65536, (37, 53), dtype=np.uint16)])
+    tifffile.imwrite(path("rgba-16.tif"), rgba, photometric="rgb",
+                     extrasamples=["unassalpha"])
+    tifffile.imwrite(path("grey-12.tif"), rgb[..., 0] // 16,
+                     photometric="minisblack")
+    for name, options in (("rgb-16-lzw.tif", ["-c", "lzw:2"]),
+                          ("rgb-16-tiled.tif", ["-c", "zip", "-t", "-w", "16",
+                                                "-l", "16"]),
+                          ("grey-12-packbits.tif", ["-c", "packbits", "-r",
+                                                    "5"])):
+        source = "grey-12.tif" if name.startswith("grey") else "rgb-16.tif"
+        subprocess.run(["tiffcp", *options, path(source), path(name)],
+                       check=True)
+    return ["rgb-16.tif", "rgb-16-big.tif", "rgb-16-turned.tif",
+            "rgba-16.tif", "grey-12.tif", "rgb-16-lzw.tif", "rgb-16-tiled.tif",
+            "grey-12-packbits.tif"]
+
+
+def check_tifffile_kinds():
+    """What the library reads wrongly: samples in planes of their own (it
+    mixes them up) and grey with alpha (it gives 8 bits); both at full
+    depth, as tifffile reads them, alpha dropped."""
+    rng = np.random.default_rng(56)
+    rgb = rng.integers(0, 65536, (29, 41, 3), dtype=np.uint16)
+    grey_alpha = rng.integers(0, 4096, (29, 41, 2), dtype=np.uint16)
+    tifffile.imwrite(path("planes-16.tif"), np.moveaxis(rgb, 2, 0),
+                     photometric="rgb", planarconfig="separate")
+    tifffile.imwrite(path("grey-alpha-16.tif"), grey_alpha,
+                     photometric="minisblack", extrasamples=["unassalpha"],
+                     planarconfig="contig")
+    wanted = [rgb[..., ::-1], grey_alpha[..., 0]]
+    names = ["planes-16.tif", "grey-alpha-16.tif"]
+    for name, want, read in zip(names, wanted, read_all(names)):
+        if isinstance(read, tuple) or not same_pixels(read, want):
+            fail(f"{name}: not tifffile's pixels")
 
 
 def check_whole_files(names):
@@ -259,12 +312,14 @@ def check_run_side_by_side(whole, damaged):
 def main():
     names = make_whole_files()
     check_whole_files(names)
+    check_tifffile_kinds()
     check_damaged_files(["baseline.jpg", "progressive.jpg", "grey.jpg",
                          "orientation-6.jpg", "rgb.png", "palette-4.png",
                          "interlaced.png", "grey-16.png",
                          "orientation-6.png", "raw.tif", "tiff_lzw.tif",
                          "grey-packbits.tif", "tiled.tif", "strips.tif",
-                         "jpeg-in.tif", "bilevel.tif"])
+                         "jpeg-in.tif", "bilevel.tif", "rgb-16.tif",
+                         "rgb-16-lzw.tif", "rgb-16-tiled.tif"])
     check_run_side_by_side(
         ["baseline.jpg", "rgb.png", "tiff_lzw.tif", "progressive.jpg",
          "interlaced.png", "tiled.tif"],
