@@ -67,9 +67,7 @@ Labelled label_by_rules_of(WorkingSet& ws, const cv::Mat& source,
 
 // The threshold and the labelling. Where a method finds the level, the
 // pass that reads the picture for its histogram leaves its values in the
-// label image, and the threshold reads that. A picture that reaches the
-// limit where there is none is labelled again, from the picture, into a
-// wider label image.
+// label image, and the threshold reads that.
 Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
                bool keep_components, SampleResult& result) {
   const cv::Mat* source = &ws.Orig_image;
@@ -100,19 +98,16 @@ Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
                              keep_components, result);
   }
   Labelled labelled;
-  if (strips > 1) {
-    labelled.labelling =
-        label_in_strips(*source, ws.FinalLabel_image, strips, read_at,
-                        rule.min_area, labelled.first_pixels);
+  // Without a limit, the strips (one or more) label a picture of any
+  // number of regions at once.
+  if (strips > 1 || rule.rules.no_limit) {
+    labelled.labelling = label_in_strips(
+        *source, ws.FinalLabel_image, strips, read_at, rule.min_area,
+        labelled.first_pixels, !rule.rules.no_limit);
   } else {
     threshold_picture(*source, ws.FinalLabel_image, read_at);
     labelled.labelling = label_components(ws.FinalLabel_image, rule.min_area);
     labelled.one_pass = true;
-  }
-  if (labelled.labelling.outcome == LabellingOutcome::limit_reached &&
-      rule.rules.no_limit) {
-    return label_by_rules_of(ws, ws.Orig_image, result.level, strips, rule,
-                             keep_components, result);
   }
   return labelled;
 }
@@ -203,6 +198,18 @@ void draw_result_over(WorkingSet& ws, int strips, const SampleResult& result) {
   draw_overlay(ws.Orig_image, regions, strips, ws.Result_image);
 }
 
+// What is drawn after the regions: their centroid marks and numbers, or
+// the whole overlay.
+void draw_marks(WorkingSet& ws, int strips, const ObjectRule& rule,
+                const SampleResult& result) {
+  if (rule.overlay) {
+    draw_result_over(ws, strips, result);
+  } else {
+    draw_centroid_marks(ws.Result_image, result.Gravity.data(),
+                        result.region_count);
+  }
+}
+
 }  // namespace
 
 SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
@@ -216,8 +223,8 @@ SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
   SampleResult result;
   throw_if_abandoned();
   // The regions the rules left out are outlined over the picture too.
-  const Labelled labelled =
-      label(ws, strips, rule, keep_components || rule.overlay, result);
+  const Labelled labelled = label(
+      ws, strips, rule, keep_components || (rule.overlay && rule.draw), result);
   result.outcome = labelled.labelling.outcome;
   if (result.outcome == LabellingOutcome::limit_reached) return result;
   result.region_count = labelled.labelling.region_count;
@@ -226,13 +233,9 @@ SampleResult analyse_sample(WorkingSet& ws, int strips, const ObjectRule& rule,
   throw_if_abandoned();
   // An overlay is drawn over the picture itself, which nothing is painted
   // over first.
-  finish(ws, strips, labelled, rule.measure, !rule.overlay, result);
-  if (rule.overlay) {
-    draw_result_over(ws, strips, result);
-  } else {
-    draw_centroid_marks(ws.Result_image, result.Gravity.data(),
-                        result.region_count);
-  }
+  finish(ws, strips, labelled, rule.measure, rule.draw && !rule.overlay,
+         result);
+  if (rule.draw) draw_marks(ws, strips, rule, result);
   throw_if_abandoned();
   return result;
 }

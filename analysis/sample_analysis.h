@@ -39,6 +39,9 @@ struct ObjectRule {
   bool measure = false;
   // The result drawn over the loaded picture (overlay.h).
   bool overlay = false;
+  // The result picture drawn at all: a run that neither saves nor shows
+  // it leaves it undrawn.
+  bool draw = true;
 };
 
 // What the analysis takes per pixel under `rule` beyond the images of a

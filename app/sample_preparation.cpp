@@ -49,7 +49,10 @@ SampleResult analyse(WorkingSet& ws, AnalysisTurn& turn,
     return analyse_sample(ws, strips, how.rule, /*keep_components=*/true);
   }
   const LentLabels labels(turn, ws);
-  return analyse_sample(ws, strips, how.rule);
+  ObjectRule rule = how.rule;
+  // Neither saved nor shown, the result is not drawn.
+  rule.draw = how.results != ResultFormat::none;
+  return analyse_sample(ws, strips, rule);
 }
 
 // Reads and analyses the picture; throws what the library or memory throws.

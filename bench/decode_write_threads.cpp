@@ -2,9 +2,10 @@
 // thread takes the next picture named on the command line, decodes it
 // with the library's reader into a cv::Mat, and writes it as Result<n>.bmp
 // (n its place in the list) from a buffer of the file's size with
-// write(2). Nothing else: no analysis, no reports.
+// write(2). Nothing else: no analysis, no reports. With --own, the
+// program's own readers decode; with --decode-only, nothing is written.
 //
-//   decode_write_threads PICTURE...
+//   decode_write_threads [--own] [--decode-only] PICTURE...
 
 #include <atomic>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "picture_files/sample_file.h"
 #include "plain_files.h"
 
 namespace {
@@ -58,8 +60,23 @@ std::vector<char> bmp_of(const cv::Mat& picture) {
 
 }  // namespace
 
+cv::Mat decoded(const std::string& name, bool own) {
+  if (!own) return cv::imread(name, cv::IMREAD_UNCHANGED);
+  cv::Mat picture;
+  std::string why;
+  if (!objcount::load_sample(name.c_str(), picture, why)) picture.release();
+  return picture;
+}
+
 int main(int argc, char** argv) {
-  const std::vector<std::string> pictures(argv + 1, argv + argc);
+  std::vector<std::string> pictures(argv + 1, argv + argc);
+  bool own = false;
+  bool write = true;
+  while (!pictures.empty() && pictures.front().rfind("--", 0) == 0) {
+    own = own || pictures.front() == "--own";
+    write = write && pictures.front() != "--decode-only";
+    pictures.erase(pictures.begin());
+  }
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
@@ -67,10 +84,11 @@ int main(int argc, char** argv) {
   for (unsigned t = 0; t < processors; ++t) {
     threads.emplace_back([&] {
       for (std::size_t n; (n = next.fetch_add(1)) < pictures.size();) {
-        const cv::Mat picture = cv::imread(pictures[n], cv::IMREAD_UNCHANGED);
+        const cv::Mat picture = decoded(pictures[n], own);
         if (picture.empty() ||
-            !objcount_bench::write_whole("Result" + std::to_string(n) + ".bmp",
-                                         bmp_of(picture))) {
+            (write &&
+             !objcount_bench::write_whole("Result" + std::to_string(n) + ".bmp",
+                                          bmp_of(picture)))) {
           failed = true;
         }
       }

@@ -96,6 +96,13 @@ void refit_label_image(cv::Mat& image, cv::Size size, int type) {
   prefer_large_pages(image);
 }
 
+void keep_label_image(cv::Mat& image) {
+  cv::Mat given = std::move(image);
+  if (!used_only_here(given) || !given.isContinuous()) return;
+  const std::lock_guard<std::mutex> held(kept_lock);
+  keep_last(kept_label_images(), std::move(given));
+}
+
 void let_go_of_map_memory() {
   std::vector<cv::Mat> freed;
   std::vector<cv::Mat> freed_images;

@@ -15,6 +15,8 @@
 //                         before kept for a later picture of that size,
 //                         unless it is still in use elsewhere or enough is
 //                         kept. Images kept for another size are let go of
+//   keep_label_image      a label image done with, kept as refit_label_image
+//                         keeps the one it replaces
 //   let_go_of_map_memory  all that is kept, maps and label images, handed
 //                         back to the system
 //   keep_maps_for         as many maps kept as that many pictures parted at
@@ -37,6 +39,7 @@ constexpr int MAPS_KEPT = 2 * MAPS_A_PARTING;
 cv::Mat take_map_memory(int count);
 void keep_map_memory(cv::Mat& memory);
 void refit_label_image(cv::Mat& image, cv::Size size, int type);
+void keep_label_image(cv::Mat& image);
 void let_go_of_map_memory();
 void keep_maps_for(int pictures_at_once);
 

@@ -34,10 +34,8 @@ bool holds_region_over_half(const cv::Mat& Orig_image, const ObjectLevel& level,
 std::int64_t objects_of(const ValueHistogram& histogram,
                         const ObjectLevel& level) {
   std::int64_t objects = 0;
-  for (int v = 0; v < 256; ++v) {
-    if (is_object_value(v, level)) {
-      objects += histogram[static_cast<std::size_t>(v)];
-    }
+  for (std::size_t v = 0; v < histogram.size(); ++v) {
+    if (is_object_value(static_cast<int>(v), level)) objects += histogram[v];
   }
   return objects;
 }

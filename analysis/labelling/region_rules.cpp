@@ -154,14 +154,15 @@ RuleLabelling label_by_rules(const cv::Mat& source, cv::Mat& FinalLabel_image,
     threshold_in_strips(source, FinalLabel_image, strips, level);
   }
   std::vector<cv::Point> lines;
-  cv::Mat components;
-  cv::Mat parting_memory;
-  if (rules.split) {
-    parting_memory = split_regions(FinalLabel_image, min_area, strips,
-                                   keep_components ? &lines : nullptr);
-    components = parting_memory.colRange(0, static_cast<int>(source.total()))
-                     .reshape(1, source.rows);
-  }
+  // The regions, in memory kept from picture to picture: a picture's map
+  // of regions fresh from the system would be cleared page by page.
+  cv::Mat parting_memory =
+      rules.split ? split_regions(FinalLabel_image, min_area, strips,
+                                  keep_components ? &lines : nullptr)
+                  : take_map_memory(static_cast<int>(source.total()));
+  cv::Mat components =
+      parting_memory.colRange(0, static_cast<int>(source.total()))
+          .reshape(1, source.rows);
   cv::Mat stats;
   components_in_strips(FinalLabel_image, strips, components, stats);
   RuleLabelling labelling;

@@ -5,6 +5,8 @@
 #include <numeric>
 
 #include "analysis/common/image_conventions.h"
+#include "analysis/common/label_widths.h"
+#include "analysis/common/map_memory.h"
 #include "analysis/labelling/region_fill.h"
 #include "analysis/levels/binarise.h"
 
@@ -105,7 +107,7 @@ __attribute__((flatten)) void label_strip(const cv::Mat& Orig_image,
 struct JoinedRegions {
   std::vector<std::size_t> parent;
   std::vector<std::int64_t> area;           // of the whole set, at its first
-  std::vector<std::uint8_t> label;          // final value of each region
+  std::vector<int> label;                   // final value of each region
   std::vector<std::size_t> first_of_strip;  // the number of each strip's first
 };
 
@@ -175,9 +177,11 @@ JoinedRegions join_strips(std::vector<Strip>& strips) {
 }
 
 // Numbers the joined regions larger than `min_area` in scan order of their
-// first pixels, noting the largest area; false at a 255th.
+// first pixels, noting the largest area; false at a 255th where there is a
+// limit.
 bool number_regions(JoinedRegions& joined, const std::vector<Strip>& strips,
-                    std::int64_t min_area, std::vector<cv::Point>& first_pixels,
+                    std::int64_t min_area, bool limit,
+                    std::vector<cv::Point>& first_pixels,
                     std::int64_t& largest_area) {
   joined.label.assign(joined.area.size(), BACKGROUND);
   int next = FIRST_LABEL;
@@ -186,9 +190,9 @@ bool number_regions(JoinedRegions& joined, const std::vector<Strip>& strips,
     while (s + 1 < strips.size() && joined.first_of_strip[s + 1] <= r) ++s;
     const std::size_t root = find(joined, r);
     if (root == r && joined.area[r] > min_area) {
-      if (next == LABEL_LIMIT) return false;
+      if (limit && next == LABEL_LIMIT) return false;
       largest_area = std::max(largest_area, joined.area[r]);
-      joined.label[r] = static_cast<std::uint8_t>(next++);
+      joined.label[r] = next++;
       const StripRegion& region =
           strips[s].regions[r - joined.first_of_strip[s]];
       first_pixels.push_back(region.first + cv::Point(0, strips[s].top));
@@ -200,7 +204,7 @@ bool number_regions(JoinedRegions& joined, const std::vector<Strip>& strips,
 
 // Writes the final numbers into a strip: a table for its first regions,
 // and a fill for each of the others.
-void relabel_strip(Strip& strip, const std::uint8_t* labels) {
+void relabel_strip(Strip& strip, const int* labels) {
   cv::Mat table(1, 256, CV_8UC1);
   bool changes = false;
   for (int v = 0; v < 256; ++v) {
@@ -209,8 +213,9 @@ void relabel_strip(Strip& strip, const std::uint8_t* labels) {
   const std::size_t numbered =
       std::min<std::size_t>(strip.regions.size(), STRIP_NUMBERS);
   for (std::size_t k = 0; k < numbered; ++k) {
-    table.at<std::uint8_t>(static_cast<int>(k + 1)) = labels[k];
-    changes = changes || labels[k] != k + 1;
+    table.at<std::uint8_t>(static_cast<int>(k + 1)) =
+        static_cast<std::uint8_t>(labels[k]);
+    changes = changes || labels[k] != static_cast<int>(k + 1);
   }
   if (changes) cv::LUT(strip.labels, table, strip.labels);
   cv::Mat& image = strip.labels;
@@ -221,9 +226,70 @@ void relabel_strip(Strip& strip, const std::uint8_t* labels) {
                                  image.cols, word_of(PENDING)) -
                       1;
     Fill fill =
-        fill_of(image, word_of(PENDING), labels[k], strip.queue, strip.small);
+        fill_of(image, word_of(PENDING), static_cast<std::uint8_t>(labels[k]),
+                strip.queue, strip.small);
     fill_from_first_pixel(fill, seed, right);
   }
+}
+
+// The same into `wide`, the strip's rows of a label image of more than 8
+// bits: its first regions through a table, each of the others by its
+// runs, which a fill over PENDING in the strip's own rows finds.
+template <typename Label>
+void relabel_strip_wide(Strip& strip, const int* labels, cv::Mat& wide) {
+  Label table[256] = {};  // background, and PENDING until filled
+  const std::size_t numbered =
+      std::min<std::size_t>(strip.regions.size(), STRIP_NUMBERS);
+  for (std::size_t k = 0; k < numbered; ++k) {
+    table[k + 1] = static_cast<Label>(labels[k]);
+  }
+  cv::Mat& image = strip.labels;
+  for (int i = 0; i < image.rows; ++i) {
+    const std::uint8_t* in = image.ptr<std::uint8_t>(i);
+    Label* out = wide.ptr<Label>(i);
+    for (int j = 0; j < image.cols; ++j) out[j] = table[in[j]];
+  }
+  for (std::size_t k = numbered; k < strip.regions.size(); ++k) {
+    if (labels[k] == BACKGROUND) continue;  // erased: background already
+    const cv::Point seed = strip.regions[k].first;
+    const int right = end_of_run(image.ptr<std::uint8_t>(seed.y), seed.x + 1,
+                                 image.cols, word_of(PENDING)) -
+                      1;
+    Fill fill =
+        fill_of(image, word_of(PENDING), BACKGROUND, strip.queue, strip.small);
+    // Every run noted, however large the region.
+    fill.min_area = INT64_MAX;
+    fill_from_first_pixel(fill, seed, right);
+    for (std::size_t n = 0; n < strip.small.count; ++n) {
+      const Span& span = strip.small[n];
+      Label* out = wide.ptr<Label>(span.row);
+      std::fill(out + span.left, out + span.right + 1,
+                static_cast<Label>(labels[k]));
+    }
+  }
+  strip.small.clear();
+}
+
+// A label image as wide as `region_count` regions need, written strip by
+// strip from the strips' own 8-bit labels, which are let go of.
+void relabel_strips_wide(std::vector<Strip>& strips, JoinedRegions& joined,
+                         int region_count, cv::Mat& FinalLabel_image) {
+  cv::Mat narrow = FinalLabel_image;
+  refit_label_image(FinalLabel_image, narrow.size(),
+                    CV_MAKETYPE(label_depth_for(region_count), 1));
+  for_label_width(FinalLabel_image.depth(), [&](auto width) {
+    using Label = decltype(width);
+    for_each_strip(
+        narrow.rows, static_cast<int>(strips.size()), [&](int s, StripRows r) {
+          const auto strip = static_cast<std::size_t>(s);
+          cv::Mat rows = FinalLabel_image.rowRange(r.top, r.bottom);
+          relabel_strip_wide<Label>(
+              strips[strip], joined.label.data() + joined.first_of_strip[strip],
+              rows);
+        });
+  });
+  for (Strip& strip : strips) strip.labels.release();
+  keep_label_image(narrow);
 }
 
 }  // namespace
@@ -231,7 +297,8 @@ void relabel_strip(Strip& strip, const std::uint8_t* labels) {
 LabellingResult label_in_strips(const cv::Mat& Orig_image,
                                 cv::Mat& FinalLabel_image, int strip_count,
                                 const ObjectLevel& level, std::int64_t min_area,
-                                std::vector<cv::Point>& first_pixels) {
+                                std::vector<cv::Point>& first_pixels,
+                                bool limit) {
   const int rows = FinalLabel_image.rows;
   strip_count = strips_over(rows, strip_count);
   std::vector<Strip> strips(static_cast<std::size_t>(strip_count),
@@ -250,8 +317,14 @@ LabellingResult label_in_strips(const cv::Mat& Orig_image,
   JoinedRegions joined = join_strips(strips);
   first_pixels.clear();
   std::int64_t largest_area = 0;
-  if (!number_regions(joined, strips, min_area, first_pixels, largest_area)) {
+  if (!number_regions(joined, strips, min_area, limit, first_pixels,
+                      largest_area)) {
     return {LabellingOutcome::limit_reached, LABEL_LIMIT - FIRST_LABEL};
+  }
+  const auto region_count = static_cast<int>(first_pixels.size());
+  if (region_count >= LABEL_LIMIT) {
+    relabel_strips_wide(strips, joined, region_count, FinalLabel_image);
+    return {LabellingOutcome::complete, region_count, largest_area};
   }
   for_each_strip(rows, strip_count, [&](int s, StripRows) {
     const auto strip = static_cast<std::size_t>(s);

@@ -13,7 +13,8 @@
 // region met first in scan order stands for the whole). The joined regions
 // are then numbered in the scan order of their first pixels, the small ones
 // erased and the 255th kept one is the limit, as in the one pass; a last
-// pass over each strip writes the numbers.
+// pass over each strip writes the numbers, into a wider label image where
+// there is no limit and 8 bits do not hold them.
 
 #include <algorithm>
 #include <cstdint>
@@ -32,10 +33,12 @@ namespace objcount {
 // would, working on `strip_count` strips side by side, and the first pixel
 // of each kept region, in label order. Orig_image may be the label image
 // itself, holding the red plane. At the limit the label image is left
-// unfinished.
+// unfinished; without it (`limit` false), a picture of 255 regions or more
+// gets a label image of 16 or 32 bits, as wide as its count needs.
 LabellingResult label_in_strips(const cv::Mat& Orig_image,
                                 cv::Mat& FinalLabel_image, int strip_count,
                                 const ObjectLevel& level, std::int64_t min_area,
-                                std::vector<cv::Point>& first_pixels);
+                                std::vector<cv::Point>& first_pixels,
+                                bool limit = true);
 
 }  // namespace objcount

@@ -9,6 +9,7 @@
 #include "analysis/common/display_range.h"
 #include "analysis/common/label_widths.h"
 #include "analysis/common/strips.h"
+#include "analysis/common/word_bytes.h"
 #include "analysis/measures/centroids.h"
 
 namespace objcount {
@@ -43,6 +44,20 @@ Around around(const Label* above, const Label* row, const Label* below, int j,
 
 const cv::Mat NO_COMPONENTS;
 
+// Whether the eight bytes of labels from column j on, with the pixel
+// before them, are one value, and the rows above and below hold it there
+// too: every pixel of them has four neighbours alike.
+template <typename Label>
+bool block_alike(const Label* above, const Label* row, const Label* below,
+                 int j) {
+  auto word_at = [](const Label* at) {
+    return load_word(reinterpret_cast<const std::uint8_t*>(at));
+  };
+  const std::uint64_t word = word_at(row + j);
+  return word == word_at(row + j - 1) && word == word_at(row + j + 1) &&
+         word == word_at(above + j) && word == word_at(below + j);
+}
+
 // The outlines of the rows of a strip, each pixel from its own
 // neighbourhood, so that strips side by side write apart: the border
 // pixels of a counted region bright, of a region left out magenta, and a
@@ -63,10 +78,18 @@ void outline_rows(const cv::Mat& labels, const cv::Mat& components,
     const Label* above = i > 0 ? labels.ptr<Label>(i - 1) : nullptr;
     const Label* below = i + 1 < rows ? labels.ptr<Label>(i + 1) : nullptr;
     auto* out = Result_image.ptr<cv::Vec3b>(i);
+    constexpr int BLOCK = static_cast<int>(8 / sizeof(Label));
+    const bool inner_row = above != nullptr && below != nullptr;
     for (int j = 0; j < cols; ++j) {
       // Inside a region or the background, as nearly every pixel is: all
-      // four neighbours alike, and no region left out to look at.
+      // four neighbours alike, and no region left out to look at; a block
+      // of them at a time where there is one.
       const Label value = row[j];
+      if (inner_row && j > 0 && j + BLOCK < cols &&
+          (value != 0 || !with_left_out) && block_alike(above, row, below, j)) {
+        j += BLOCK - 1;
+        continue;
+      }
       if (j > 0 && j + 1 < cols && above != nullptr && below != nullptr &&
           row[j - 1] == value && row[j + 1] == value && above[j] == value &&
           below[j] == value && (value != 0 || !with_left_out)) {
