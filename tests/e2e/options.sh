@@ -122,6 +122,17 @@ expect_run "yellow on red, the way out" "$yellow" 0 2 \
   "$(each_sample "objects where green is 31 or more (Otsu's method)")" \
   --channel green --level auto
 
+# At 16 bits, where green's level leaves its background over half the
+# picture and blue parts it: the hint counts every value of the histogram.
+deep="$SCRATCH/deep-hint"
+mkdir -p "$deep"
+convert -size 120x80 "xc:rgb(200,230,20)" -fill "rgb(200,40,220)" \
+  -draw "rectangle 10,10,29,29" -draw "rectangle 60,20,89,49" -type truecolor \
+  -depth 16 "PNG48:$deep/h.png" || fail "convert a 16-bit picture"
+run_headless "$deep" h.png
+expect_eq "16 bits, the hint at blue" "$NO_DISPLAY
+objcount: h.png: region 1 covers 100 % of the picture, so its background is taken for an object; its red is one value all over, so no level separates it; under blue, Otsu's level 5141 leaves no region over half the picture: try objcount --channel blue --level auto" "$ERR"
+
 # A stain needs colours: a grey picture stops the run, or is left out.
 run_headless "$grey" --channel dab --level 20
 expect_eq "grey, a stain: status" 1 "$RC"
