@@ -104,43 +104,6 @@ bool all_of(const std::uint8_t* pixels, const EightOfOne& eight) {
           (words[2] ^ eight.words[2])) == 0;
 }
 
-// Each pixel of a row as its index, eight at a time where they are all
-// of the colour met last, as runs of black and white are; false at a
-// 257th colour.
-bool index_row(const std::uint8_t* row, int cols, Palette& palette,
-               std::uint8_t* indices) {
-  EightOfOne run = eight_of(palette.last);
-  int j = 0;
-  while (j < cols) {
-    if (j + 8 <= cols && !palette.colours.empty() &&
-        all_of(row + std::ptrdiff_t{3} * j, run)) {
-      std::memset(indices + j, palette.last_index, 8);
-      j += 8;
-      continue;
-    }
-    const std::uint32_t before = palette.last;
-    if (!index_of(palette, colour_at(row + std::ptrdiff_t{3} * j),
-                  indices[j])) {
-      return false;
-    }
-    if (palette.last != before) run = eight_of(palette.last);
-    ++j;
-  }
-  return true;
-}
-
-// The picture's palette, where it has no more than 256 colours.
-bool palette_of(const cv::Mat& picture, Palette& palette,
-                std::vector<std::uint8_t>& indices) {
-  for (int i = 0; i < picture.rows; ++i) {
-    if (!index_row(picture.ptr<std::uint8_t>(i), picture.cols, palette,
-                   indices.data())) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // No filter (a row of one value needs none), and zlib's fastest level
 // with its run-length strategy: measured the fastest for the smallest
 // files on white regions on black.
@@ -202,8 +165,9 @@ void put_chunk(std::vector<unsigned char>& png, const char* type,
               0, png.data() + start, static_cast<uInt>(png.size() - start))));
 }
 
-// Each row's filter byte (0: none) and its pixels' indices, as runs.
-void deflate_rows(const cv::Mat& picture, Palette& palette, RunDeflate& runs) {
+// Each row's filter byte (0: none) and its pixels' indices, as runs,
+// the palette made as the colours come; false at a 257th colour.
+bool deflate_rows(const cv::Mat& picture, Palette& palette, RunDeflate& runs) {
   start_stream(runs);
   for (int i = 0; i < picture.rows; ++i) {
     add_run(runs, 0, 1);
@@ -211,7 +175,9 @@ void deflate_rows(const cv::Mat& picture, Palette& palette, RunDeflate& runs) {
     int j = 0;
     while (j < picture.cols) {
       std::uint8_t index = 0;
-      index_of(palette, colour_at(row + std::ptrdiff_t{3} * j), index);
+      if (!index_of(palette, colour_at(row + std::ptrdiff_t{3} * j), index)) {
+        return false;
+      }
       const EightOfOne run = eight_of(palette.last);
       int end = j + 1;
       while (end + 8 <= picture.cols &&
@@ -227,12 +193,16 @@ void deflate_rows(const cv::Mat& picture, Palette& palette, RunDeflate& runs) {
     }
   }
   finish_stream(runs);
+  return true;
 }
 
 // A picture of 256 colours or fewer: indices into a palette of them, in
-// a stream of runs made here.
-void encode_indexed(const cv::Mat& picture, Palette& palette,
-                    std::vector<unsigned char>& png) {
+// a stream of runs made here, in one pass over the picture; false for a
+// picture of more colours.
+bool encode_indexed(const cv::Mat& picture, std::vector<unsigned char>& png) {
+  Palette palette;
+  RunDeflate runs;
+  if (!deflate_rows(picture, palette, runs)) return false;
   static const unsigned char SIGNATURE[] = {0x89, 'P',  'N',  'G',
                                             '\r', '\n', 0x1A, '\n'};
   png.assign(std::begin(SIGNATURE), std::end(SIGNATURE));
@@ -249,10 +219,9 @@ void encode_indexed(const cv::Mat& picture, Palette& palette,
                                    static_cast<unsigned char>(colour)});
   }
   put_chunk(png, "PLTE", entries);
-  RunDeflate runs;
-  deflate_rows(picture, palette, runs);
   put_chunk(png, "IDAT", runs.out);
   put_chunk(png, "IEND", {});
+  return true;
 }
 
 }  // namespace
@@ -260,13 +229,9 @@ void encode_indexed(const cv::Mat& picture, Palette& palette,
 bool encode_png(const cv::Mat& picture, std::vector<unsigned char>& png,
                 std::string& why) {
   png.clear();
-  Palette palette;
-  std::vector<std::uint8_t> indices(static_cast<std::size_t>(picture.cols));
-  if (!palette_of(picture, palette, indices)) {
-    return encode_true_colour(picture, png, why);
-  }
-  encode_indexed(picture, palette, png);
-  return true;
+  if (encode_indexed(picture, png)) return true;
+  png.clear();
+  return encode_true_colour(picture, png, why);
 }
 
 }  // namespace objcount

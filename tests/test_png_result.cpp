@@ -62,8 +62,9 @@ cv::Mat decoded(const cv::Mat& picture) {
   return cv::imdecode(png, cv::IMREAD_UNCHANGED);
 }
 
-// A result picture's few colours, a picture of every colour a pixel, and
-// widths that are no multiple of the eight pixels compared at once.
+// A result picture's few colours, a picture of every colour a pixel, one
+// of as many colours as a palette holds and one more, and widths that are
+// no multiple of the eight pixels compared at once.
 TEST(PngResult, DecodesToThePicturesPixels) {
   cv::Mat result(301, 403, CV_8UC3, cv::Scalar::all(0));
   result(cv::Rect(10, 20, 200, 100)).setTo(cv::Scalar::all(255));
@@ -75,7 +76,14 @@ TEST(PngResult, DecodesToThePicturesPixels) {
   cv::RNG(58).fill(few, cv::RNG::UNIFORM, 0, 2);
   few *= 255;
   const cv::Mat one(1, 1, CV_8UC3, cv::Scalar(1, 2, 3));
-  for (const cv::Mat& picture : {result, noise, few, one}) {
+  // 256 colours, the most a palette holds, and a 257th at the very end.
+  cv::Mat most(16, 17, CV_8UC3, cv::Scalar(0, 7, 9));
+  for (int c = 0; c < 256; ++c) {
+    most.at<cv::Vec3b>(c / 17, c % 17) = cv::Vec3b(static_cast<uchar>(c), 7, 9);
+  }
+  cv::Mat beyond = most.clone();
+  beyond.at<cv::Vec3b>(15, 16) = cv::Vec3b(1, 1, 1);
+  for (const cv::Mat& picture : {result, noise, few, one, most, beyond}) {
     SCOPED_TRACE(picture.size());
     const cv::Mat back = decoded(picture);
     ASSERT_EQ(back.type(), CV_8UC3);

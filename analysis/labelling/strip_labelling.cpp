@@ -7,6 +7,7 @@
 #include "analysis/common/image_conventions.h"
 #include "analysis/common/label_widths.h"
 #include "analysis/common/map_memory.h"
+#include "analysis/common/word_bytes.h"
 #include "analysis/labelling/region_fill.h"
 #include "analysis/levels/binarise.h"
 
@@ -202,22 +203,42 @@ bool number_regions(JoinedRegions& joined, const std::vector<Strip>& strips,
   return true;
 }
 
+// Each label of the rows through `table`, eight at a time where they are
+// one value, as background and a region's inside mostly are.
+template <typename Label>
+void map_labels(const cv::Mat& in, const Label (&table)[256], cv::Mat& out) {
+  // In place, background stays as it is.
+  const bool keeps_background = in.data == out.data && table[0] == 0;
+  for (int i = 0; i < in.rows; ++i) {
+    const std::uint8_t* from = in.ptr<std::uint8_t>(i);
+    Label* to = out.ptr<Label>(i);
+    int j = 0;
+    for (; j + 8 <= in.cols; j += 8) {
+      const std::uint64_t word = load_word(from + j);
+      if (word == 0 && keeps_background) continue;
+      if (word == from[j] * EVERY_BYTE_ONE) {
+        std::fill(to + j, to + j + 8, table[from[j]]);
+        continue;
+      }
+      for (int k = j; k < j + 8; ++k) to[k] = table[from[k]];
+    }
+    for (; j < in.cols; ++j) to[j] = table[from[j]];
+  }
+}
+
 // Writes the final numbers into a strip: a table for its first regions,
 // and a fill for each of the others.
 void relabel_strip(Strip& strip, const int* labels) {
-  cv::Mat table(1, 256, CV_8UC1);
+  std::uint8_t table[256];
   bool changes = false;
-  for (int v = 0; v < 256; ++v) {
-    table.at<std::uint8_t>(v) = static_cast<std::uint8_t>(v);
-  }
+  for (int v = 0; v < 256; ++v) table[v] = static_cast<std::uint8_t>(v);
   const std::size_t numbered =
       std::min<std::size_t>(strip.regions.size(), STRIP_NUMBERS);
   for (std::size_t k = 0; k < numbered; ++k) {
-    table.at<std::uint8_t>(static_cast<int>(k + 1)) =
-        static_cast<std::uint8_t>(labels[k]);
+    table[k + 1] = static_cast<std::uint8_t>(labels[k]);
     changes = changes || labels[k] != static_cast<int>(k + 1);
   }
-  if (changes) cv::LUT(strip.labels, table, strip.labels);
+  if (changes) map_labels(strip.labels, table, strip.labels);
   cv::Mat& image = strip.labels;
   for (std::size_t k = numbered; k < strip.regions.size(); ++k) {
     if (labels[k] == PENDING) continue;
@@ -244,11 +265,7 @@ void relabel_strip_wide(Strip& strip, const int* labels, cv::Mat& wide) {
     table[k + 1] = static_cast<Label>(labels[k]);
   }
   cv::Mat& image = strip.labels;
-  for (int i = 0; i < image.rows; ++i) {
-    const std::uint8_t* in = image.ptr<std::uint8_t>(i);
-    Label* out = wide.ptr<Label>(i);
-    for (int j = 0; j < image.cols; ++j) out[j] = table[in[j]];
-  }
+  map_labels(image, table, wide);
   for (std::size_t k = numbered; k < strip.regions.size(); ++k) {
     if (labels[k] == BACKGROUND) continue;  // erased: background already
     const cv::Point seed = strip.regions[k].first;
