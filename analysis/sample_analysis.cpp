@@ -93,17 +93,28 @@ Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
   }
   const ObjectLevel read_at =
       source == &ws.Orig_image ? result.level : level_over_values(result.level);
-  if (relabels(rule.rules)) {
+  const RegionRules& rules = rule.rules;
+  // The regions before the rules are kept for the windows and an overlay,
+  // and the parting takes them whole.
+  if (rules.split || (relabels(rules) && keep_components)) {
     return label_by_rules_of(ws, *source, read_at, strips, rule,
                              keep_components, result);
   }
   Labelled labelled;
-  // Without a limit, the strips (one or more) label a picture of any
-  // number of regions at once.
-  if (strips > 1 || rule.rules.no_limit) {
+  ObjectLevel level = read_at;
+  if (rules.fill_holes) {
+    threshold_filled(*source, ws.FinalLabel_image, strips, read_at);
+    source = &ws.FinalLabel_image;
+    level = level_over_values(ObjectLevel{});
+  }
+  // Without a limit, and under the rules, the strips (one or more) label
+  // a picture of any number of regions at once, and leave out what the
+  // rules leave out.
+  if (strips > 1 || rules.no_limit || relabels(rules)) {
     labelled.labelling = label_in_strips(
-        *source, ws.FinalLabel_image, strips, read_at, rule.min_area,
-        labelled.first_pixels, !rule.rules.no_limit);
+        *source, ws.FinalLabel_image, strips, level, rule.min_area,
+        labelled.first_pixels,
+        StripRules{!rules.no_limit, rules.max_area, rules.exclude_edges});
   } else {
     threshold_picture(*source, ws.FinalLabel_image, read_at);
     labelled.labelling = label_components(ws.FinalLabel_image, rule.min_area);

@@ -182,6 +182,11 @@ struct Fill {
   int bottom_border = -1;
   int region = 0;
   std::int64_t area = 0;
+  // How far the region reaches: its leftmost and rightmost columns and
+  // its last row, for the rule that leaves out regions on the border.
+  int leftmost = 0;
+  int rightmost = 0;
+  int last_row = 0;
 
   std::uint8_t* row(int y) const {
     return data + step * static_cast<std::size_t>(y);
@@ -260,6 +265,9 @@ inline void fill_span(Fill& fill, std::uint8_t* pixels, int row, int left,
                       int right) {
   set_run(pixels, left, right - left + 1, fill.value, fill.cols);
   fill.area += right - left + 1;
+  fill.leftmost = std::min(fill.leftmost, left);
+  fill.rightmost = std::max(fill.rightmost, right);
+  fill.last_row = std::max(fill.last_row, row);
   if (fill.area <= fill.min_area) fill.small.note({row, left, right});
   if (fill.borders != nullptr) note_border_run(fill, row, left, right);
 }
@@ -293,6 +301,9 @@ inline std::int64_t fill_from_first_pixel(Fill& fill, cv::Point seed,
   fill.small.clear();
   fill.pending.head = 0;
   fill.pending.count = 0;
+  fill.leftmost = seed.x;
+  fill.rightmost = right;
+  fill.last_row = seed.y;
   fill_span(fill, fill.row(seed.y), seed.y, seed.x, right);
   push_segment(fill, seed.y, seed.x, right, 1);
   while (fill.pending.count != 0) {

@@ -28,11 +28,8 @@ void threshold_in_strips(const cv::Mat& source, cv::Mat& mask, int strips,
   });
 }
 
-// The object pixels with every hole filled: a background pixel from which
-// no 8-connected path of background leads to the border becomes object.
-// With 4-connected regions and 8-connected background, a hole lies within
-// one region alone, so this is each region taking in its holes, and any
-// region inside them.
+}  // namespace
+
 void threshold_filled(const cv::Mat& source, cv::Mat& mask, int strips,
                       const ObjectLevel& level) {
   cv::Mat framed(source.rows + 2, source.cols + 2, CV_8UC1,
@@ -46,6 +43,8 @@ void threshold_filled(const cv::Mat& source, cv::Mat& mask, int strips,
   table.at<std::uint8_t>(REACHES_BORDER) = BACKGROUND;
   cv::LUT(inside, table, mask);
 }
+
+namespace {
 
 struct Component {
   std::int64_t area;

@@ -28,6 +28,7 @@ constexpr std::uint8_t PENDING = 254;
 struct StripRegion {
   cv::Point first;  // in the strip's own rows
   std::int64_t area;
+  bool on_edge;  // a pixel in the picture's first or last row or column
 };
 
 struct Strip {
@@ -36,6 +37,8 @@ struct Strip {
   cv::Mat labels;  // the strip's rows of the label image
   bool top_is_border = false;
   bool bottom_is_border = false;
+  bool first = false;  // the picture's first rows, or its last
+  bool last = false;
   std::vector<StripRegion> regions;  // in scan order of their first pixels
   BorderRuns borders;
   FillQueue queue;
@@ -47,10 +50,20 @@ std::uint8_t strip_value(std::size_t region) {
                                 : PENDING;
 }
 
+// Whether a region of the strip whose first row is `top` reaches the
+// picture's edge.
+bool reaches_edge(const Strip& strip, int top, int leftmost, int rightmost,
+                  int last_row) {
+  return leftmost == 0 || rightmost + 1 == strip.labels.cols ||
+         (strip.first && top == 0) ||
+         (strip.last && last_row + 1 == strip.labels.rows);
+}
+
 // The region whose first pixel is (i, j) and whose run on row i ends before
-// `end`, filled with `value`; its area, and whether it reaches a border.
+// `end`, filled with `value`; its area, whether it reaches a border
+// between strips, and whether it reaches the picture's edge.
 std::int64_t fill_in_strip(Strip& strip, int i, int j, int end,
-                           std::uint8_t value, bool& on_border) {
+                           std::uint8_t value, bool& on_border, bool& on_edge) {
   cv::Mat& image = strip.labels;
   const std::size_t runs_before =
       strip.borders.top.size() + strip.borders.bottom.size();
@@ -62,6 +75,7 @@ std::int64_t fill_in_strip(Strip& strip, int i, int j, int end,
     // The region is this run alone, erased at once when small and within.
     const int area = end - j;
     on_border = i == fill.top_border || i == fill.bottom_border;
+    on_edge = reaches_edge(strip, i, j, end - 1, i);
     const bool erased = area <= strip.small.min_area && !on_border;
     set_run(image.ptr<std::uint8_t>(i), j, area, erased ? BACKGROUND : value,
             image.cols);
@@ -73,6 +87,8 @@ std::int64_t fill_in_strip(Strip& strip, int i, int j, int end,
       fill_from_first_pixel(fill, cv::Point(j, i), end - 1);
   on_border =
       strip.borders.top.size() + strip.borders.bottom.size() != runs_before;
+  on_edge =
+      reaches_edge(strip, i, fill.leftmost, fill.rightmost, fill.last_row);
   return area;
 }
 
@@ -91,10 +107,12 @@ __attribute__((flatten)) void label_strip(const cv::Mat& Orig_image,
          j = next_of_source(row, j + 1, cols, UNLABELLED_WORD)) {
       const int end = end_of_run(row, j + 1, cols, UNLABELLED_WORD);
       bool on_border = false;
-      const std::int64_t area = fill_in_strip(
-          strip, i, j, end, strip_value(strip.regions.size()), on_border);
+      bool on_edge = false;
+      const std::int64_t area =
+          fill_in_strip(strip, i, j, end, strip_value(strip.regions.size()),
+                        on_border, on_edge);
       if (area > strip.small.min_area || on_border) {
-        strip.regions.push_back({cv::Point(j, i), area});
+        strip.regions.push_back({cv::Point(j, i), area, on_edge});
       } else {
         erase(strip.labels, strip.small);
       }
@@ -108,6 +126,7 @@ __attribute__((flatten)) void label_strip(const cv::Mat& Orig_image,
 struct JoinedRegions {
   std::vector<std::size_t> parent;
   std::vector<std::int64_t> area;           // of the whole set, at its first
+  std::vector<std::uint8_t> on_edge;        // of the whole set, at its first
   std::vector<int> label;                   // final value of each region
   std::vector<std::size_t> first_of_strip;  // the number of each strip's first
 };
@@ -127,6 +146,7 @@ void join(JoinedRegions& joined, std::size_t a, std::size_t b) {
   if (b < a) std::swap(a, b);
   joined.parent[b] = a;
   joined.area[a] += joined.area[b];
+  joined.on_edge[a] = joined.on_edge[a] | joined.on_edge[b];
 }
 
 bool by_left(const BorderRun& a, const BorderRun& b) { return a.left < b.left; }
@@ -166,6 +186,7 @@ JoinedRegions join_strips(std::vector<Strip>& strips) {
     joined.first_of_strip.push_back(joined.area.size());
     for (const StripRegion& region : strip.regions) {
       joined.area.push_back(region.area);
+      joined.on_edge.push_back(region.on_edge ? 1 : 0);
     }
   }
   joined.parent.resize(joined.area.size());
@@ -177,11 +198,19 @@ JoinedRegions join_strips(std::vector<Strip>& strips) {
   return joined;
 }
 
-// Numbers the joined regions larger than `min_area` in scan order of their
-// first pixels, noting the largest area; false at a 255th where there is a
-// limit.
+// Whether a joined region is counted: larger than `min_area`, then by
+// the rules.
+bool counted(const JoinedRegions& joined, std::size_t r, std::int64_t min_area,
+             const StripRules& rules) {
+  const std::int64_t area = joined.area[r];
+  return area > min_area && !(rules.max_area && area > *rules.max_area) &&
+         !(rules.exclude_edges && joined.on_edge[r] != 0);
+}
+
+// Numbers the joined regions counted in scan order of their first pixels,
+// noting the largest area; false at a 255th where there is a limit.
 bool number_regions(JoinedRegions& joined, const std::vector<Strip>& strips,
-                    std::int64_t min_area, bool limit,
+                    std::int64_t min_area, const StripRules& rules,
                     std::vector<cv::Point>& first_pixels,
                     std::int64_t& largest_area) {
   joined.label.assign(joined.area.size(), BACKGROUND);
@@ -190,8 +219,8 @@ bool number_regions(JoinedRegions& joined, const std::vector<Strip>& strips,
   for (std::size_t r = 0; r < joined.area.size(); ++r) {
     while (s + 1 < strips.size() && joined.first_of_strip[s + 1] <= r) ++s;
     const std::size_t root = find(joined, r);
-    if (root == r && joined.area[r] > min_area) {
-      if (limit && next == LABEL_LIMIT) return false;
+    if (root == r && counted(joined, r, min_area, rules)) {
+      if (rules.limit && next == LABEL_LIMIT) return false;
       largest_area = std::max(largest_area, joined.area[r]);
       joined.label[r] = next++;
       const StripRegion& region =
@@ -315,7 +344,7 @@ LabellingResult label_in_strips(const cv::Mat& Orig_image,
                                 cv::Mat& FinalLabel_image, int strip_count,
                                 const ObjectLevel& level, std::int64_t min_area,
                                 std::vector<cv::Point>& first_pixels,
-                                bool limit) {
+                                const StripRules& rules) {
   const int rows = FinalLabel_image.rows;
   strip_count = strips_over(rows, strip_count);
   std::vector<Strip> strips(static_cast<std::size_t>(strip_count),
@@ -327,6 +356,8 @@ LabellingResult label_in_strips(const cv::Mat& Orig_image,
     strip.labels = FinalLabel_image.rowRange(r.top, r.bottom);
     strip.top_is_border = s > 0;
     strip.bottom_is_border = s + 1 < strip_count;
+    strip.first = s == 0;
+    strip.last = s + 1 == strip_count;
   }
   for_each_strip(rows, strip_count, [&](int s, StripRows) {
     label_strip(Orig_image, level, strips[static_cast<std::size_t>(s)]);
@@ -334,7 +365,7 @@ LabellingResult label_in_strips(const cv::Mat& Orig_image,
   JoinedRegions joined = join_strips(strips);
   first_pixels.clear();
   std::int64_t largest_area = 0;
-  if (!number_regions(joined, strips, min_area, limit, first_pixels,
+  if (!number_regions(joined, strips, min_area, rules, first_pixels,
                       largest_area)) {
     return {LabellingOutcome::limit_reached, LABEL_LIMIT - FIRST_LABEL};
   }

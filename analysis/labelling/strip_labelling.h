@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -28,17 +29,26 @@
 
 namespace objcount {
 
+// What the strips leave out beyond the smallest area, as the rules of
+// region_rules.h do (in their order: the smallest, the largest, the
+// border), and whether the 255th region counted is the limit.
+struct StripRules {
+  bool limit = true;
+  std::optional<std::int64_t> max_area;
+  bool exclude_edges = false;
+};
+
 // Writes FinalLabel_image (one 8-bit channel, the size of Orig_image) as
 // threshold_picture at `level` and label_components with `min_area`
 // would, working on `strip_count` strips side by side, and the first pixel
 // of each kept region, in label order. Orig_image may be the label image
 // itself, holding the red plane. At the limit the label image is left
-// unfinished; without it (`limit` false), a picture of 255 regions or more
-// gets a label image of 16 or 32 bits, as wide as its count needs.
+// unfinished; without it, a picture of 255 regions or more gets a label
+// image of 16 or 32 bits, as wide as its count needs.
 LabellingResult label_in_strips(const cv::Mat& Orig_image,
                                 cv::Mat& FinalLabel_image, int strip_count,
                                 const ObjectLevel& level, std::int64_t min_area,
                                 std::vector<cv::Point>& first_pixels,
-                                bool limit = true);
+                                const StripRules& rules = {});
 
 }  // namespace objcount

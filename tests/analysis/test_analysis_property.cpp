@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -215,6 +216,84 @@ TEST(AnalysisProperty, TheRulesGiveTheSameInAnyStrips) {
       }
     }
   }
+}
+
+// The rules applied by the strips as the labelling that keeps every
+// region before them (for the windows) applies them: the same regions,
+// numbers, centres, areas, labels and result picture, for every rule and
+// combination but the parting (which that labelling alone does), in 1, 3
+// and 8 strips, with labels of 8, 16 and 32 bits.
+TEST(AnalysisProperty, TheStripsApplyTheRulesAsTheirOwnLabellingDoes) {
+  std::vector<cv::Mat> pictures;
+  cv::RNG rng(5858);
+  for (int trial = 0; trial < 6; ++trial) {
+    const cv::Size size(rng.uniform(1, 300), rng.uniform(1, 300));
+    pictures.push_back(random_picture(rng, size, rng.uniform(0.2, 0.7)));
+  }
+  // Single object pixels every other pixel: 300 regions (16-bit labels)
+  // and 75,000 (32-bit).
+  for (const cv::Size size : {cv::Size(40, 30), cv::Size(600, 500)}) {
+    cv::Mat specks(size, CV_8UC3, cv::Scalar::all(0));
+    for (int i = 0; i < size.height; i += 2) {
+      for (int j = 0; j < size.width; j += 2) {
+        specks.at<cv::Vec3b>(i, j) = cv::Vec3b(0, 0, 200);
+      }
+    }
+    pictures.push_back(specks);
+  }
+  struct Rules {
+    const char* what;
+    objcount::RegionRules rules;
+  };
+  const Rules all[] = {
+      {"the largest area", {400, false, false, false, false}},
+      {"the border", {std::nullopt, true, false, false, false}},
+      {"holes filled", {std::nullopt, false, true, false, false}},
+      {"the border and the largest", {300, true, false, false, false}},
+      {"all three", {2000, true, true, false, false}},
+      {"all three, no limit", {2000, true, true, false, true}},
+      {"the border, no limit", {std::nullopt, true, false, false, true}},
+      {"holes filled, no limit", {std::nullopt, false, true, false, true}},
+  };
+  std::set<int> depths_seen;
+  for (std::size_t p = 0; p < pictures.size(); ++p) {
+    for (const Rules& r : all) {
+      objcount::ObjectRule rule;
+      rule.rules = r.rules;
+      rule.min_area = p % 2 == 0 || p >= 6 ? 0 : objcount::MIN_AREA;
+      for (const int strips : {1, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << "picture " << p << ", " << r.what
+                                        << ", " << strips << " strips");
+        objcount::WorkingSet by_strips;
+        by_strips.Orig_image = pictures[p];
+        const objcount::SampleResult strips_result =
+            objcount::analyse_sample(by_strips, strips, rule);
+        objcount::WorkingSet by_rules;
+        by_rules.Orig_image = pictures[p];
+        const objcount::SampleResult rules_result = objcount::analyse_sample(
+            by_rules, strips, rule, /*keep_components=*/true);
+        ASSERT_EQ(strips_result.outcome, rules_result.outcome);
+        if (rules_result.outcome != objcount::LabellingOutcome::complete) {
+          continue;
+        }
+        ASSERT_EQ(strips_result.region_count, rules_result.region_count);
+        EXPECT_EQ(strips_result.Gravity, rules_result.Gravity);
+        EXPECT_EQ(strips_result.Area, rules_result.Area);
+        ASSERT_EQ(by_strips.FinalLabel_image.type(),
+                  by_rules.FinalLabel_image.type());
+        depths_seen.insert(by_rules.FinalLabel_image.depth());
+        EXPECT_EQ(cv::norm(by_strips.FinalLabel_image,
+                           by_rules.FinalLabel_image, cv::NORM_INF),
+                  0);
+        EXPECT_EQ(cv::norm(by_strips.Result_image, by_rules.Result_image,
+                           cv::NORM_INF),
+                  0);
+        if (HasFailure()) return;
+      }
+    }
+  }
+  // Labels of every width were compared.
+  EXPECT_EQ(depths_seen, (std::set<int>{CV_8U, CV_16U, CV_32S}));
 }
 
 // Under Otsu's method the level in force is above the library's own
