@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/common/map_memory.h"
+#include "analysis/labelling/hole_filling.h"
 #include "analysis/labelling/strip_labelling.h"
 #include "analysis/levels/binarise.h"
 #include "analysis/levels/otsu_level.h"

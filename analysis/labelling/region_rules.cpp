@@ -9,16 +9,13 @@
 #include "analysis/common/label_widths.h"
 #include "analysis/common/map_memory.h"
 #include "analysis/common/strips.h"
+#include "analysis/labelling/hole_filling.h"
 #include "analysis/labelling/strip_components.h"
 #include "analysis/parting/split_regions.h"
 
 namespace objcount {
 
 namespace {
-
-// The frame of background around a picture, flooded from its corner to
-// find the background that reaches the border.
-constexpr std::uint8_t REACHES_BORDER = 128;
 
 void threshold_in_strips(const cv::Mat& source, cv::Mat& mask, int strips,
                          const ObjectLevel& level) {
@@ -27,24 +24,6 @@ void threshold_in_strips(const cv::Mat& source, cv::Mat& mask, int strips,
     threshold_picture(source.rowRange(r.top, r.bottom), part, level);
   });
 }
-
-}  // namespace
-
-void threshold_filled(const cv::Mat& source, cv::Mat& mask, int strips,
-                      const ObjectLevel& level) {
-  cv::Mat framed(source.rows + 2, source.cols + 2, CV_8UC1,
-                 cv::Scalar(BACKGROUND));
-  cv::Mat inside = framed(cv::Rect(1, 1, source.cols, source.rows));
-  threshold_in_strips(source, inside, strips, level);
-  cv::floodFill(framed, cv::Point(0, 0), cv::Scalar(REACHES_BORDER), nullptr,
-                cv::Scalar(), cv::Scalar(), 8);
-  // Object stays object, background the flood did not reach is a hole.
-  cv::Mat table(1, 256, CV_8UC1, cv::Scalar(UNLABELLED_OBJECT));
-  table.at<std::uint8_t>(REACHES_BORDER) = BACKGROUND;
-  cv::LUT(inside, table, mask);
-}
-
-namespace {
 
 struct Component {
   std::int64_t area;

@@ -77,15 +77,6 @@ struct RuleLabelling {
   std::vector<RuleVerdict> verdicts;
 };
 
-// `mask` (8-bit, the size of `source`) 255 where a pixel of `source` is
-// object at `level` or lies in a hole, 0 elsewhere: a background pixel
-// from which no 8-connected path of background leads to the border is a
-// hole. With 4-connected regions and 8-connected background, a hole lies
-// within one region alone, so this is each region taking in its holes,
-// and any region inside them.
-void threshold_filled(const cv::Mat& source, cv::Mat& mask, int strips,
-                      const ObjectLevel& level);
-
 // In the regions before the rules, a pixel of a line that parts touching
 // objects.
 constexpr int SPLIT_LINE = -1;
