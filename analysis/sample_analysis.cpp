@@ -10,6 +10,7 @@
 #include "analysis/labelling/strip_labelling.h"
 #include "analysis/levels/binarise.h"
 #include "analysis/levels/otsu_level.h"
+#include "analysis/parting/split_regions.h"
 #include "analysis/result/overlay.h"
 #include "analysis/result/result_image.h"
 #include "analysis/result/strip_passes.h"
@@ -66,6 +67,22 @@ Labelled label_by_rules_of(WorkingSet& ws, const cv::Mat& source,
   return labelled;
 }
 
+// The object pixels in `mask`, 255, with holes filled and touching
+// objects parted where the rules ask, for the labelling to read.
+void threshold_rules_mask(const cv::Mat& source, cv::Mat& mask,
+                          const ObjectLevel& level, int strips,
+                          const ObjectRule& rule) {
+  if (rule.rules.fill_holes) {
+    threshold_filled(source, mask, strips, level);
+  } else {
+    threshold_in_strips(source, mask, level, strips);
+  }
+  if (rule.rules.split) {
+    cv::Mat parting_memory = split_regions(mask, rule.min_area, strips);
+    keep_map_memory(parting_memory);
+  }
+}
+
 // The threshold and the labelling. Where a method finds the level, the
 // pass that reads the picture for its histogram leaves its values in the
 // label image, and the threshold reads that.
@@ -95,16 +112,15 @@ Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
   const ObjectLevel read_at =
       source == &ws.Orig_image ? result.level : level_over_values(result.level);
   const RegionRules& rules = rule.rules;
-  // The regions before the rules are kept for the windows and an overlay,
-  // and the parting takes them whole.
-  if (rules.split || (relabels(rules) && keep_components)) {
+  // The regions before the rules are kept for the windows and an overlay.
+  if (relabels(rules) && keep_components) {
     return label_by_rules_of(ws, *source, read_at, strips, rule,
                              keep_components, result);
   }
   Labelled labelled;
   ObjectLevel level = read_at;
-  if (rules.fill_holes) {
-    threshold_filled(*source, ws.FinalLabel_image, strips, read_at);
+  if (rules.fill_holes || rules.split) {
+    threshold_rules_mask(*source, ws.FinalLabel_image, read_at, strips, rule);
     source = &ws.FinalLabel_image;
     level = level_over_values(ObjectLevel{});
   }

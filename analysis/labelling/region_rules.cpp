@@ -17,14 +17,6 @@ namespace objcount {
 
 namespace {
 
-void threshold_in_strips(const cv::Mat& source, cv::Mat& mask, int strips,
-                         const ObjectLevel& level) {
-  for_each_strip(source.rows, strips, [&](int, StripRows r) {
-    cv::Mat part = mask.rowRange(r.top, r.bottom);
-    threshold_picture(source.rowRange(r.top, r.bottom), part, level);
-  });
-}
-
 struct Component {
   std::int64_t area;
   cv::Rect box;
@@ -129,7 +121,7 @@ RuleLabelling label_by_rules(const cv::Mat& source, cv::Mat& FinalLabel_image,
   if (rules.fill_holes) {
     threshold_filled(source, FinalLabel_image, strips, level);
   } else {
-    threshold_in_strips(source, FinalLabel_image, strips, level);
+    threshold_in_strips(source, FinalLabel_image, level, strips);
   }
   std::vector<cv::Point> lines;
   // The regions, in memory kept from picture to picture: a picture's map

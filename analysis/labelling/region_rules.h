@@ -13,15 +13,14 @@
 // sizes means a region is judged by its filled area. The limit of 254
 // counts the regions finally numbered.
 //
-// The regions before the rules are labelled in strips by the library's
-// own connected components (any order), each then judged once; the
-// numbers go into a label image as wide as the count needs: 8 bits up to
-// 254 regions, 16 bits up to 65535, 32 beyond. This labelling serves the
-// parting, which takes the regions whole, and the windows and the
+// The regions before the rules are labelled in strips
+// (strip_components.h), each then judged once; the numbers go into a
+// label image as wide as the count needs: 8 bits up to 254 regions, 16
+// bits up to 65535, 32 beyond. This labelling serves the windows and the
 // overlay, which keep every region before the rules; otherwise the
-// program's own labelling in strips applies the sizes and the border
+// labelling in strips applies the sizes and the border
 // (strip_labelling.h) to the threshold, with holes filled by
-// hole_filling.h.
+// hole_filling.h and touching objects parted by split_regions.h.
 
 #include <cstdint>
 #include <optional>

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
-
-#include <opencv2/imgproc.hpp>
 
 #include "analysis/common/region_box.h"
 #include "analysis/common/strips.h"
@@ -52,6 +51,83 @@ void join_across(const cv::Mat& components, const Strip& above,
   }
 }
 
+// A run of object pixels, columns left .. right - 1, and the label it
+// was given first.
+struct Run {
+  int left;
+  int right;
+  int label;
+};
+
+// The runs of object pixels in a row of the mask.
+void runs_of(const std::uint8_t* row, int cols, std::vector<Run>& runs) {
+  runs.clear();
+  int j = 0;
+  while (j < cols) {
+    while (j < cols && row[j] == 0) ++j;
+    if (j == cols) break;
+    const int left = j;
+    while (j < cols && row[j] != 0) ++j;
+    runs.push_back({left, j, 0});
+  }
+}
+
+// The 4-connected regions of a mask labelled 1 .. in the scan order of
+// their first pixels, 0 for background; returns the count of labels,
+// background's included. Each run takes the label of the first run above
+// it that it touches and joins the others; a run that touches none above
+// starts a label, so that each region's first label, which stands for it,
+// is that of its first pixel.
+int label_runs(const cv::Mat& mask, cv::Mat& labels) {
+  std::vector<int> parent{0};
+  std::vector<Run> above;
+  std::vector<Run> row_runs;
+  for (int i = 0; i < mask.rows; ++i) {
+    runs_of(mask.ptr<std::uint8_t>(i), mask.cols, row_runs);
+    std::size_t a = 0;
+    for (Run& run : row_runs) {
+      while (a < above.size() && above[a].right <= run.left) ++a;
+      for (std::size_t k = a; k < above.size() && above[k].left < run.right;
+           ++k) {
+        if (run.label == 0) {
+          run.label = root_of(parent, above[k].label);
+        } else {
+          join(parent, run.label, above[k].label);
+        }
+      }
+      if (run.label == 0) {
+        run.label = static_cast<int>(parent.size());
+        parent.push_back(run.label);
+      }
+      int* out = labels.ptr<int>(i);
+      std::fill(out + run.left, out + run.right, run.label);
+    }
+    // Background between the runs.
+    int* out = labels.ptr<int>(i);
+    int from = 0;
+    for (const Run& run : row_runs) {
+      std::fill(out + from, out + run.left, 0);
+      from = run.right;
+    }
+    std::fill(out + from, out + mask.cols, 0);
+    above.swap(row_runs);
+  }
+  std::vector<int> number(parent.size(), 0);
+  int count = 0;
+  for (std::size_t p = 1; p < parent.size(); ++p) {
+    const int r = root_of(parent, static_cast<int>(p));
+    number[p] = r == static_cast<int>(p) ? ++count
+                                         : number[static_cast<std::size_t>(r)];
+  }
+  for (int i = 0; i < labels.rows; ++i) {
+    int* out = labels.ptr<int>(i);
+    for (int j = 0; j < labels.cols; ++j) {
+      out[j] = number[static_cast<std::size_t>(out[j])];
+    }
+  }
+  return count + 1;
+}
+
 cv::Mat stats_of(const std::vector<RegionBox>& boxes) {
   cv::Mat stats(static_cast<int>(boxes.size()), cv::CC_STAT_MAX, CV_32S,
                 cv::Scalar(0));
@@ -62,9 +138,9 @@ cv::Mat stats_of(const std::vector<RegionBox>& boxes) {
   return stats;
 }
 
-// Each strip's labels, side by side; their places among all. The
-// library's sizes and boxes would cost twice its labelling, for its
-// centres too: the pass that numbers the regions measures them instead.
+// Each strip's labels, side by side; their places among all. Sizes and
+// boxes are not taken here: the pass that numbers the regions measures
+// them.
 std::vector<Strip> label_strips(const cv::Mat& mask, int strips,
                                 cv::Mat& components) {
   std::vector<Strip> parts(static_cast<std::size_t>(strips));
@@ -72,8 +148,7 @@ std::vector<Strip> label_strips(const cv::Mat& mask, int strips,
     Strip& strip = parts[static_cast<std::size_t>(s)];
     strip.rows = r;
     cv::Mat labels = components.rowRange(r.top, r.bottom);
-    strip.count = cv::connectedComponents(mask.rowRange(r.top, r.bottom),
-                                          labels, 4, CV_32S);
+    strip.count = label_runs(mask.rowRange(r.top, r.bottom), labels);
   });
   int first = 0;
   for (Strip& strip : parts) {

@@ -1,8 +1,9 @@
 #pragma once
 // The 4-connected regions of a mask with their sizes and boxes, as the
-// library's connectedComponentsWithStats gives them, found in horizontal
-// strips side by side: the library's loop runs alone while another
-// picture's runs, and a picture's regions are then one thread's work.
+// library's connectedComponentsWithStats gives them (in the scan order of
+// their first pixels), found in horizontal strips side by side: each
+// strip's runs of object pixels joined to those above them, and the
+// regions that cross strip borders joined after.
 //
 //   components_in_strips   each strip labelled on its own, the regions
 //                          that cross strip borders joined, every region

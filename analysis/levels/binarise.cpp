@@ -272,6 +272,14 @@ void threshold_picture(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
   });
 }
 
+void threshold_in_strips(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
+                         const ObjectLevel& level, int strips) {
+  for_each_strip(Orig_image.rows, strips, [&](int, StripRows r) {
+    cv::Mat part = FinalLabel_image.rowRange(r.top, r.bottom);
+    threshold_picture(Orig_image.rowRange(r.top, r.bottom), part, level);
+  });
+}
+
 void copy_value_plane(const cv::Mat& Orig_image, const PixelValue& value,
                       cv::Mat& plane, ValueHistogram& histogram) {
   copy_value_rows(Orig_image, value, plane, histogram);

@@ -69,6 +69,10 @@ constexpr int red_channel_for(int channels) { return channels >= 3 ? 2 : 0; }
 void threshold_picture(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
                        const ObjectLevel& level = {});
 
+// The same in `strips` strips side by side.
+void threshold_in_strips(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
+                         const ObjectLevel& level, int strips);
+
 // How many pixels have each value: 256 counts for a picture of 8 bits a
 // channel, 65536 for 16; an empty histogram has no value counted yet.
 using ValueHistogram = std::vector<std::uint32_t>;

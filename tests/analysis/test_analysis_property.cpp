@@ -221,8 +221,7 @@ TEST(AnalysisProperty, TheRulesGiveTheSameInAnyStrips) {
 // The rules applied by the strips as the labelling that keeps every
 // region before them (for the windows) applies them: the same regions,
 // numbers, centres, areas, labels and result picture, for every rule and
-// combination but the parting (which that labelling alone does), in 1, 3
-// and 8 strips, with labels of 8, 16 and 32 bits.
+// combination, in 1, 3 and 8 strips, with labels of 8, 16 and 32 bits.
 TEST(AnalysisProperty, TheStripsApplyTheRulesAsTheirOwnLabellingDoes) {
   std::vector<cv::Mat> pictures;
   cv::RNG rng(5858);
@@ -254,6 +253,10 @@ TEST(AnalysisProperty, TheStripsApplyTheRulesAsTheirOwnLabellingDoes) {
       {"all three, no limit", {2000, true, true, false, true}},
       {"the border, no limit", {std::nullopt, true, false, false, true}},
       {"holes filled, no limit", {std::nullopt, false, true, false, true}},
+      {"split", {std::nullopt, false, false, true, false}},
+      {"split, holes filled, the border",
+       {std::nullopt, true, true, true, false}},
+      {"everything, no limit", {2000, true, true, true, true}},
   };
   std::set<int> depths_seen;
   for (std::size_t p = 0; p < pictures.size(); ++p) {
