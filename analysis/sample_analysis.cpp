@@ -83,32 +83,32 @@ void threshold_rules_mask(const cv::Mat& source, cv::Mat& mask,
   }
 }
 
-// The threshold and the labelling. Where a method finds the level, the
-// pass that reads the picture for its histogram leaves its values in the
-// label image, and the threshold reads that.
-Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
-               bool keep_components, SampleResult& result) {
-  const cv::Mat* source = &ws.Orig_image;
+// The level in force, and what the threshold reads: the picture, or,
+// where a method finds the level, the values the pass that reads the
+// picture for its histogram leaves in the label image (16-bit values do
+// not fit there: the threshold reads such a picture again).
+const cv::Mat* find_level(WorkingSet& ws, int strips, const ObjectRule& rule,
+                          SampleResult& result) {
   if (!finds_level(rule.level)) {
     result.level = level_for(rule.level);
-  } else if (ws.Orig_image.depth() == CV_16U) {
-    // 16-bit values do not fit the label image: the threshold reads the
-    // picture again.
-    result.level = level_for(
-        rule.level,
-        count_values_in_strips(ws.Orig_image, rule.level.value, strips));
-    if (rule.level.method == LevelMethod::otsu) {
-      result.otsu_level = level_of(result.level);
-    }
-  } else {
-    result.level = level_for(
-        rule.level, copy_value_plane_in_strips(ws.Orig_image, rule.level.value,
-                                               ws.FinalLabel_image, strips));
-    if (rule.level.method == LevelMethod::otsu) {
-      result.otsu_level = level_of(result.level);
-    }
-    source = &ws.FinalLabel_image;
+    return &ws.Orig_image;
   }
+  const bool wide = ws.Orig_image.depth() == CV_16U;
+  result.level = level_for(
+      rule.level,
+      wide ? count_values_in_strips(ws.Orig_image, rule.level.value, strips)
+           : copy_value_plane_in_strips(ws.Orig_image, rule.level.value,
+                                        ws.FinalLabel_image, strips));
+  if (rule.level.method == LevelMethod::otsu) {
+    result.otsu_level = level_of(result.level);
+  }
+  return wide ? &ws.Orig_image : &ws.FinalLabel_image;
+}
+
+// The threshold and the labelling.
+Labelled label(WorkingSet& ws, int strips, const ObjectRule& rule,
+               bool keep_components, SampleResult& result) {
+  const cv::Mat* source = find_level(ws, strips, rule, result);
   const ObjectLevel read_at =
       source == &ws.Orig_image ? result.level : level_over_values(result.level);
   const RegionRules& rules = rule.rules;
