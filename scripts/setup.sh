@@ -206,6 +206,14 @@ case "${1:-}" in
     bash "$root/bench/results.sh" "$build"
     bash "$root/bench/option_cost.sh" "$build" "--summary summary.csv"
     bash "$root/bench/option_cost.sh" "$build" "--overlay" 32 9
+    # What the rules cost on four photographs, and the memory plan against
+    # the peak on a picture of the most regions.
+    for rule in --exclude-edges "--max-area 5000" --fill-holes; do
+      bash "$root/bench/option_cost.sh" "$build" "$rule" 4 15
+    done
+    bash "$root/bench/region_memory.sh" "$build"
+    # 16-bit pictures beside their 8-bit twins.
+    bash "$root/bench/sixteen_bits.sh" "$build"
     ;;
   *)
     echo "usage: bash scripts/setup.sh run|test|test-package|deps|bench" >&2
