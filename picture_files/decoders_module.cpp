@@ -11,6 +11,7 @@
 #include "picture_files/signatures.h"
 #include "picture_files/tiff_reader.h"
 #include "picture_files/whole_file.h"
+#include "support/whole_io.h"
 
 namespace {
 
@@ -19,16 +20,14 @@ namespace {
 // take as much memory again.
 bool read_as_tiff(const char* name, cv::Mat& picture, std::string& why,
                   int& read) {
-  unsigned char head[8];
-  if (!objcount::read_head(name, head, sizeof head) ||
-      !objcount::looks_like_tiff(head, sizeof head)) {
-    return false;
-  }
   const objcount::OpenFile file(name);
   struct stat status {};
+  unsigned char head[8];
   if (file.fd < 0 || ::fstat(file.fd, &status) != 0 ||
-      !S_ISREG(status.st_mode)) {
-    return false;  // said as the whole file's reading says it
+      !S_ISREG(status.st_mode) ||
+      !objcount::read_fully(file.fd, head, sizeof head, 0) ||
+      !objcount::looks_like_tiff(head, sizeof head)) {
+    return false;  // read whole, and said as that reading says it
   }
   read = static_cast<int>(objcount::decode_tiff_file(
       file.fd, static_cast<std::size_t>(status.st_size), head, sizeof head,

@@ -172,13 +172,22 @@ WideStainTable wide_stain_table(int stain) {
   return table;
 }
 
-// Made the first time a 16-bit picture asks for its stain.
+// Each made the first time a 16-bit picture asks for its stain.
 const WideStainTable& wide_table_of(Stain stain) {
-  static const WideStainTable hematoxylin = wide_stain_table(0);
-  static const WideStainTable eosin = wide_stain_table(1);
-  static const WideStainTable dab = wide_stain_table(2);
-  if (stain == Stain::eosin) return eosin;
-  return stain == Stain::dab ? dab : hematoxylin;
+  switch (stain) {
+    case Stain::eosin: {
+      static const WideStainTable eosin = wide_stain_table(1);
+      return eosin;
+    }
+    case Stain::dab: {
+      static const WideStainTable dab = wide_stain_table(2);
+      return dab;
+    }
+    default: {
+      static const WideStainTable hematoxylin = wide_stain_table(0);
+      return hematoxylin;
+    }
+  }
 }
 
 double wide_stain_density(const WideStainTable& table, const Bgr& c) {

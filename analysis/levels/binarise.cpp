@@ -69,33 +69,6 @@ void threshold_computed_row(const std::uint8_t* orig, int cols, int channels,
   threshold_row<1, DARK>(labels, cols, 0, labels, level);
 }
 
-template <int CHANNELS, bool DARK>
-void threshold_rows_of(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
-                       const ObjectLevel& level) {
-  const int component = component_read(level.value, CHANNELS);
-  for (int i = 0; i < Orig_image.rows; ++i) {
-    const std::uint8_t* orig = Orig_image.ptr<std::uint8_t>(i);
-    std::uint8_t* labels = FinalLabel_image.ptr<std::uint8_t>(i);
-    if (component < 0) {
-      threshold_computed_row<DARK>(orig, Orig_image.cols, CHANNELS, labels,
-                                   level);
-    } else {
-      threshold_row<CHANNELS, DARK>(orig, Orig_image.cols, component, labels,
-                                    level);
-    }
-  }
-}
-
-template <int CHANNELS>
-void threshold_rows(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
-                    const ObjectLevel& level) {
-  if (level.dark) {
-    threshold_rows_of<CHANNELS, true>(Orig_image, FinalLabel_image, level);
-  } else {
-    threshold_rows_of<CHANNELS, false>(Orig_image, FinalLabel_image, level);
-  }
-}
-
 template <typename Component>
 void threshold_in_range(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
                         const ColourRange& range) {
@@ -109,8 +82,8 @@ void threshold_in_range(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
 // 16-bit components, many a step: the comparison's 0xFFFF narrows to
 // 255.
 template <int CHANNELS, bool DARK>
-void threshold_wide_row(const std::uint16_t* orig, int cols, int component,
-                        std::uint8_t* labels, const ObjectLevel& level) {
+void threshold_row(const std::uint16_t* orig, int cols, int component,
+                   std::uint8_t* labels, const ObjectLevel& level) {
   constexpr int LANES = cv::v_uint16::nlanes;
   const int at = CHANNELS < 3 ? 0 : component;
   const cv::v_uint16 threshold =
@@ -140,55 +113,51 @@ void threshold_wide_row(const std::uint16_t* orig, int cols, int component,
   }
 }
 
-// A value computed from several 16-bit components, a row at a time.
-void threshold_wide_computed_row(const std::uint16_t* orig, int cols,
-                                 int channels, std::uint8_t* labels,
-                                 const ObjectLevel& level) {
+// A value computed from several 16-bit components: a row of values for
+// each thread, kept from row to row, then thresholded.
+template <bool DARK>
+void threshold_computed_row(const std::uint16_t* orig, int cols, int channels,
+                            std::uint8_t* labels, const ObjectLevel& level) {
   if (is_stain(level.value.channel)) {
     wide_stain_threshold_row(orig, cols, channels,
-                             stain_of(level.value.channel), level.level,
-                             level.dark, labels);
+                             stain_of(level.value.channel), level.level, DARK,
+                             labels);
     return;
   }
   thread_local std::vector<std::uint16_t> values;
   values.resize(static_cast<std::size_t>(cols));
   values_of_row(orig, cols, channels, level.value, values.data());
-  threshold_wide_row<1, false>(values.data(), cols, 0, labels,
-                               ObjectLevel{level.level, false, false, {}});
-  if (level.dark) {
-    for (int j = 0; j < cols; ++j) labels[j] = ~labels[j];
-  }
+  threshold_row<1, DARK>(values.data(), cols, 0, labels, level);
 }
 
-template <int CHANNELS, bool DARK>
-void threshold_wide_rows_of(const cv::Mat& Orig_image,
-                            cv::Mat& FinalLabel_image,
-                            const ObjectLevel& level) {
+template <typename Component, int CHANNELS, bool DARK>
+void threshold_rows_of(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
+                       const ObjectLevel& level) {
   const int component = component_read(level.value, CHANNELS);
   for (int i = 0; i < Orig_image.rows; ++i) {
-    const auto* orig = Orig_image.ptr<std::uint16_t>(i);
+    const Component* orig = Orig_image.ptr<Component>(i);
     std::uint8_t* labels = FinalLabel_image.ptr<std::uint8_t>(i);
     if (component < 0) {
-      threshold_wide_computed_row(orig, Orig_image.cols, CHANNELS, labels,
-                                  level);
+      threshold_computed_row<DARK>(orig, Orig_image.cols, CHANNELS, labels,
+                                   level);
     } else {
-      threshold_wide_row<CHANNELS, DARK>(orig, Orig_image.cols, component,
-                                         labels, level);
+      threshold_row<CHANNELS, DARK>(orig, Orig_image.cols, component, labels,
+                                    level);
     }
   }
 }
 
-void threshold_wide_picture(const cv::Mat& Orig_image,
-                            cv::Mat& FinalLabel_image,
-                            const ObjectLevel& level) {
+template <typename Component>
+void threshold_rows(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
+                    const ObjectLevel& level) {
   for_channel_count(Orig_image.channels(), [&](auto c) {
     constexpr int CHANNELS = decltype(c)::value;
     if (level.dark) {
-      threshold_wide_rows_of<CHANNELS, true>(Orig_image, FinalLabel_image,
-                                             level);
+      threshold_rows_of<Component, CHANNELS, true>(Orig_image, FinalLabel_image,
+                                                   level);
     } else {
-      threshold_wide_rows_of<CHANNELS, false>(Orig_image, FinalLabel_image,
-                                              level);
+      threshold_rows_of<Component, CHANNELS, false>(Orig_image,
+                                                    FinalLabel_image, level);
     }
   });
 }
@@ -261,15 +230,11 @@ void threshold_picture(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,
       threshold_in_range<std::uint8_t>(Orig_image, FinalLabel_image,
                                        level.value.range);
     }
-    return;
+  } else if (wide) {
+    threshold_rows<std::uint16_t>(Orig_image, FinalLabel_image, level);
+  } else {
+    threshold_rows<std::uint8_t>(Orig_image, FinalLabel_image, level);
   }
-  if (wide) {
-    threshold_wide_picture(Orig_image, FinalLabel_image, level);
-    return;
-  }
-  for_channel_count(Orig_image.channels(), [&](auto c) {
-    threshold_rows<decltype(c)::value>(Orig_image, FinalLabel_image, level);
-  });
 }
 
 void threshold_in_strips(const cv::Mat& Orig_image, cv::Mat& FinalLabel_image,

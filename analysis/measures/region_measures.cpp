@@ -256,42 +256,26 @@ void gather_lanes(const std::uint8_t* row, const RowPixels& row_pixels, int i,
   gather_runs(row, row_pixels, i, j, cols, 3, table);
 }
 
-template <typename Label>
+// A row of values for each thread is kept from row to row; three 8-bit
+// channels under 8-bit labels go a block of pixels a step.
+template <typename Label, typename Component>
 void gather_strip(const cv::Mat& labels, const cv::Mat& picture,
                   const PixelValue& value, StripRows r, GatherTable& table) {
   const int channels = picture.channels();
-  // A row of values for each thread, kept from row to row.
-  thread_local std::vector<std::uint8_t> values;
+  thread_local std::vector<Component> values;
   values.resize(static_cast<std::size_t>(labels.cols));
   for (int i = r.top; i < r.bottom; ++i) {
     const Label* row = labels.ptr<Label>(i);
-    const std::uint8_t* pixels = picture.ptr<std::uint8_t>(i);
+    const Component* pixels = picture.ptr<Component>(i);
     values_of_row(pixels, labels.cols, channels, value, values.data());
-    const RowPixels row_pixels{pixels, values.data()};
-    if constexpr (sizeof(Label) == 1) {
+    const PixelsOfRow<Component> row_pixels{pixels, values.data()};
+    if constexpr (sizeof(Label) == 1 && sizeof(Component) == 1) {
       if (channels == 3) {
         gather_lanes(row, row_pixels, i, labels.cols, table);
         continue;
       }
     }
     gather_runs(row, row_pixels, i, 0, labels.cols, channels, table);
-  }
-}
-
-// The same over a picture of 16 bits a channel, a run at a time.
-template <typename Label>
-void gather_wide_strip(const cv::Mat& labels, const cv::Mat& picture,
-                       const PixelValue& value, StripRows r,
-                       GatherTable& table) {
-  const int channels = picture.channels();
-  thread_local std::vector<std::uint16_t> values;
-  values.resize(static_cast<std::size_t>(labels.cols));
-  for (int i = r.top; i < r.bottom; ++i) {
-    const auto* pixels = picture.ptr<std::uint16_t>(i);
-    values_of_row(pixels, labels.cols, channels, value, values.data());
-    const PixelsOfRow<std::uint16_t> row_pixels{pixels, values.data()};
-    gather_runs(labels.ptr<Label>(i), row_pixels, i, 0, labels.cols, channels,
-                table);
   }
 }
 
@@ -302,12 +286,13 @@ void gather_rows(const cv::Mat& FinalLabel_image, const cv::Mat& Orig_image,
                  GatherTable& table) {
   const StripRows r{top, bottom};
   for_label_width(FinalLabel_image.depth(), [&](auto label) {
+    using Label = decltype(label);
     if (Orig_image.depth() == CV_16U) {
-      gather_wide_strip<decltype(label)>(FinalLabel_image, Orig_image, value, r,
+      gather_strip<Label, std::uint16_t>(FinalLabel_image, Orig_image, value, r,
                                          table);
     } else {
-      gather_strip<decltype(label)>(FinalLabel_image, Orig_image, value, r,
-                                    table);
+      gather_strip<Label, std::uint8_t>(FinalLabel_image, Orig_image, value, r,
+                                        table);
     }
   });
 }
